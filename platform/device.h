@@ -1,0 +1,34 @@
+#pragma once
+// The one contract between the painter and whatever shows its drawing.
+//
+// Every coordinate that reaches a Device is already a device coordinate:
+// the painter has mirrored, rotated, scrolled and zoomed it. A device keeps
+// its own current position, pen and fill state, as the old graphics
+// libraries did; what the numbers of setfillstyle and setlinestyle mean is
+// the device's business (a palette screen and an RGB canvas read them
+// differently).
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    virtual void moveto(int x, int y) = 0;
+    // Draws from the current position to (x, y) and moves there.
+    virtual void lineto(int x, int y) = 0;
+    // n points as x, y pairs: an open polyline of n - 1 segments.
+    virtual void drawpoly(int n, const int* points) = 0;
+    // n points as x, y pairs: a closed polygon, filled, then outlined in
+    // the pen colour and style.
+    virtual void fillpoly(int n, const int* points) = 0;
+    // One pixel in the current pen colour.
+    virtual void putpixel(int x, int y) = 0;
+    virtual int getx() = 0;
+    virtual int gety() = 0;
+
+    // A palette index 0 ... 15; other values are clamped into that range.
+    virtual void setcolor(int index) = 0;
+    // Each of r, g, b taken as a byte.
+    virtual void setcolor_RGB(int r, int g, int b) = 0;
+    virtual void setfillstyle(int style, int index) = 0;
+    virtual void setlinestyle(int width, int style) = 0;
+};

@@ -1,0 +1,8 @@
+#include "platform/keys.h"
+
+namespace {
+KeySource* g_window_keys = nullptr;
+}
+
+void set_window_keys(KeySource* source) { g_window_keys = source; }
+KeySource* window_keys() { return g_window_keys; }
