@@ -1,0 +1,77 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The three drawing slots through which stroke text (and every primitive of
+// the painter) reaches a device. The bodies do nothing, so a bare font or
+// painter draws nothing.
+class AbstractGraphics {
+public:
+    virtual ~AbstractGraphics() = default;
+    virtual void moveto(int x, int y);
+    virtual void lineto(int x, int y);
+    // n points as x, y pairs.
+    virtual void fillpoly(int n, int* points);
+};
+
+// A stroke font read from a font file. All font objects share one image of
+// the last file read (at most 16000 bytes): loading a font changes the glyphs
+// of every font object, and constructing or destroying a font object discards
+// the shared image, so every object draws nothing until the next load.
+//
+// Errors go to qv_error_code (drawing/paint.h): 2 file not opened, not read
+// or not a valid font, 3 character outside the font, 4 out of memory.
+class BGI_Font : public AbstractGraphics {
+public:
+    static constexpr std::size_t kBufferSize = 16000;  // longer files are cut here
+    static constexpr int kMaxPolyPoints = 128;          // points of one filled outline
+
+    explicit BGI_Font(const char* path = nullptr);
+    ~BGI_Font() override;
+    BGI_Font(const BGI_Font&) = delete;
+    BGI_Font& operator=(const BGI_Font&) = delete;
+
+    // Reads the file (looked up with find_data_file) into the shared image.
+    // Sets qv_error_code to 0 on success; a file that fails leaves the font
+    // that was loaded before in place.
+    void load(const char* path);
+    // Draws one glyph with its origin at (x, y); returns its scaled advance.
+    int draw_char(int x, int y, char c, int vertical);
+    // Draws a string with the current justification; returns the total
+    // scaled advance.
+    int outtextxy(int x, int y, const char* text, int vertical);
+    // Sum of the unscaled widths; characters outside the font count 0.
+    int gettextwidth(const char* text);
+    // True when the shared image holds a font that this object can draw.
+    bool font_loaded();
+
+    int hjust = 0;  // 0 left, 1 centre, 2 right
+    int vjust = 0;  // 0 baseline at y, 1 centre, 2 top
+    int16_t header_size = 0;
+    int16_t data_size = 0;
+    uint8_t nchars = 0;
+    uint8_t first_char = 0;
+    int16_t strokes_offset = 0;
+    uint8_t scan_flag = 0;  // non-zero: a filled font
+    int8_t top = 0;
+    int8_t baseline = 0;
+    int8_t bottom = 0;
+    // Positions of the three tables inside the shared image.
+    std::size_t offsets = 0;  // nchars little-endian 16-bit words
+    std::size_t widths = 0;   // nchars bytes
+    std::size_t strokes = 0;  // stroke data; glyph offsets count from here
+    std::vector<int> poly;    // the collected points of a filled glyph
+    // Text scale: x by mult_x / div_x, y by mult_y / div_y. A divisor of 0
+    // is taken as 1.
+    uint8_t mult_x = 1;
+    uint8_t mult_y = 1;
+    uint8_t div_x = 1;
+    uint8_t div_y = 1;
+
+private:
+    // Brings the members above in step with the shared image, which another
+    // object may have loaded or discarded since this one last looked.
+    bool sync();
+    uint64_t seen_generation_ = 0;
+};

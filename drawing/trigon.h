@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Integer sines of whole degrees, in thousandths, for the painter's rotations
+// and ellipses: no floating point is used once the table is built.
+constexpr int32_t kSinScale = 1000;  // table values are sin x 1000
+
+class Trigonometry {
+public:
+    Trigonometry();
+
+    // Any integer angle; it folds into 0 ... 360 (360 and its multiples read
+    // the last entry, which is 0).
+    int16_t sin(int angle) const;
+    int16_t cos(int angle) const { return sin(90 - angle); }
+
+    // 362 entries: 0 ... 359 are trunc(sin x 1000), 360 is 0, 361 is spare.
+    std::vector<int16_t> table;
+};

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+
+// A device that keeps every drawing call, in order, with its device
+// coordinates and the pen and fill state in force. Tests read the calls back;
+// programs save them as the exact, diffable record of a drawing.
+//
+// Text form, one call a line, fields separated by one space:
+//
+//   moveto X Y
+//   lineto X Y colour=C line=W,S
+//   drawpoly N X,Y X,Y ... colour=C line=W,S
+//   fillpoly N X,Y X,Y ... colour=C line=W,S fill=F,I
+//   putpixel X Y colour=C
+//
+// C is a palette index (colour=12) when the colour was set by index, or
+// rgb:R,G,B (colour=rgb:255,0,0) when it was set by red, green and blue.
+// W,S is the line width and style as given to setlinestyle; F,I the fill
+// style and fill palette index as given to setfillstyle. The setters
+// themselves are not lines: their effect shows on the calls that follow.
+//
+// A fresh Recorder starts as a graphics screen does: colour 15, line 1,0,
+// fill 1,15, current position (0, 0). lineto and moveto move the current
+// position; drawpoly, fillpoly and putpixel leave it.
+
+struct PenState {
+    bool rgb = false;     // colour set by setcolor_RGB
+    int colour = 15;      // palette index, when !rgb
+    int r = 0, g = 0, b = 0;
+    int line_width = 1;
+    int line_style = 0;
+    int fill_style = 1;
+    int fill_colour = 15;
+    friend bool operator==(const PenState&, const PenState&) = default;
+};
+
+struct RecordedCall {
+    enum class Op { moveto, lineto, drawpoly, fillpoly, putpixel };
+    Op op = Op::moveto;
+    std::vector<int> points;  // x, y pairs; one pair for moveto, lineto, putpixel
+    PenState pen;
+
+    int n() const { return int(points.size() / 2); }
+    int x(int i = 0) const { return points[2 * i]; }
+    int y(int i = 0) const { return points[2 * i + 1]; }
+};
+
+const char* op_name(RecordedCall::Op op);
+
+class Recorder : public Device {
+public:
+    void moveto(int x, int y) override;
+    void lineto(int x, int y) override;
+    void drawpoly(int n, const int* points) override;
+    void fillpoly(int n, const int* points) override;
+    void putpixel(int x, int y) override;
+    int getx() override { return cx_; }
+    int gety() override { return cy_; }
+    void setcolor(int index) override;
+    void setcolor_RGB(int r, int g, int b) override;
+    void setfillstyle(int style, int index) override;
+    void setlinestyle(int width, int style) override;
+
+    const std::vector<RecordedCall>& calls() const { return calls_; }
+    const PenState& pen() const { return pen_; }
+    // Forgets the calls; pen and current position stay.
+    void clear() { calls_.clear(); }
+
+    // One call in the text form above, without the line end.
+    static std::string line(const RecordedCall& call);
+    // Every call, each ended by '\n'.
+    std::string text() const;
+    // Writes text() to path through a temporary file beside it, so a failed
+    // write never leaves a half-written file in its place. Returns false on
+    // failure.
+    bool save(const std::string& path) const;
+
+private:
+    void record(RecordedCall::Op op, int n, const int* points);
+
+    std::vector<RecordedCall> calls_;
+    PenState pen_;
+    int cx_ = 0;
+    int cy_ = 0;
+};
