@@ -1,0 +1,239 @@
+#include "drawing/bgi_font.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "drawing/paint.h"
+#include "platform/datafile.h"
+
+void AbstractGraphics::moveto(int, int) {}
+void AbstractGraphics::lineto(int, int) {}
+void AbstractGraphics::fillpoly(int, int*) {}
+
+namespace {
+
+constexpr uint8_t kPrologueEnd = 0x1A;
+constexpr uint8_t kFontHeader = 0x2B;  // '+'
+
+// What a font file says, with its tables as positions in the image. Only
+// layouts that passed every bounds check are ever stored.
+struct Layout {
+    int16_t header_size = 0;
+    int16_t data_size = 0;
+    uint8_t nchars = 0;
+    uint8_t first_char = 0;
+    int16_t strokes_offset = 0;
+    uint8_t scan_flag = 0;
+    int8_t top = 0, baseline = 0, bottom = 0;
+    std::size_t offsets = 0, widths = 0, strokes = 0;
+};
+
+struct SharedFont {
+    std::shared_ptr<const std::vector<uint8_t>> image;  // null: no font
+    Layout layout;
+    uint64_t generation = 1;  // changes whenever the image is replaced or discarded
+};
+
+SharedFont& shared() {
+    static SharedFont font;
+    return font;
+}
+
+void discard_shared_font() {
+    shared().image.reset();
+    shared().layout = Layout{};
+    ++shared().generation;
+}
+
+int le16(const std::vector<uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
+
+// Every read stays inside the bytes read; a glyph whose strokes run off the
+// end is a broken file, found here rather than while drawing.
+bool parse(const std::vector<uint8_t>& b, Layout& out) {
+    const std::size_t n = b.size();
+    std::size_t i = 0;
+    while (i < n && b[i] != kPrologueEnd) ++i;
+    if (i + 8 >= n) return false;
+    out.header_size = int16_t(le16(b, i + 1));
+    out.data_size = int16_t(le16(b, i + 7));
+    std::size_t j = i + 13;
+    while (j < n && b[j] != kFontHeader) ++j;
+    if (j + 10 >= n) return false;
+    out.nchars = b[j + 1];
+    out.first_char = b[j + 4];
+    out.strokes_offset = int16_t(le16(b, j + 5));
+    out.scan_flag = b[j + 7];
+    out.top = int8_t(b[j + 8]);
+    out.baseline = int8_t(b[j + 9]);
+    out.bottom = int8_t(b[j + 10]);
+    out.offsets = j + 16;
+    out.widths = out.offsets + 2 * std::size_t(out.nchars);
+    out.strokes = out.offsets + 3 * std::size_t(out.nchars);
+    if (out.strokes > n) return false;
+    for (int c = 0; c < out.nchars; ++c) {
+        std::size_t p = out.strokes + std::size_t(le16(b, out.offsets + 2 * c));
+        for (;; p += 2) {
+            if (p + 1 >= n) return false;
+            if ((b[p] & 0x80) == 0) break;
+        }
+    }
+    return true;
+}
+
+int divisor(uint8_t d) { return d == 0 ? 1 : d; }
+
+int clamp_int(int64_t v) { return int(sat16(v)); }
+
+}  // namespace
+
+BGI_Font::BGI_Font(const char* path) : poly(2 * kMaxPolyPoints, 0) {
+    discard_shared_font();
+    if (path != nullptr) load(path);
+}
+
+BGI_Font::~BGI_Font() { discard_shared_font(); }
+
+void BGI_Font::load(const char* path) {
+    qv_error_code = QV_NO_ERROR;
+    if (path == nullptr) {
+        qv_error_code = QV_FONT_NOT_READ;
+        return;
+    }
+    const std::string name = find_data_file(path);
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) {
+        qv_error_code = QV_FONT_NOT_READ;
+        return;
+    }
+    std::shared_ptr<std::vector<uint8_t>> image;
+    try {
+        image = std::make_shared<std::vector<uint8_t>>(kBufferSize);
+    } catch (const std::bad_alloc&) {
+        std::fclose(f);
+        qv_error_code = QV_OUT_OF_MEMORY;
+        return;
+    }
+    const std::size_t got = std::fread(image->data(), 1, kBufferSize, f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    image->resize(got);
+    Layout layout;
+    if (failed || !parse(*image, layout)) {
+        // The font loaded before stays usable.
+        qv_error_code = QV_FONT_NOT_READ;
+        return;
+    }
+    SharedFont& s = shared();
+    s.image = std::move(image);
+    s.layout = layout;
+    ++s.generation;
+    sync();
+}
+
+bool BGI_Font::sync() {
+    const SharedFont& s = shared();
+    if (seen_generation_ != s.generation) {
+        const Layout& l = s.layout;
+        header_size = l.header_size;
+        data_size = l.data_size;
+        nchars = l.nchars;
+        first_char = l.first_char;
+        strokes_offset = l.strokes_offset;
+        scan_flag = l.scan_flag;
+        top = l.top;
+        baseline = l.baseline;
+        bottom = l.bottom;
+        offsets = l.offsets;
+        widths = l.widths;
+        strokes = l.strokes;
+        seen_generation_ = s.generation;
+    }
+    return s.image != nullptr;
+}
+
+bool BGI_Font::font_loaded() { return sync(); }
+
+int BGI_Font::draw_char(int x, int y, char c, int vertical) {
+    sync();
+    // The shared layout, not the public members, bounds every read; holding
+    // the image keeps it alive even if a slot below loads another font.
+    const std::shared_ptr<const std::vector<uint8_t>> image = shared().image;
+    const Layout l = shared().layout;
+    const int code = uint8_t(c);
+    if (image == nullptr || code < l.first_char || code >= l.first_char + l.nchars) {
+        qv_error_code = QV_CHAR_OUTSIDE_FONT;
+        return 0;
+    }
+    const std::vector<uint8_t>& b = *image;
+    const int index = code - l.first_char;
+    const int mx = mult_x, dx = divisor(div_x), my = mult_y, dy = divisor(div_y);
+    const int32_t ox = sat16(x), oy = sat16(y);
+    moveto(ox, oy);
+    int count = 0;
+    for (std::size_t p = l.strokes + le16(b, l.offsets + 2 * index); p + 1 < b.size(); p += 2) {
+        if ((b[p] & 0x80) == 0) break;
+        const int x7 = b[p] & 0x7F;
+        const int y7 = (b[p + 1] & 0x40) ? (b[p + 1] & 0x7F) - 128 : (b[p + 1] & 0x7F);
+        const bool draw = (b[p + 1] & 0x80) != 0;
+        int px, py;
+        if (vertical == 0) {
+            px = sat16(ox + x7 * mx / dx);
+            py = sat16(oy - y7 * my / dy);
+        } else {
+            // Turned 90 degrees counter-clockwise; the x scale goes with the
+            // glyph's y and the y scale with its x, as text always did.
+            px = sat16(ox - y7 * mx / dx);
+            py = sat16(oy - x7 * my / dy);
+        }
+        if (draw) {
+            if (l.scan_flag == 0) {
+                lineto(px, py);
+            } else if (count < kMaxPolyPoints) {
+                // Points beyond 128 in one outline are dropped: the outline is
+                // filled with its first 128 points.
+                poly[2 * count] = px;
+                poly[2 * count + 1] = py;
+                ++count;
+            }
+        } else if (l.scan_flag != 0 && count > 0) {
+            fillpoly(count, poly.data());
+            count = 0;
+        } else {
+            moveto(px, py);
+        }
+    }
+    if (l.scan_flag != 0 && count > 0) fillpoly(count, poly.data());
+    return b[l.widths + index] * mx / dx;
+}
+
+int BGI_Font::gettextwidth(const char* text) {
+    if (text == nullptr || !sync()) return 0;
+    const std::vector<uint8_t>& b = *shared().image;
+    const Layout& l = shared().layout;
+    int64_t w = 0;
+    for (const char* t = text; *t != '\0'; ++t) {
+        const int code = uint8_t(*t);
+        if (code >= l.first_char && code < l.first_char + l.nchars) w += b[l.widths + code - l.first_char];
+    }
+    return w > INT32_MAX ? INT32_MAX : int(w);
+}
+
+int BGI_Font::outtextxy(int x, int y, const char* text, int vertical) {
+    if (text == nullptr) return 0;
+    sync();
+    const int64_t voff = int64_t(shared().layout.top) * vjust / 2;
+    const int64_t w = gettextwidth(text);
+    const int64_t shift = hjust == 1 ? w / 2 : hjust == 2 ? w : 0;
+    int64_t sum = 0;
+    for (const char* t = text; *t != '\0'; ++t) {
+        if (vertical == 0)
+            sum += draw_char(clamp_int(x - shift + sum), clamp_int(y + voff), *t, 0);
+        else
+            sum += draw_char(clamp_int(x + voff), clamp_int(y + shift - sum), *t, vertical);
+    }
+    return sum > INT32_MAX ? INT32_MAX : int(sum);
+}

@@ -1,0 +1,131 @@
+#include "platform/recorder.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/palette.h"
+
+const char* op_name(RecordedCall::Op op) {
+    switch (op) {
+        case RecordedCall::Op::moveto: return "moveto";
+        case RecordedCall::Op::lineto: return "lineto";
+        case RecordedCall::Op::drawpoly: return "drawpoly";
+        case RecordedCall::Op::fillpoly: return "fillpoly";
+        case RecordedCall::Op::putpixel: return "putpixel";
+    }
+    return "?";
+}
+
+void Recorder::record(RecordedCall::Op op, int n, const int* points) {
+    RecordedCall call;
+    call.op = op;
+    call.points.assign(points, points + 2 * n);
+    call.pen = pen_;
+    calls_.push_back(std::move(call));
+}
+
+void Recorder::moveto(int x, int y) {
+    const int p[] = {x, y};
+    record(RecordedCall::Op::moveto, 1, p);
+    cx_ = x;
+    cy_ = y;
+}
+
+void Recorder::lineto(int x, int y) {
+    const int p[] = {x, y};
+    record(RecordedCall::Op::lineto, 1, p);
+    cx_ = x;
+    cy_ = y;
+}
+
+void Recorder::drawpoly(int n, const int* points) {
+    if (n > 0 && points != nullptr) record(RecordedCall::Op::drawpoly, n, points);
+}
+
+void Recorder::fillpoly(int n, const int* points) {
+    if (n > 0 && points != nullptr) record(RecordedCall::Op::fillpoly, n, points);
+}
+
+void Recorder::putpixel(int x, int y) {
+    const int p[] = {x, y};
+    record(RecordedCall::Op::putpixel, 1, p);
+}
+
+void Recorder::setcolor(int index) {
+    pen_.rgb = false;
+    pen_.colour = clamp_colour_index(index);
+}
+
+void Recorder::setcolor_RGB(int r, int g, int b) {
+    pen_.rgb = true;
+    pen_.r = r & 0xFF;
+    pen_.g = g & 0xFF;
+    pen_.b = b & 0xFF;
+}
+
+void Recorder::setfillstyle(int style, int index) {
+    pen_.fill_style = style;
+    pen_.fill_colour = clamp_colour_index(index);
+}
+
+void Recorder::setlinestyle(int width, int style) {
+    pen_.line_width = width;
+    pen_.line_style = style;
+}
+
+std::string Recorder::line(const RecordedCall& call) {
+    std::string s = op_name(call.op);
+    auto add = [&s](const char* sep, int v) {
+        s += sep;
+        s += std::to_string(v);
+    };
+    const bool poly = call.op == RecordedCall::Op::drawpoly || call.op == RecordedCall::Op::fillpoly;
+    if (poly) {
+        add(" ", call.n());
+        for (int i = 0; i < call.n(); ++i) {
+            add(" ", call.x(i));
+            add(",", call.y(i));
+        }
+    } else if (call.n() > 0) {
+        add(" ", call.x());
+        add(" ", call.y());
+    }
+    if (call.op == RecordedCall::Op::moveto) return s;
+    const PenState& p = call.pen;
+    if (p.rgb) {
+        add(" colour=rgb:", p.r);
+        add(",", p.g);
+        add(",", p.b);
+    } else {
+        add(" colour=", p.colour);
+    }
+    if (call.op == RecordedCall::Op::putpixel) return s;
+    add(" line=", p.line_width);
+    add(",", p.line_style);
+    if (call.op == RecordedCall::Op::fillpoly) {
+        add(" fill=", p.fill_style);
+        add(",", p.fill_colour);
+    }
+    return s;
+}
+
+std::string Recorder::text() const {
+    std::string out;
+    for (const RecordedCall& c : calls_) {
+        out += line(c);
+        out += '\n';
+    }
+    return out;
+}
+
+bool Recorder::save(const std::string& path) const {
+    const std::string tmp = path + ".part";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) return false;
+    const std::string body = text();
+    bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
