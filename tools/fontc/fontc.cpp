@@ -1,0 +1,131 @@
+// fontc: makes the toolkit's stroke fonts from the public-domain Hershey fonts.
+//
+//   fontc OUT_DIR [HERSHEY_DIR]
+//
+// writes litt.chr, trip.chr and lcom.chr into OUT_DIR from the .jhf files in
+// HERSHEY_DIR (default /usr/share/hershey-fonts). Every font is built in
+// memory first; nothing is written unless all three succeed, and each file
+// replaces the old one only once it is complete.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <filesystem>
+#include <vector>
+
+#include "tools/fontc/chr_writer.h"
+#include "tools/fontc/hershey.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ORDER: the scales are chosen for capital heights (Hershey 21 units) of
+// 7 for axis labels and 29 for the demo's banner and calendar.
+const FontRecipe kFonts[] = {
+    {"litt.chr", "LITT", "rowmans.jhf", "small simplex roman, Hershey roman simplex x 1/3", 1, 3},
+    {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 7/5", 7, 5},
+    // This complex roman file puts . , : ; three units above the baseline;
+    // the complex Greek file carries the complex set's own, on the baseline.
+    {"lcom.chr", "LCOM", "timesr.jhf", "complex roman, Hershey complex roman x 7/5", 7, 5,
+     "greekc.jhf", ".,:;"},
+};
+
+// Carried in every file's prologue: the data's licence asks that it travel
+// with the font data.
+const char kAcknowledgement[] =
+    "The Hershey Fonts were originally created by Dr. A. V. Hershey while\r\n"
+    "working at the U. S. National Bureau of Standards.\r\n"
+    "The format of the Font data in this distribution was originally created by\r\n"
+    "James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821.\r\n";
+
+const char kDefaultHersheyDir[] = "/usr/share/hershey-fonts";
+
+bool read_file(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool load_glyphs(const fs::path& path, std::vector<HersheyGlyph>& glyphs, std::string& error) {
+    std::string text;
+    if (!read_file(path, text)) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    if (!parse_hershey(text, glyphs, error)) {
+        error = path.string() + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "fontc: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: fontc OUT_DIR [HERSHEY_DIR]\n");
+        return 2;
+    }
+    const fs::path out_dir = argv[1];
+    const fs::path hershey_dir = argc == 3 ? argv[2] : kDefaultHersheyDir;
+
+    std::vector<std::vector<uint8_t>> files;
+    for (const auto& recipe : kFonts) {
+        std::vector<HersheyGlyph> glyphs;
+        std::string error;
+        if (!load_glyphs(hershey_dir / recipe.source, glyphs, error)) return fail(error);
+        if (recipe.patch_source) {
+            std::vector<HersheyGlyph> patch;
+            if (!load_glyphs(hershey_dir / recipe.patch_source, patch, error)) return fail(error);
+            for (const char* c = recipe.patch_chars; *c; ++c) {
+                const size_t k = size_t(*c - kFirstChar);
+                if (k >= patch.size() || k >= glyphs.size())
+                    return fail(std::string(recipe.patch_source) + ": no glyph for '" + *c + "'");
+                glyphs[k] = patch[k];
+            }
+        }
+        files.emplace_back();
+        if (!build_font(recipe, glyphs, kAcknowledgement, files.back(), error)) return fail(error);
+    }
+
+    std::vector<fs::path> temps;
+    auto discard_temps = [&temps] {
+        std::error_code ec;
+        for (const auto& t : temps) fs::remove(t, ec);
+    };
+    for (size_t k = 0; k < files.size(); ++k) {
+        temps.push_back(out_dir / (std::string(kFonts[k].file) + ".tmp"));
+        if (!write_file(temps.back(), files[k])) {
+            discard_temps();
+            return fail("cannot write " + temps.back().string());
+        }
+    }
+    for (size_t k = 0; k < files.size(); ++k) {
+        std::error_code ec;
+        fs::rename(temps[k], out_dir / kFonts[k].file, ec);
+        if (ec) {
+            discard_temps();
+            return fail("cannot replace " + (out_dir / kFonts[k].file).string() + ": " + ec.message());
+        }
+    }
+    for (size_t k = 0; k < files.size(); ++k)
+        std::printf("%s: %zu bytes\n", (out_dir / kFonts[k].file).string().c_str(), files[k].size());
+    return 0;
+}
