@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ORDER: the scales are chosen for capital heights (Hershey 21 units) of
-// 7 for axis labels and 29 for the demo's banner and calendar.
+// A Hershey capital is 21 units high: the scales give 7 for axis labels at
+// 100 % zoom and 29 for the demo's banner and calendar.
 const FontRecipe kFonts[] = {
     {"litt.chr", "LITT", "rowmans.jhf", "small simplex roman, Hershey roman simplex x 1/3", 1, 3},
     {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 7/5", 7, 5},
