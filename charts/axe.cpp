@@ -1,0 +1,107 @@
+#include "charts/axe.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+int16_t clamp_count(int n) { return n < 0 ? 0 : sat16(n); }
+
+// Position i of n evenly spread over the axis, 1 pixel in from its start.
+int16_t spread(int length, int i, int n) {
+    return sat16(int32_t(length) * i / (n - 1) + 1);
+}
+
+std::string format_g(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
+
+Axe::Axe(int length, double min, double max, int n_labels, const int* label_pos,
+         int n_ticks, const int* tick_pos, const char* const* labels)
+    : length(sat16(length)) {
+    if (min != max) {
+        calc_labels(min, max, n_ticks);
+        return;
+    }
+    this->n_labels = clamp_count(n_labels);
+    this->n_ticks = clamp_count(n_ticks);
+    for (int i = 0; i < this->n_labels; ++i) {
+        this->label_pos.push_back(label_pos ? sat16(label_pos[i]) : 0);
+        this->labels.emplace_back(labels && labels[i] ? labels[i] : "");
+    }
+    for (int i = 0; i < this->n_ticks; ++i)
+        this->tick_pos.push_back(tick_pos ? sat16(tick_pos[i]) : 0);
+}
+
+double Axe::ajust_axe(double min, double max) {
+    double r = max - min;
+    if (!std::isfinite(r) || !(r > 0)) return 0;
+    // The exponent is truncated toward zero, not floored: a range of 0.5
+    // takes the power 1 and so the step 0.2.
+    double p = std::pow(10.0, std::trunc(std::log10(r)));
+    double q = r / p;
+    if (q < 2.0) return p / 5.0;
+    if (q < 3.0) return p / 2.0;
+    return p;
+}
+
+int Axe::calc_labels(double min, double max, int sub) {
+    label_pos.clear();
+    labels.clear();
+    tick_pos.clear();
+    n_labels = 0;
+    n_ticks = 0;
+
+    double step = ajust_axe(min, max);
+    if (!(step > 0) || !std::isfinite(min) || !std::isfinite(max)) return 0;
+    double planned = std::ceil((max - min) / step + 1);
+    if (!(planned <= kMaxAutoLabels)) return 0;  // a step lost to underflow
+    int n = int(planned);
+
+    // Which value label i carries; false ends the run.
+    auto value_of = [&](int i, double& v) {
+        if (max > 0 && min >= 0) {
+            v = std::trunc(min / step) * step + i * step;
+            return v <= max;
+        }
+        if (max <= 0 && min < 0) {
+            // Descends from the multiple nearest zero: the least negative
+            // value takes the axis start.
+            v = std::trunc(max / step) * step - i * step;
+            return v >= min;
+        }
+        // Spanning zero the test looks at the label before, so the last one
+        // may pass max by less than a step.
+        double previous = i == 0 ? min : min + (i - 1) * step;
+        v = min + i * step;
+        return previous <= max;
+    };
+    for (int i = 0; i < n; ++i) {
+        double v;
+        if (!value_of(i, v)) break;
+        // Steps of a decimal fraction leave rounding dust where the label
+        // should read 0.
+        if (std::fabs(v) < step * 1e-9) v = 0;
+        label_pos.push_back(spread(length, i, n));
+        labels.push_back(format_g(v));
+    }
+    n_labels = int16_t(labels.size());
+
+    if (sub > 0 && n_labels > 0) {
+        int64_t wanted = int64_t(sub) * (n_labels - 1) + 1;
+        int ticks = int(wanted > INT16_MAX ? INT16_MAX : wanted);
+        if (ticks == 1) {
+            tick_pos.push_back(1);  // one label: no interval to divide
+        } else {
+            for (int i = 0; i < ticks; ++i) tick_pos.push_back(spread(length, i, ticks));
+        }
+        n_ticks = clamp_count(ticks);
+    }
+    return n_labels;
+}
+
+loc Axe::get_label_pos(loc, int) { return loc(0, 0); }

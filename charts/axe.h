@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drawing/paint.h"  // loc
+
+// One chart axis reduced to numbers: its length, where its labelled and
+// minor ticks sit (pixels from the axis start) and the label texts. It draws
+// nothing; HV_Axes does.
+//
+// Invariant: label_pos and labels hold n_labels entries, tick_pos holds
+// n_ticks entries.
+class Axe {
+public:
+    // min != max: automatic axis over (min, max); n_ticks is then the number
+    // of minor subdivisions per label interval and the arrays are ignored.
+    // min == max: manual axis, positions and texts copied from the arrays
+    // (a null array counts as one of zeros, or of empty texts).
+    Axe(int length, double min, double max, int n_labels, const int* label_pos,
+        int n_ticks, const int* tick_pos, const char* const* labels);
+    virtual ~Axe() = default;
+
+    // The round label step for the range: a fifth, a half or the whole of
+    // the power of ten below it. 0 when the range is not a finite positive
+    // width (no step exists), so callers can skip rounding.
+    static double ajust_axe(double min, double max);
+
+    // Fills labels, label positions and minor ticks for an automatic axis
+    // with sub minor subdivisions per interval; returns n_labels. A range
+    // that is empty, reversed or not finite gives no labels and no ticks.
+    int calc_labels(double min, double max, int sub);
+
+    // Where label i is written for an axis placed at origin; (0, 0) here.
+    virtual loc get_label_pos(loc origin, int i);
+
+    // The most labels an automatic axis makes (the step rule yields at most
+    // 11 for any sane range).
+    static constexpr int kMaxAutoLabels = 40;
+
+    int16_t length;
+    std::vector<int16_t> label_pos;
+    std::vector<int16_t> tick_pos;
+    std::vector<std::string> labels;
+    int16_t n_labels = 0;
+    int16_t n_ticks = 0;
+};

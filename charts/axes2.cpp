@@ -1,0 +1,47 @@
+#include "charts/axes2.h"
+
+int Axes2::slot_of(int which) {
+    switch (which) {
+    case AXIS_BOTTOM: return 0;
+    case AXIS_LEFT: return 1;
+    case AXIS_TOP: return 2;
+    case AXIS_RIGHT: return 3;
+    default: return -1;
+    }
+}
+
+void Axes2::set_axe(int which, int length, double min, double max, int n_labels,
+                    const int* label_pos, int n_ticks, const int* tick_pos,
+                    const char* const* labels, int text_dir) {
+    int slot = slot_of(which);
+    if (slot < 0) return;
+    auto made = std::make_unique<HV_Axes>(length, min, max, n_labels, label_pos, n_ticks,
+                                          tick_pos, labels);
+    // Bottom and left carry their labels on the outer side 0, top and right
+    // on side 1.
+    made->set_type(slot >= 2, slot % 2, text_dir);
+    axis[slot] = std::move(made);
+}
+
+HV_Axes* Axes2::get_axe(int which) const {
+    int slot = slot_of(which);
+    return slot < 0 ? nullptr : axis[slot].get();
+}
+
+void Axes2::show(loc origin, int axis_colour, int label_colour, int thickness,
+                 int tick_thickness, int mask) {
+    for (int slot = 0; slot < 4; ++slot) {
+        if ((mask & (1 << slot)) && axis[slot])
+            axis[slot]->draw_axe(origin, axis_colour, label_colour, thickness, tick_thickness);
+    }
+}
+
+void Axes2::setlinestyle(int thickness, int style) {
+    if (drawTool) drawTool->setlinestyle(thickness, style);
+}
+
+void Axes2::line(int x1, int y1, int x2, int y2) {
+    if (!drawTool) return;
+    drawTool->moveto(x1, y1);
+    drawTool->lineto(x2, y2);
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <memory>
+
+#include "charts/hv_axes.h"
+
+// Axis bits of a chart frame.
+enum : int { AXIS_BOTTOM = 1, AXIS_LEFT = 2, AXIS_TOP = 4, AXIS_RIGHT = 8 };
+
+// The frame of a chart: up to four axes (bottom, left, top, right), each with
+// its own range and labels. The frame owns them.
+class Axes2 {
+public:
+    Axes2() = default;
+    virtual ~Axes2() = default;
+
+    // Builds an axis as Axe does and puts it in the slot of `which` (one of
+    // the axis bits), destroying the one there before. Any other `which`
+    // changes nothing.
+    void set_axe(int which, int length, double min, double max, int n_labels,
+                 const int* label_pos, int n_ticks, const int* tick_pos,
+                 const char* const* labels, int text_dir);
+    // The axis in the slot of `which`; null when absent or not an axis bit.
+    HV_Axes* get_axe(int which) const;
+    // Draws, in the order 1, 2, 4, 8, each axis of mask that exists.
+    void show(loc origin, int axis_colour, int label_colour, int thickness,
+              int tick_thickness, int mask);
+
+    // Hooks acting on drawTool, as those of HV_Axes.
+    virtual void setlinestyle(int thickness, int style);
+    virtual void line(int x1, int y1, int x2, int y2);
+
+    // Slots 0 ... 3 hold the axes of bits 1, 2, 4, 8.
+    std::unique_ptr<HV_Axes> axis[4];
+
+protected:
+    static int slot_of(int which);
+};
