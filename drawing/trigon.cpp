@@ -3,11 +3,12 @@
 #include <cmath>
 
 Trigonometry::Trigonometry() : table(362, 0) {
-    // The sine and product in extended precision, then truncated: this gives
-    // sin 30 = 499 but sin 330 = -500, as the stored table always has.
+    // The angle is formed in extended precision and kept as a double; the
+    // sine and product are extended again, then truncated. Each rounding step
+    // shows in the table: sin 30 = 499, sin 210 = -499 but sin 330 = -500.
     for (double b = 0.0; b < 360.0; b += 1.0) {
-        const long double r = b * 6.283185307179586 / 360.0;
-        table[int(b)] = int16_t(std::sin(r) * 1000.0L);
+        const double r = double(b * static_cast<long double>(6.283185307179586) / 360.0L);
+        table[int(b)] = int16_t(std::sin(static_cast<long double>(r)) * 1000.0L);
     }
     table[360] = 0;
 }
