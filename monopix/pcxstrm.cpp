@@ -1,0 +1,250 @@
+#include "monopix/pcxstrm.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace monopix {
+
+namespace {
+
+uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+void put_le16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+// The converter never starts graphics, and a screen that was never started
+// reports 0 as its largest coordinate: every written resolution is 0 + 1.
+constexpr uint16_t kResolution = 1;
+
+}  // namespace
+
+PcxHeader parse_header(const HeaderBytes& b) {
+    PcxHeader h;
+    h.manufacturer = b[0];
+    h.version = b[1];
+    h.encoding = b[2];
+    h.bits_per_pixel = b[3];
+    h.x_min = int16_t(get_le16(&b[4]));
+    h.y_min = int16_t(get_le16(&b[6]));
+    h.x_max = int16_t(get_le16(&b[8]));
+    h.y_max = int16_t(get_le16(&b[10]));
+    h.h_res = get_le16(&b[12]);
+    h.v_res = get_le16(&b[14]);
+    std::copy_n(&b[16], h.palette.size(), h.palette.begin());
+    h.reserved = b[64];
+    h.planes = int8_t(b[65]);
+    h.bytes_per_line = get_le16(&b[66]);
+    h.palette_info = get_le16(&b[68]);
+    std::copy_n(&b[70], h.filler.size(), h.filler.begin());
+    return h;
+}
+
+HeaderBytes header_bytes(const PcxHeader& h) {
+    HeaderBytes b{};
+    b[0] = h.manufacturer;
+    b[1] = h.version;
+    b[2] = h.encoding;
+    b[3] = h.bits_per_pixel;
+    put_le16(&b[4], uint16_t(h.x_min));
+    put_le16(&b[6], uint16_t(h.y_min));
+    put_le16(&b[8], uint16_t(h.x_max));
+    put_le16(&b[10], uint16_t(h.y_max));
+    put_le16(&b[12], h.h_res);
+    put_le16(&b[14], h.v_res);
+    std::copy(h.palette.begin(), h.palette.end(), &b[16]);
+    b[64] = h.reserved;
+    b[65] = uint8_t(h.planes);
+    put_le16(&b[66], h.bytes_per_line);
+    put_le16(&b[68], h.palette_info);
+    std::copy(h.filler.begin(), h.filler.end(), &b[70]);
+    return b;
+}
+
+PcxStream::PcxStream(int f)
+    : buffer(new (std::nothrow) uint8_t[kStreamBufferSize]), file(f) {
+    if (buffer) refill();
+}
+
+bool PcxStream::refill() {
+    position = 0;
+    filled = 0;
+    if (at_end) return false;
+    ssize_t got;
+    do {
+        got = ::read(file, buffer.get(), kStreamBufferSize);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        if (got < 0) sys_error = errno;
+        at_end = true;
+        return false;
+    }
+    filled = uint16_t(got);
+    return true;
+}
+
+uint8_t PcxStream::refill_and_get() {
+    if (!refill()) return 0;
+    return buffer[position++];
+}
+
+size_t PcxStream::read(uint8_t* destination, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        if (position == filled && !refill()) break;
+        size_t take = std::min<size_t>(n - done, size_t(filled - position));
+        std::memcpy(destination + done, &buffer[position], take);
+        position = uint16_t(position + take);
+        done += take;
+    }
+    return done;
+}
+
+int16_t read_pcx_header(PcxStream& stream, PcxHeader& header, Outcome& why) {
+    HeaderBytes bytes{};
+    size_t got = stream.read(bytes.data(), bytes.size());
+    if (stream.read_error()) {
+        why.fault = Fault::read_source;
+        why.sys_error = stream.read_error();
+        return 0;
+    }
+    if (got < bytes.size()) {
+        why.fault = Fault::header_short;
+        why.detail = long(got);
+        return 0;
+    }
+    header = parse_header(bytes);
+    return 1;
+}
+
+bool LineDecoder::fill(uint8_t* dst, size_t n) {
+    while (n > 0) {
+        if (run_left > 0) {
+            size_t k = std::min(run_left, n);
+            std::memset(dst, run_value, k);
+            dst += k;
+            n -= k;
+            run_left -= k;
+            continue;
+        }
+        uint8_t b = stream.get_byte();
+        if ((b & 0xC0) == 0xC0) {
+            // A count of 0 takes its value byte and delivers nothing.
+            run_left = b & 0x3F;
+            run_value = stream.get_byte();
+        } else {
+            *dst++ = b;
+            --n;
+        }
+        if (stream.ended()) return false;
+    }
+    return true;
+}
+
+bool LineDecoder::next_line(LineImage& line) {
+    for (int r = line.planes - 1; r >= 0; --r)
+        if (!fill(line.row(r), line.row_bytes)) return false;
+    return true;
+}
+
+size_t encode_line(const LineImage& line, uint8_t* out) {
+    const size_t row_length = (size_t(line.width_word) + 7) / 8;
+    const uint8_t* row = line.row(0);
+    uint8_t* o = out;
+    auto emit = [&o](size_t n, uint8_t v) {
+        if (n > 1 || (v & 0xC0) == 0xC0) *o++ = uint8_t(0xC0 | n);
+        *o++ = v;
+    };
+    uint8_t v = row[0];
+    size_t n = 1;
+    for (size_t i = 1; i < row_length; ++i) {
+        uint8_t c = row[i];
+        if (c == v) {
+            if (n == 63) {
+                emit(n, v);
+                n = 1;
+            } else {
+                ++n;
+            }
+        } else {
+            emit(n, v);
+            v = c;
+            n = 1;
+        }
+    }
+    emit(n, v);
+    return size_t(o - out);
+}
+
+int16_t write_all(int file, const uint8_t* data, size_t n) {
+    while (n > 0) {
+        ssize_t put = ::write(file, data, n);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        if (put == 0) {   // no progress and no error: treat as a full device
+            errno = ENOSPC;
+            return 0;
+        }
+        data += put;
+        n -= size_t(put);
+    }
+    return 1;
+}
+
+int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t height,
+                          bool use_template, int planes, Outcome& why,
+                          const std::string& result_name) {
+    if (use_template) {
+        int t = ::open(kTemplateName, O_RDONLY | O_CLOEXEC);
+        if (t >= 0) {
+            // A template shorter than a header replaces only the bytes it has;
+            // the rest stay those of the input.
+            HeaderBytes bytes = header_bytes(header);
+            size_t got = 0;
+            int err = 0;
+            while (got < bytes.size()) {
+                ssize_t r = ::read(t, bytes.data() + got, bytes.size() - got);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) err = errno;
+                if (r <= 0) break;
+                got += size_t(r);
+            }
+            ::close(t);
+            if (err) {
+                why.fault = Fault::read_template;
+                why.sys_error = err;
+                why.file = kTemplateName;
+                return 0;
+            }
+            header = parse_header(bytes);
+        }
+    }
+    header.bits_per_pixel = 1;
+    header.planes = int8_t(planes);
+    header.x_min = 0;
+    header.y_min = 0;
+    header.x_max = int16_t(width - 1);
+    header.y_max = int16_t(height - 1);
+    header.h_res = kResolution;
+    header.v_res = kResolution;
+    header.bytes_per_line = uint16_t((width + 7) >> 3);
+    header.palette_info = 1;
+    if (file < 0) return 1;
+    HeaderBytes bytes = header_bytes(header);
+    if (!write_all(file, bytes.data(), bytes.size())) {
+        why.fault = Fault::write_result;
+        why.sys_error = errno;
+        why.file = result_name;
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace monopix

@@ -1,0 +1,157 @@
+// What the converter knows of the PCX format: the 128-byte header, the
+// buffered input stream, the run-length decoder of input lines and the
+// encoder of output lines, and the writer of the 1-bit header.
+//
+// Routines return 1 for success and 0 for failure and print nothing; a failure
+// leaves its cause in an Outcome, which only the main flow turns into text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace monopix {
+
+enum class Fault : uint8_t {
+    none,
+    same_name,       // source and result are one name (pcx_to_mono reads and writes no file)
+    open_source,
+    read_source,     // the system reported an error while reading
+    header_short,    // fewer than 128 bytes
+    bad_depth,       // not 4 planes of 1 bit per pixel
+    bad_size,        // width or height below 1
+    too_large,       // width or height that the written header cannot hold
+    short_rows,      // bytes_per_line shorter than the width needs
+    truncated,       // the data ends before the last line
+    read_template,   // "color.sys" is there but cannot be read
+    create_result,
+    write_result,
+    replace_result,  // the finished temporary could not be renamed over the result
+    no_memory,
+};
+
+struct Outcome {
+    Fault fault = Fault::none;
+    int sys_error = 0;   // errno of the failed call, 0 when the cause is the data
+    std::string file;    // the file the fault concerns
+    long detail = 0;     // numbers for the message (planes and bits, lines decoded and
+    long detail2 = 0;    // wanted, bytes per line given and needed ...)
+};
+
+constexpr size_t kHeaderSize = 128;
+constexpr size_t kStreamBufferSize = 1024;
+constexpr const char* kTemplateName = "color.sys";
+
+// The header as stored, field by field at these offsets (little-endian).
+struct PcxHeader {
+    uint8_t manufacturer = 0;             // 0
+    uint8_t version = 0;                  // 1
+    uint8_t encoding = 0;                 // 2
+    uint8_t bits_per_pixel = 0;           // 3
+    int16_t x_min = 0;                    // 4
+    int16_t y_min = 0;                    // 6
+    int16_t x_max = 0;                    // 8
+    int16_t y_max = 0;                    // 10
+    uint16_t h_res = 0;                   // 12
+    uint16_t v_res = 0;                   // 14
+    std::array<uint8_t, 48> palette{};    // 16: sixteen red-green-blue triples
+    uint8_t reserved = 0;                 // 64
+    int8_t planes = 0;                    // 65
+    uint16_t bytes_per_line = 0;          // 66
+    uint16_t palette_info = 0;            // 68
+    std::array<uint8_t, 58> filler{};     // 70
+};
+
+using HeaderBytes = std::array<uint8_t, kHeaderSize>;
+
+PcxHeader parse_header(const HeaderBytes& bytes);
+HeaderBytes header_bytes(const PcxHeader& h);
+
+// Reads the open source file (a descriptor it does not close) in blocks of
+// 1024 bytes. Unlike a bare block buffer it knows how many bytes the last
+// refill brought, so the end of the file is seen and never papered over with
+// bytes delivered a second time.
+class PcxStream {
+public:
+    explicit PcxStream(int file);
+    PcxStream(const PcxStream&) = delete;
+    PcxStream& operator=(const PcxStream&) = delete;
+
+    bool ok() const { return buffer != nullptr; }   // false when the buffer could not be had
+    // At the end of the data (or after a read error) get_byte delivers 0 and
+    // sets ended(); the decoder checks it once per byte pair it takes.
+    bool ended() const { return at_end; }
+    int read_error() const { return sys_error; }
+
+    uint8_t get_byte() {
+        if (position < filled) return buffer[position++];
+        return refill_and_get();
+    }
+    // Copies up to n bytes; returns how many there were.
+    size_t read(uint8_t* destination, size_t n);
+
+private:
+    bool refill();
+    uint8_t refill_and_get();
+
+    std::unique_ptr<uint8_t[]> buffer;
+    uint16_t position = 0;   // next byte to deliver, 0 to 1024
+    int file;
+    uint16_t filled = 0;     // bytes the last refill brought
+    bool at_end = false;
+    int sys_error = 0;
+};
+
+// 1 when 128 bytes were there; 0 with header_short or read_source otherwise.
+int16_t read_pcx_header(PcxStream& stream, PcxHeader& header, Outcome& why);
+
+// The one-row image the pixel operations work on: the first word is the row
+// width in pixels minus 1 (the width rounded up to a multiple of 8), the
+// second the number of rows minus 1 (always 0); file plane k lies in row
+// planes - 1 - k, so the file's last plane is row 0, where the output row is
+// built.
+struct LineImage {
+    uint16_t width_word = 0;
+    uint16_t rows_word = 0;
+    uint16_t planes = 0;
+    uint16_t row_bytes = 0;          // L, the input's bytes_per_line
+    std::vector<uint8_t> rows;       // planes * row_bytes bytes
+
+    uint8_t* row(int r) { return rows.data() + size_t(r) * row_bytes; }
+    const uint8_t* row(int r) const { return rows.data() + size_t(r) * row_bytes; }
+};
+
+// Run-length decoder of the input: runs go on across planes and lines, so it
+// keeps the unfinished run between calls.
+class LineDecoder {
+public:
+    explicit LineDecoder(PcxStream& s) : stream(s) {}
+    // Fills every plane row of the line; false when the data ran out first.
+    bool next_line(LineImage& line);
+
+private:
+    bool fill(uint8_t* dst, size_t n);
+
+    PcxStream& stream;
+    size_t run_left = 0;
+    uint8_t run_value = 0;
+};
+
+// Encodes the output row at the start of row 0 into out (at least twice the
+// row length); returns the number of bytes placed.
+size_t encode_line(const LineImage& line, uint8_t* out);
+
+// Replaces the header by the template (when asked and "color.sys" opens in the
+// current directory) and sets the fields of a 1-bit picture; writes the 128
+// bytes when file is a descriptor, only fills the record when it is -1.
+int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t height,
+                          bool use_template, int planes, Outcome& why,
+                          const std::string& result_name = std::string());
+
+// Writes all of n bytes, resuming after short writes; 0 with errno set on failure.
+int16_t write_all(int file, const uint8_t* data, size_t n);
+
+}  // namespace monopix
