@@ -122,26 +122,62 @@ int16_t read_pcx_header(PcxStream& stream, PcxHeader& header, Outcome& why) {
     return 1;
 }
 
+namespace {
+inline void put_run(uint8_t*& dst, uint8_t v, size_t k) {
+    if (k > 8) {
+        std::memset(dst, v, k);
+    } else {
+        for (size_t i = 0; i < k; ++i) dst[i] = v;
+    }
+    dst += k;
+}
+}  // namespace
+
 bool LineDecoder::fill(uint8_t* dst, size_t n) {
     while (n > 0) {
         if (run_left > 0) {
-            size_t k = std::min(run_left, n);
-            std::memset(dst, run_value, k);
-            dst += k;
+            const size_t k = std::min(run_left, n);
+            put_run(dst, run_value, k);
             n -= k;
             run_left -= k;
             continue;
         }
-        uint8_t b = stream.get_byte();
-        if ((b & 0xC0) == 0xC0) {
-            // A count of 0 takes its value byte and delivers nothing.
-            run_left = b & 0x3F;
-            run_value = stream.get_byte();
-        } else {
-            *dst++ = b;
-            --n;
+        const uint8_t* p = stream.next();
+        const uint8_t* end = stream.limit();
+        if (p == end) {
+            if (!stream.refill()) return false;
+            continue;
         }
-        if (stream.ended()) return false;
+        while (n > 0 && p < end) {
+            const uint8_t b = *p++;
+            if ((b & 0xC0) != 0xC0) {
+                *dst++ = b;
+                --n;
+                continue;
+            }
+            // A count of 0 takes its value byte and delivers nothing.
+            const size_t k = b & 0x3F;
+            uint8_t v;
+            if (p < end) {
+                v = *p++;
+            } else {   // the value is in the next block
+                stream.take_to(p);
+                v = stream.get_byte();
+                if (stream.ended()) return false;
+                p = stream.next();
+                end = stream.limit();
+            }
+            if (k <= n) {
+                put_run(dst, v, k);
+                n -= k;
+            } else {   // the rest of the run goes on into the next plane or line
+                put_run(dst, v, n);
+                run_left = k - n;
+                run_value = v;
+                n = 0;
+            }
+        }
+        stream.take_to(p);
     }
     return true;
 }

@@ -93,8 +93,15 @@ public:
     // Copies up to n bytes; returns how many there were.
     size_t read(uint8_t* destination, size_t n);
 
-private:
+    // The bytes buffered and not yet delivered, for a reader that takes many
+    // at a time; it reports how far it got with take_to.
+    const uint8_t* next() const { return &buffer[position]; }
+    const uint8_t* limit() const { return &buffer[filled]; }
+    void take_to(const uint8_t* p) { position = uint16_t(p - buffer.get()); }
+    // Reads the next block; false at the end of the data.
     bool refill();
+
+private:
     uint8_t refill_and_get();
 
     std::unique_ptr<uint8_t[]> buffer;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -31,10 +32,59 @@ const PatternTable kDefaultPatterns = {{
 
 PatternTable pattern_table = kDefaultPatterns;
 
+namespace {
+
+// Bit b of a pattern row is pixel column b, while in a picture byte pixel 0 is
+// the most significant bit: the row reversed is the black mask of 8 pixels.
+constexpr uint8_t reversed(uint8_t v) {
+    uint8_t r = 0;
+    for (int b = 0; b < 8; ++b) r = uint8_t(r | (((v >> b) & 1) << (7 - b)));
+    return r;
+}
+
+// Picks a where the selector's bit is set and b where it is clear.
+template <typename T>
+constexpr T pick(T selector, T a, T b) { return T(b ^ ((a ^ b) & selector)); }
+
+// Black mask of the pixels whose colour bits are the planes' bits, each
+// colour contributing its mask: a selection tree on plane 0, then 1, 2, 3.
+template <typename T>
+T black_mask(const T (&mask)[16], T p0, T p1, T p2, T p3) {
+    T t[8], u[4], v[2];
+    for (int m = 0; m < 8; ++m) t[m] = pick(p0, mask[2 * m + 1], mask[2 * m]);
+    for (int m = 0; m < 4; ++m) u[m] = pick(p1, t[2 * m + 1], t[2 * m]);
+    for (int m = 0; m < 2; ++m) v[m] = pick(p2, u[2 * m + 1], u[2 * m]);
+    return pick(p3, v[1], v[0]);
+}
+
+}  // namespace
+
+// Works on 64 pixels at once; the result is the one of converting pixel by
+// pixel from left to right, as each output byte is stored only after its four
+// plane bytes (one of them the byte it replaces) have been read.
 void line_to_mono(LineImage& line, int y) {
-    const int w = int(line.width_word) + 1;
-    for (int x = 0; x < w; ++x)
-        put_pixel(line, x, pattern_bit(get_pixel(line, x), x, y) ? 0 : 1);
+    uint64_t wide[16];
+    uint8_t narrow[16];
+    for (int c = 0; c < 16; ++c) {
+        narrow[c] = reversed(pattern_table[size_t(c)][size_t(y & 7)]);
+        wide[c] = narrow[c] * 0x0101010101010101ull;
+    }
+    const size_t n = (size_t(line.width_word) + 1) / 8;
+    uint8_t* p3 = line.row(0);
+    const uint8_t* p2 = line.row(1);
+    const uint8_t* p1 = line.row(2);
+    const uint8_t* p0 = line.row(3);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t q[4];
+        std::memcpy(&q[0], p0 + i, 8);
+        std::memcpy(&q[1], p1 + i, 8);
+        std::memcpy(&q[2], p2 + i, 8);
+        std::memcpy(&q[3], p3 + i, 8);
+        const uint64_t white = ~black_mask(wide, q[0], q[1], q[2], q[3]);
+        std::memcpy(p3 + i, &white, 8);
+    }
+    for (; i < n; ++i) p3[i] = uint8_t(~black_mask(narrow, p0[i], p1[i], p2[i], p3[i]));
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -134,6 +134,30 @@ TEST(LineDecoder, RunsAndLiterals) {
     for (const Case& c : cases) EXPECT_EQ(decode(c.data, 2, int(c.lines.size())), c.lines) << c.what;
 }
 
+TEST(LineDecoder, RunsWhoseValueIsInTheNextBlock) {
+    // Lines of 4 planes of 256 bytes; the count byte is the last of the first
+    // 1024-byte block, its value the first of the second.
+    Bytes data, want1, want2;
+    for (int i = 0; i < 1023; ++i) data.push_back(uint8_t(i % 64));
+    data.push_back(0xC5);
+    data.push_back(0xC7);   // five copies of 0xC7: one ends line 1, four begin line 2
+    for (int i = 0; i < 1022 - 4; ++i) data.push_back(uint8_t(i % 50));
+    data.push_back(0xC0);   // nothing
+    data.push_back(0x11);
+    data.push_back(0x22);
+    data.push_back(0x33);
+    want1.assign(data.begin(), data.begin() + 1023);
+    want1.push_back(0xC7);
+    want2.assign(4, 0xC7);
+    want2.insert(want2.end(), data.begin() + 1025, data.begin() + 1025 + 1018);
+    want2.push_back(0x22);
+    want2.push_back(0x33);
+    const auto lines = decode(data, 256, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], want1);
+    EXPECT_EQ(lines[1], want2);
+}
+
 TEST(LineDecoder, DataEndingInsideALineIsNoLine) {
     for (const Bytes& data : {Bytes{1, 2, 3}, Bytes{1, 2, 3, 4, 5, 6, 7, 0xC2}, Bytes{0xC7}}) {
         EXPECT_TRUE(decode(data, 2, 1).empty());

@@ -51,6 +51,33 @@ TEST(Pixels, PlanesGiveBitsAndPutPixelTouchesOneBit) {
     EXPECT_EQ(pattern_bit(14, 3, 1), 0);
 }
 
+// line_to_mono converts many pixels at once; it must agree with converting
+// one pixel after the other, left to right, on every width and line.
+TEST(LineToMono, AgreesWithPixelByPixel) {
+    uint32_t seed = 12345;
+    auto rnd = [&seed]() { seed = seed * 1103515245u + 12345u; return uint8_t(seed >> 16); };
+    for (int round = 0; round < 3; ++round) {
+        if (round == 0) pattern_table = kDefaultPatterns;
+        else for (auto& entry : pattern_table) for (auto& r : entry) r = rnd();
+        for (int bytes : {1, 2, 7, 8, 9, 16, 23, 40}) {
+            for (int y = 0; y < 16; ++y) {
+                LineImage line;
+                line.planes = 4;
+                line.row_bytes = uint16_t(bytes + 1);
+                line.width_word = uint16_t(bytes * 8 - 1);
+                line.rows.resize(size_t(4 * line.row_bytes));
+                for (uint8_t& b : line.rows) b = rnd();
+                LineImage slow = line;
+                for (int x = 0; x < bytes * 8; ++x)
+                    put_pixel(slow, x, pattern_bit(get_pixel(slow, x), x, y) ? 0 : 1);
+                line_to_mono(line, y);
+                ASSERT_EQ(line.rows, slow.rows) << "round " << round << " bytes " << bytes << " y " << y;
+            }
+        }
+    }
+    pattern_table = kDefaultPatterns;
+}
+
 struct Convert : ::testing::Test {
     mpt::TempDir dir;
     void SetUp() override { pattern_table = kDefaultPatterns; }
