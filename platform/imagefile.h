@@ -1,0 +1,33 @@
+#pragma once
+// Pictures of the devices as files.
+//
+// Each writer builds the whole file in memory, writes it to a temporary in
+// the same folder and renames it into place only when complete, so a failed
+// write never replaces a good file. All return true on success and report
+// failure only by returning false.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Screen16;
+class Canvas;
+
+// An 8-bit palette PNG of the screen in its display colours.
+bool save_png(const Screen16& screen, const std::string& path);
+// 16-colour PCX, version 5: 4 planes of 1 bit, the palette in the header,
+// run-length coded.
+bool save_pcx(const Screen16& screen, const std::string& path);
+
+// The canvas image as an RGB PNG.
+bool save_png(Canvas& canvas, const std::string& path);
+// The canvas drawing replayed as vectors, one page of its size in points.
+bool save_svg(Canvas& canvas, const std::string& path);
+bool save_pdf(Canvas& canvas, const std::string& path);
+
+// The pieces, for tests and for other writers.
+std::vector<uint8_t> pcx_bytes(const Screen16& screen);
+// Run-length code of one plane row: runs of up to 63 equal bytes as
+// 0xC0 | count, value; a single byte below 0xC0 as itself.
+void pcx_encode_row(const uint8_t* row, int length, std::vector<uint8_t>& out);
+bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
