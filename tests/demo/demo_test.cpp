@@ -140,3 +140,19 @@ TEST_F(DemoOnRecorder, TurnedChartKeepsItsAxesAndLabelsTurned) {
     EXPECT_NE(last.x(0), last.x(1));
     EXPECT_NE(last.y(0), last.y(1));
 }
+
+TEST_F(DemoOnRecorder, ChartDemoAgainOnTheSamePainterDrawsTheSame) {
+    // A window keeps its painter between clicks: the second run must not
+    // inherit the first one's 45-degree turn, ranges or axes.
+    demo.graf_demo();
+    std::vector<RecordedCall> first = rec.calls();
+    rec.clear();
+    demo.graf_demo();
+    std::vector<RecordedCall> second = rec.calls();
+    ASSERT_EQ(first.size(), second.size());
+    // the clearing rectangle is outlined in whatever colour was last set
+    for (size_t i = 1; i < first.size(); ++i) {
+        ASSERT_EQ(first[i].points, second[i].points) << "call " << i;
+        ASSERT_EQ(first[i].pen, second[i].pen) << "call " << i;
+    }
+}
