@@ -1,0 +1,227 @@
+#include "platform/heap.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kHeadGuard = 24;
+constexpr unsigned char kGuardByte = 0xA5;
+constexpr uint64_t kLiveMagic = 0x51564845'41504C56ull;
+
+// Sits right before the caller's bytes; its size keeps them aligned as
+// malloc's own blocks are.
+struct alignas(alignof(std::max_align_t)) Block {
+    Block* prev;
+    Block* next;
+    void* raw;  // what malloc returned, which an over-aligned block starts after
+    std::size_t size;
+    uint64_t magic;  // tied to the header's own address, so a copied header does not pass
+    unsigned char guard[kHeadGuard];
+};
+static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "the caller's bytes would be misaligned");
+
+// Constant-initialised: blocks are handed out before any constructor runs.
+Block* g_head = nullptr;
+unsigned long g_in_use = 0;
+std::size_t g_blocks = 0;
+int g_damage = kHeapOk;  // the worst damage seen when blocks were given back
+std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
+
+struct Locked {
+    Locked() {
+        while (g_lock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~Locked() { g_lock.clear(std::memory_order_release); }
+};
+
+uint64_t magic_of(const Block* b) { return kLiveMagic ^ uint64_t(reinterpret_cast<uintptr_t>(b)); }
+unsigned char* user_of(Block* b) { return reinterpret_cast<unsigned char*>(b + 1); }
+Block* block_of(void* p) { return static_cast<Block*>(p) - 1; }
+
+bool guards_intact(Block* b) {
+    for (unsigned char c : b->guard)
+        if (c != kGuardByte) return false;
+    const unsigned char* tail = user_of(b) + b->size;
+    for (std::size_t i = 0; i < kHeapTailGuard; ++i)
+        if (tail[i] != kGuardByte) return false;
+    return true;
+}
+
+void note(int damage) {
+    if (damage < g_damage) g_damage = damage;
+}
+
+void* take(std::size_t size, std::size_t align) {
+    if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
+    const std::size_t extra = align - alignof(std::max_align_t);
+    const std::size_t overhead = sizeof(Block) + kHeapTailGuard + extra;
+    if (size > SIZE_MAX - overhead) return nullptr;
+    void* raw = std::malloc(size + overhead);
+    if (!raw) return nullptr;
+
+    uintptr_t user = reinterpret_cast<uintptr_t>(raw) + sizeof(Block);
+    user = (user + align - 1) & ~uintptr_t(align - 1);
+    Block* b = block_of(reinterpret_cast<void*>(user));
+    b->raw = raw;
+    b->size = size;
+    b->magic = magic_of(b);
+    std::memset(b->guard, kGuardByte, kHeadGuard);
+    std::memset(user_of(b) + size, kGuardByte, kHeapTailGuard);
+
+    Locked lock;
+    b->prev = nullptr;
+    b->next = g_head;
+    if (g_head) g_head->prev = b;
+    g_head = b;
+    g_in_use += size;
+    ++g_blocks;
+    return user_of(b);
+}
+
+void give_back(void* p) {
+    if (!p) return;
+    Block* b = block_of(p);
+    void* raw;
+    {
+        Locked lock;
+        if (b->magic != magic_of(b)) {
+            // Not a live block of ours (freed twice, or its header was
+            // overwritten): keeping it is safer than handing malloc garbage.
+            note(kHeapHeaderDamaged);
+            return;
+        }
+        if (!guards_intact(b)) note(kHeapGuardDamaged);
+        if (b->prev)
+            b->prev->next = b->next;
+        else
+            g_head = b->next;
+        if (b->next) b->next->prev = b->prev;
+        b->magic = 0;
+        g_in_use -= b->size;
+        --g_blocks;
+        raw = b->raw;
+    }
+    std::free(raw);
+}
+
+void* take_or_throw(std::size_t size, std::size_t align) {
+    for (;;) {
+        if (void* p = take(size, align)) return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* take_or_null(std::size_t size, std::size_t align) noexcept {
+    try {
+        return take_or_throw(size, align);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+unsigned long heap_before = 0;
+
+unsigned long heap_in_use() {
+    Locked lock;
+    return g_in_use;
+}
+
+std::size_t heap_blocks() {
+    Locked lock;
+    return g_blocks;
+}
+
+int heap_check() {
+    Locked lock;
+    int status = g_damage;
+    const Block* prev = nullptr;
+    std::size_t seen = 0;
+    for (Block* b = g_head; b; b = b->next) {
+        // More blocks than are live means the links run in a circle.
+        if (++seen > g_blocks || b->magic != magic_of(b) || b->prev != prev)
+            return kHeapHeaderDamaged;
+        if (!guards_intact(b) && status > kHeapGuardDamaged) status = kHeapGuardDamaged;
+        prev = b;
+    }
+    if (seen != g_blocks) return kHeapHeaderDamaged;
+    return status;
+}
+
+unsigned long heap_mark() {
+    heap_before = heap_in_use();
+    return heap_before;
+}
+
+int format_heap_report(char* out, std::size_t size, unsigned long before, unsigned long after,
+                       int status) {
+    return std::snprintf(out, size, "before:%lu,after:%lu\r\nheapcheck:%d\r\n", before, after,
+                         status);
+}
+
+void heap_report() {
+    const int status = heap_check();
+    const unsigned long now = heap_in_use();
+    char text[128];
+    int n = format_heap_report(text, sizeof text, heap_before, now, status);
+    if (n <= 0) return;
+    if (std::size_t(n) >= sizeof text) n = int(sizeof text) - 1;
+
+    int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const bool own = fd >= 0;
+    if (!own) fd = STDERR_FILENO;
+    const char* p = text;
+    while (n > 0) {
+        ssize_t w = write(fd, p, std::size_t(n));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        p += w;
+        n -= int(w);
+    }
+    if (own) close(fd);
+}
+
+// The start-up and exit routines. 200 runs after the run-time's own start-up
+// routines (lower numbers) and, at exit, after every static object is gone.
+__attribute__((constructor(200))) static void heap_startup() { heap_mark(); }
+__attribute__((destructor(200))) static void heap_exit() { heap_report(); }
+
+// ---- the global allocation functions, every form
+
+void* operator new(std::size_t n) { return take_or_throw(n, 0); }
+void* operator new[](std::size_t n) { return take_or_throw(n, 0); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return take_or_null(n, 0); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return take_or_null(n, 0); }
+void* operator new(std::size_t n, std::align_val_t a) { return take_or_throw(n, std::size_t(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return take_or_throw(n, std::size_t(a)); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return take_or_null(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return take_or_null(n, std::size_t(a));
+}
+
+void operator delete(void* p) noexcept { give_back(p); }
+void operator delete[](void* p) noexcept { give_back(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { give_back(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { give_back(p); }
+void operator delete(void* p, std::size_t) noexcept { give_back(p); }
+void operator delete[](void* p, std::size_t) noexcept { give_back(p); }
+void operator delete(void* p, std::align_val_t) noexcept { give_back(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { give_back(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { give_back(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { give_back(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { give_back(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { give_back(p); }
