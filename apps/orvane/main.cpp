@@ -1,0 +1,224 @@
+// orvane: one window; a left click draws the drawing demo into it, a right
+// click the chart demo. Each click draws over what is already shown.
+//
+//   orvane                         the window
+//   orvane --headless --click left|right [--click ...] --save FILE
+//                                  the clicks on a window-sized canvas, then
+//                                  FILE as .png, .svg, .pdf, or .txt (the
+//                                  device call list)
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/common/file_kind.h"
+#include "apps/common/tee_device.h"
+#include "demo/drawtool.h"
+#include "platform/canvas.h"
+#include "platform/datafile.h"
+#include "platform/imagefile.h"
+#include "platform/recorder.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr char kCaption[] = "Press Left or Right Mouse Button";
+// The drawing demo's white square reaches device (500, 500) and the charts
+// fill 640 x 480, so this client area shows either scene whole.
+constexpr int kClientWidth = 640;
+constexpr int kClientHeight = 501;
+
+constexpr char kUsage[] =
+    "usage: orvane [--headless] [--click left|right]... [--save FILE]\n"
+    "\n"
+    "Opens a window captioned \"Press Left or Right Mouse Button\": the left\n"
+    "button draws the drawing demo, the right button the chart demo, each over\n"
+    "what is already shown.\n"
+    "\n"
+    "  --headless      open no window\n"
+    "  --click BUTTON  press left or right once at the start; may be repeated\n"
+    "  --save FILE     when the program ends, write the picture to FILE: .png,\n"
+    "                  .svg or .pdf, or .txt for the list of device calls\n"
+    "  --help          show this text\n"
+    "  --version       show the toolkit's version\n";
+
+enum class Click { left, right };
+
+struct Options {
+    bool headless = false;
+    std::vector<Click> clicks;
+    std::string save;
+};
+
+// Every message the program writes, in one place.
+enum Message { kBadArgument, kNeedsValue, kBadButton, kBadFileKind, kNoCanvas, kNoDisplay, kCannotWrite };
+const char* const kMessages[] = {
+    "orvane: unknown argument '%s' (see orvane --help)\n",
+    "orvane: %s needs a value (see orvane --help)\n",
+    "orvane: --click takes left or right, not '%s'\n",
+    "orvane: cannot tell how to write '%s': name it .png, .svg, .pdf or .txt\n",
+    "orvane: cannot make a drawing surface of %s pixels\n",
+    "orvane: no display to open the window on%s; try --headless --click left --save FILE\n",
+    "orvane: cannot write %s\n",
+};
+static_assert(std::size(kMessages) == kCannotWrite + 1, "a message has no text");
+
+void report(Message m, const std::string& detail = "") { std::fprintf(stderr, kMessages[m], detail.c_str()); }
+
+bool known_picture_kind(const std::string& path) {
+    const std::string ext = file_extension(path);
+    return ext == "png" || ext == "svg" || ext == "pdf" || ext == "txt";
+}
+
+// The main window is at the same time the painter: its Demo part draws on
+// the device that a button handler lends it for the length of the handler.
+// The canvas stands for the client area; it keeps what the clicks drew.
+class TMyWindow : public Window, public Demo {
+public:
+    TMyWindow(const char* caption, bool headless, bool record)
+        : Window(headless), caption_(caption), client_(kClientWidth, kClientHeight) {
+        if (record) {
+            recorder_ = std::make_unique<Recorder>();
+            tee_ = std::make_unique<TeeDevice>(client_, *recorder_);
+        }
+    }
+
+    bool surface_ok() const { return client_.ok(); }
+
+    // Opens the window on the client area; false when there is no display.
+    bool Create() {
+        if (!Window::open(caption_, kClientWidth, kClientHeight)) return false;
+        Window::show(client_);
+        return true;
+    }
+
+    void WMLButtonDown() {
+        GetDC();
+        draw_demo();
+        ReleaseDC();
+    }
+    void WMRButtonDown() {
+        GetDC();
+        graf_demo();
+        ReleaseDC();
+    }
+
+    // Button presses until the window is closed.
+    void message_loop() {
+        for (;;) {
+            const Event e = Window::wait_event();
+            if (e.type == Event::Close) return;
+            if (e.type == Event::LeftButton) WMLButtonDown();
+            if (e.type == Event::RightButton) WMRButtonDown();
+        }
+    }
+
+    bool save(const std::string& path) {
+        const std::string ext = file_extension(path);
+        if (ext == "png") return save_png(client_, path);
+        if (ext == "svg") return save_svg(client_, path);
+        if (ext == "pdf") return save_pdf(client_, path);
+        if (ext == "txt") return recorder_ && recorder_->save(path);
+        return false;
+    }
+
+    ~TMyWindow() override { Window::detach(); }
+
+private:
+    void GetDC() { set_device(tee_ ? static_cast<Device*>(tee_.get()) : &client_); }
+    void ReleaseDC() { set_device(nullptr); }
+
+    const char* caption_;
+    Canvas client_;
+    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<TeeDevice> tee_;
+};
+
+class TMyApp {
+public:
+    TMyApp(const char* name, Options options) : name_(name), options_(std::move(options)) {}
+
+    int Run() {
+        InitMainWindow();
+        TMyWindow& w = *main_window_;
+        if (!w.surface_ok()) {
+            report(kNoCanvas, std::to_string(kClientWidth) + " x " + std::to_string(kClientHeight));
+            return 1;
+        }
+        const bool shown = w.Create();
+        if (!shown && !options_.headless && options_.save.empty()) {
+            report(kNoDisplay, std::getenv("DISPLAY") ? " (the display did not answer)" : "");
+            return 1;
+        }
+        for (Click c : options_.clicks) {
+            if (c == Click::left) w.WMLButtonDown();
+            else w.WMRButtonDown();
+        }
+        if (shown) w.message_loop();
+        if (!options_.save.empty() && !w.save(options_.save)) {
+            report(kCannotWrite, options_.save);
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    void InitMainWindow() {
+        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, file_extension(options_.save) == "txt");
+    }
+
+    const char* name_;
+    Options options_;
+    std::unique_ptr<TMyWindow> main_window_;
+};
+
+// 0 to go on, else the exit status (with the message written).
+int parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        }
+        if (a == "--version") {
+            std::printf("orvane %s\n", quaverna_version());
+            return -1;
+        }
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--click" || a == "--save") {
+            if (i + 1 >= argc) {
+                report(kNeedsValue, a);
+                return 2;
+            }
+            const std::string v = argv[++i];
+            if (a == "--save") {
+                if (!known_picture_kind(v)) {
+                    report(kBadFileKind, v);
+                    return 2;
+                }
+                o.save = v;
+            } else if (v == "left" || v == "right") {
+                o.clicks.push_back(v == "left" ? Click::left : Click::right);
+            } else {
+                report(kBadButton, v);
+                return 2;
+            }
+        } else {
+            report(kBadArgument, a);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
+    TMyApp app(kCaption, std::move(options));
+    return app.Run();
+}
