@@ -1,0 +1,161 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/keys.h"
+
+namespace {
+
+std::function<void(std::string_view)> g_sink;
+std::function<bool(std::string&)> g_input;
+KeySource* g_test_keys = nullptr;
+
+// The controlling terminal. fd -2: not looked for yet, -1: there is none.
+struct Terminal {
+    int fd = -2;
+    termios saved{};
+    volatile sig_atomic_t raw = 0;
+    bool key_pending = false;
+    std::chrono::steady_clock::time_point last_poll{};
+};
+Terminal g_tty;
+
+void restore_now() {
+    if (g_tty.raw && g_tty.fd >= 0) {
+        tcsetattr(g_tty.fd, TCSANOW, &g_tty.saved);  // async-signal-safe
+        g_tty.raw = 0;
+    }
+}
+
+void on_signal(int sig) {
+    restore_now();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Only signals nobody else has taken: the terminal is restored, then the
+// signal does what it would have done.
+void install_signal_handlers() {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old{};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+            struct sigaction sa{};
+            sa.sa_handler = on_signal;
+            sigemptyset(&sa.sa_mask);
+            sigaction(sig, &sa, nullptr);
+        }
+    }
+}
+
+bool open_terminal() {
+    if (g_tty.fd == -2) {
+        g_tty.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (g_tty.fd >= 0 && tcgetattr(g_tty.fd, &g_tty.saved) != 0) {
+            close(g_tty.fd);
+            g_tty.fd = -1;
+        }
+        if (g_tty.fd >= 0) {
+            std::atexit(restore_now);
+            install_signal_handlers();
+        }
+    }
+    return g_tty.fd >= 0;
+}
+
+void enter_raw() {
+    if (g_tty.raw) return;
+    termios t = g_tty.saved;
+    t.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(g_tty.fd, TCSANOW, &t) == 0) g_tty.raw = 1;
+}
+
+bool terminal_key_waiting() {
+    if (!open_terminal()) return false;
+    if (g_tty.key_pending) return true;
+    // A statement loop asks this millions of times a second; the terminal
+    // only needs to be asked often enough for a key press to feel instant.
+    auto now = std::chrono::steady_clock::now();
+    if (now - g_tty.last_poll < std::chrono::milliseconds(3)) return false;
+    g_tty.last_poll = now;
+    enter_raw();
+    pollfd p{g_tty.fd, POLLIN, 0};
+    g_tty.key_pending = poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    return g_tty.key_pending;
+}
+
+int terminal_read_key() {
+    if (!open_terminal()) return -1;
+    enter_raw();
+    unsigned char c = 0;
+    ssize_t n;
+    do {
+        n = read(g_tty.fd, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    g_tty.key_pending = false;
+    // Back to the line mode, so that a menu read next shows what is typed.
+    // A second byte of the same key stays queued for the next test.
+    restore_now();
+    return n == 1 ? c : -1;
+}
+
+}  // namespace
+
+void console_clear() {
+    if (!g_sink && isatty(STDOUT_FILENO)) {
+        std::fputs("\x1b[2J\x1b[H", stdout);
+        std::fflush(stdout);
+    }
+}
+
+int console_getch() {
+    std::fflush(stdout);
+    if (g_test_keys) return g_test_keys->read_key(true);
+    if (KeySource* w = window_keys()) return w->read_key(true);
+    return terminal_read_key();
+}
+
+bool console_kbhit() {
+    if (g_test_keys) return g_test_keys->key_waiting();
+    if (KeySource* w = window_keys()) return w->key_waiting();
+    return terminal_key_waiting();
+}
+
+void console_write(std::string_view text) {
+    if (g_sink) {
+        g_sink(text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+bool console_read_line(std::string& line) {
+    line.clear();
+    std::fflush(stdout);
+    restore_now();
+    if (g_input) return g_input(line);
+    int c;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(char(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+void console_restore_terminal() { restore_now(); }
+
+void set_console_sink(std::function<void(std::string_view)> sink) { g_sink = std::move(sink); }
+void set_console_keys(KeySource* keys) { g_test_keys = keys; }
+void set_console_input(std::function<bool(std::string&)> input) { g_input = std::move(input); }

@@ -1,0 +1,45 @@
+#pragma once
+// The text console of the old runtime: clear the screen, wait for a key,
+// test for a waiting key, write text, read a line.
+//
+// Keys come from an open window first (platform/keys.h) and otherwise from
+// the controlling terminal in raw mode, never from standard input: menus
+// read their choices from standard input, so a piped run reads its choices
+// while a key wait with neither a window nor a terminal returns at once.
+// Output goes to standard output; lines are read from standard input.
+#include <functional>
+#include <string>
+#include <string_view>
+
+class KeySource;
+
+// Clears the screen when standard output is a terminal; writes nothing
+// into a pipe or a file.
+void console_clear();
+
+// Waits for one key and returns its character code (no echo). Returns -1
+// at once when there is no key source (no window and no terminal) or the
+// window was closed.
+int console_getch();
+
+// True when a key is waiting; never blocks. Called once per script
+// statement: the terminal is polled at most every few milliseconds.
+bool console_kbhit();
+
+void console_write(std::string_view text);
+
+// Reads one line of standard input without its line end (CR LF or LF).
+// False at the end of the input (the line is then empty).
+bool console_read_line(std::string& line);
+
+// Puts the terminal back into the mode it had before the first key test.
+// Done by itself at exit and on the usual terminating signals.
+void console_restore_terminal();
+
+// Replacements for tests: a sink that receives all console output, a key
+// source used instead of the window and the terminal, a line source used
+// instead of standard input. Pass an empty function / nullptr to restore
+// the default.
+void set_console_sink(std::function<void(std::string_view)> sink);
+void set_console_keys(KeySource* keys);
+void set_console_input(std::function<bool(std::string&)> input);

@@ -1,0 +1,176 @@
+#include "platform/dosio.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+namespace {
+
+constexpr int kFirstHandle = 5;
+
+struct Handle {
+    int fd = -1;
+    bool text = true;
+};
+std::vector<Handle> g_handles;  // index = handle - kFirstHandle
+
+Handle* find(int handle) {
+    int i = handle - kFirstHandle;
+    if (i < 0 || i >= int(g_handles.size()) || g_handles[size_t(i)].fd < 0) return nullptr;
+    return &g_handles[size_t(i)];
+}
+
+ssize_t raw_read(int fd, void* buffer, size_t count) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool raw_write(int fd, const char* data, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int open(const char* path, int flags) {
+    int access = O_RDONLY;
+    if (flags & kReadWrite)
+        access = O_RDWR;
+    else if ((flags & kWriteOnly) && (flags & kReadOnly))
+        access = O_RDWR;
+    else if (flags & kWriteOnly)
+        access = O_WRONLY;
+    int pflags = access | O_CLOEXEC;
+    if (flags & kCreate) pflags |= O_CREAT;
+    if (flags & kTruncate) pflags |= O_TRUNC;
+    if (flags & kExclusive) pflags |= O_EXCL;
+    if (flags & kAppend) pflags |= O_APPEND;
+    int fd = ::open(path, pflags, 0666);
+    if (fd < 0) return -1;
+    Handle h{fd, !(flags & kBinary)};
+    for (size_t i = 0; i < g_handles.size(); ++i)
+        if (g_handles[i].fd < 0) {
+            g_handles[i] = h;
+            return int(i) + kFirstHandle;
+        }
+    g_handles.push_back(h);
+    return int(g_handles.size()) - 1 + kFirstHandle;
+}
+
+int close(int handle) {
+    Handle* h = find(handle);
+    if (!h) return -1;
+    int r = ::close(h->fd);
+    h->fd = -1;
+    return r == 0 ? 0 : -1;
+}
+
+long read(int handle, void* buffer, unsigned long count) {
+    Handle* h = find(handle);
+    if (!h) return -1;
+    char* out = static_cast<char*>(buffer);
+    if (!h->text) return long(raw_read(h->fd, out, count));
+    // Text mode: a CR is dropped when an LF follows it; a CR that ends the
+    // bytes read needs a look at the next byte.
+    unsigned long done = 0;
+    std::vector<char> chunk(count < 4096 ? count : 4096);
+    while (done < count) {
+        size_t want = size_t(count - done) < chunk.size() ? size_t(count - done) : chunk.size();
+        ssize_t n = raw_read(h->fd, chunk.data(), want);
+        if (n < 0) return done ? long(done) : -1;
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            char c = chunk[size_t(i)];
+            if (c == '\r') {
+                if (i + 1 < n) {
+                    if (chunk[size_t(i) + 1] == '\n') continue;
+                } else {
+                    char next = 0;
+                    if (raw_read(h->fd, &next, 1) == 1) {
+                        if (next == '\n') c = '\n';
+                        else ::lseek(h->fd, -1, SEEK_CUR);
+                    }
+                }
+            }
+            out[done++] = c;
+        }
+        if (size_t(n) < want) break;
+    }
+    return long(done);
+}
+
+long write(int handle, const void* buffer, unsigned long count) {
+    Handle* h = find(handle);
+    if (!h) return -1;
+    const char* in = static_cast<const char*>(buffer);
+    if (!h->text) return raw_write(h->fd, in, count) ? long(count) : -1;
+    std::string_view rest(in, count);
+    std::vector<char> out;
+    out.reserve(count + count / 8 + 2);
+    for (char c : rest) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return raw_write(h->fd, out.data(), out.size()) ? long(count) : -1;
+}
+
+int32_t lseek(int handle, int32_t offset, int whence) {
+    Handle* h = find(handle);
+    if (!h || whence < 0 || whence > 2) return -1;
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t r = ::lseek(h->fd, off_t(offset), kWhence[whence]);
+    return r < 0 || r > INT32_MAX ? -1 : int32_t(r);
+}
+
+int32_t tell(int handle) { return lseek(handle, 0, 1); }
+
+int32_t filelength(int handle) {
+    Handle* h = find(handle);
+    struct stat st{};
+    if (!h || fstat(h->fd, &st) != 0 || st.st_size > INT32_MAX) return -1;
+    return int32_t(st.st_size);
+}
+
+int eof(int handle) {
+    Handle* h = find(handle);
+    if (!h) return -1;
+    int32_t pos = tell(handle), len = filelength(handle);
+    if (pos < 0 || len < 0) return -1;
+    return pos >= len ? 1 : 0;
+}
+
+int setmode(int handle, int mode) {
+    Handle* h = find(handle);
+    if (!h || (mode != kText && mode != kBinary)) return -1;
+    int old = h->text ? kText : kBinary;
+    h->text = mode == kText;
+    return old;
+}
+
+int getmode(int handle) {
+    Handle* h = find(handle);
+    return h ? (h->text ? kText : kBinary) : -1;
+}
+
+int rename(const char* old_name, const char* new_name) {
+    return std::rename(old_name, new_name) == 0 ? 0 : -1;
+}
+
+int unlink(const char* name) { return ::unlink(name) == 0 ? 0 : -1; }
+
+}  // namespace dos

@@ -1,0 +1,48 @@
+#pragma once
+// The low-level file handles of the old DOS runtime, on POSIX files.
+//
+// Scripts pass the runtime's flag numbers, so they are kept here; handles
+// are numbers of our own (from 5 up, as on DOS, where 0 to 4 were the
+// standard streams): a script can only reach files it opened itself.
+// Handles not in binary mode translate line ends: CR LF reads as LF, LF
+// writes as CR LF.
+#include <cstdint>
+
+namespace dos {
+
+constexpr int kReadOnly = 0x0001;
+constexpr int kWriteOnly = 0x0002;
+constexpr int kReadWrite = 0x0004;
+constexpr int kCreate = 0x0100;
+constexpr int kTruncate = 0x0200;
+constexpr int kExclusive = 0x0400;
+constexpr int kAppend = 0x0800;
+constexpr int kText = 0x4000;
+constexpr int kBinary = 0x8000;
+
+// Returns a handle, or -1 on failure. Without kBinary a handle is in text
+// mode. Created files get the permissions 0666 less the umask.
+int open(const char* path, int flags);
+int close(int handle);  // 0, or -1 for an unknown handle
+
+// Bytes delivered (after translation), 0 at the end of the file, -1 on error.
+long read(int handle, void* buffer, unsigned long count);
+// Bytes of the caller's buffer consumed, -1 on error.
+long write(int handle, const void* buffer, unsigned long count);
+
+// whence 0 start, 1 current, 2 end. The new position, or -1.
+int32_t lseek(int handle, int32_t offset, int whence);
+int32_t tell(int handle);
+int32_t filelength(int handle);
+// 1 at the end of the file, 0 before it, -1 for an unknown handle.
+int eof(int handle);
+
+// mode kText or kBinary; returns the previous mode, or -1.
+int setmode(int handle, int mode);
+// kText or kBinary, or -1 for an unknown handle.
+int getmode(int handle);
+
+int rename(const char* old_name, const char* new_name);  // 0 or -1
+int unlink(const char* name);                            // 0 or -1
+
+}  // namespace dos

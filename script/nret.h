@@ -1,0 +1,6 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// The number of line feeds in s: the line counter of the error messages.
+int16_t nRet(std::string_view s);

@@ -1,0 +1,34 @@
+#include "script/qv_error.h"
+
+const char* const error_string[kErrorCount] = {
+    "Syntax error",
+    "Symbol '(' or ')' expected",
+    "Not an expression",
+    "Symbol '=' expected",
+    "Not a variable",
+    "Too many subroutines",
+    "Duplicated subroutines",
+    "Undefined subroutine",
+    "Expected THEN operator",
+    "Expected TO operator",
+    "Number of nested FOR cycles too big",
+    "NEXT without FOR",
+    "Number of nested GOSUB calls too big",
+    "RETURN without GOSUB",
+    "Quote expected",
+    "Wrong arguments number",
+    "Out of range",
+    "It is no file",
+    "Symbol '=' or ARRAY expected",
+    "Symbol '[' or ']' expected",
+    "Name is already used ",
+    "File error",
+    "Memory allocation error",
+    "User break",
+    "undefined variable in INPUT statement",
+    "Use IF - THEN - ELSE - ENDIF",
+    "Wrong argument type",
+    "USER ERROR",
+};
+
+__attribute__((weak)) int qv_error_code = 0;

@@ -1,0 +1,42 @@
+#pragma once
+// Error numbers and texts of the script interpreter.
+
+// Indexed by the error number; error 20 keeps its trailing blank.
+constexpr int kErrorCount = 28;
+extern const char* const error_string[kErrorCount];
+
+enum ScriptError {
+    E_SYNTAX = 0,
+    E_PAREN = 1,
+    E_NOT_EXPRESSION = 2,
+    E_EQUALS = 3,
+    E_NOT_VARIABLE = 4,
+    E_TOO_MANY_SUBS = 5,
+    E_DUPLICATE_SUB = 6,
+    E_UNDEFINED_SUB = 7,
+    E_THEN = 8,
+    E_TO = 9,
+    E_FOR_NESTING = 10,
+    E_NEXT_WITHOUT_FOR = 11,
+    E_GOSUB_NESTING = 12,
+    E_RETURN_WITHOUT_GOSUB = 13,
+    E_QUOTE = 14,
+    E_ARG_COUNT = 15,
+    E_RANGE = 16,
+    E_NO_FILE = 17,
+    E_EQUALS_OR_ARRAY = 18,
+    E_BRACKET = 19,
+    E_NAME_USED = 20,
+    E_FILE = 21,
+    E_MEMORY = 22,
+    E_USER_BREAK = 23,
+    E_INPUT_UNDEFINED = 24,
+    E_IF_BLOCK = 25,
+    E_ARG_TYPE = 26,
+    E_USER = 27,
+};
+
+// The status word of the drawing core, reset by every statement loop. The
+// drawing library defines it; this library carries a weak stand-in so that
+// it also links on its own.
+extern int qv_error_code;

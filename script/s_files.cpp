@@ -1,0 +1,421 @@
+// Slang: the file statements and the word splitting statements.
+#include <cmath>
+#include <cstring>
+
+#include "platform/dosio.h"
+#include "script/slang.h"
+
+namespace {
+
+constexpr size_t kMaxString = size_t(1) << 24;
+constexpr const char* kSeparators = " ,;\t";
+constexpr long kDefaultRead = 200;
+
+int to_int(double d) {
+    if (!(d == d)) return 0;
+    if (d > 2147483647.0) return 2147483647;
+    if (d < -2147483648.0) return int(-2147483647 - 1);
+    return int(std::trunc(d));
+}
+
+struct Split {
+    std::string word, rest;
+    bool separated = false;
+};
+
+// The first word of s and the text after the run of separators that ends it.
+Split split_word(const std::string& s) {
+    Split r;
+    size_t k = s.find_first_of(kSeparators);
+    if (k == std::string::npos) {
+        r.word = s;
+        return r;
+    }
+    r.word = s.substr(0, k);
+    size_t j = s.find_first_not_of(kSeparators, k);
+    if (j != std::string::npos) r.rest = s.substr(j);
+    r.separated = true;
+    return r;
+}
+
+}  // namespace
+
+// The current token names an existing number variable holding a handle.
+bool Slang::handle_of(int unknown_error, int* handle) {
+    Variable* v = token_type == T_VARIABLE ? vars->find(std::string_view(token, size_t(token_len))) : nullptr;
+    if (!v || v->type != V_NUMBER) {
+        serror(unknown_error);
+        return false;
+    }
+    *handle = to_int(v->number);
+    return true;
+}
+
+bool Slang::read_comma() {
+    get_token();
+    if (error) return false;
+    if (!token_is(',')) {
+        serror(E_SYNTAX);
+        return false;
+    }
+    return true;
+}
+
+// A string literal, or an expression ending in a string variable; the token
+// after it is current.
+bool Slang::string_expression(std::string* out) {
+    get_token();
+    if (error) return false;
+    if (token_type == T_STRING) {
+        out->assign(token, size_t(token_len));
+        get_token();
+        return !error;
+    }
+    double ignored = 0;
+    const char* s = exp_from_current(&ignored);
+    if (error) return false;
+    if (!s) {
+        serror(E_ARG_TYPE);
+        return false;
+    }
+    out->assign(s);
+    return true;
+}
+
+void Slang::slang_open() {
+    if (!read_open_paren()) return;
+    get_token();
+    if (error) return;
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    std::string h(token, size_t(token_len));
+    if (!read_comma()) return;
+    get_token();
+    if (error) return;
+    std::string file;
+    if (token_type == T_STRING) {
+        file.assign(token, size_t(token_len));
+    } else if (token_type == T_VARIABLE) {
+        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
+        if (!v) {
+            serror(E_NOT_VARIABLE);
+            return;
+        }
+        if (v->type != V_STRING) {
+            serror(E_ARG_TYPE);
+            return;
+        }
+        if (v->text.empty()) {
+            serror(E_NOT_VARIABLE);
+            return;
+        }
+        file = v->text;
+    } else {
+        serror(E_ARG_TYPE);
+        return;
+    }
+    if (!read_comma()) return;
+    double mode = 0;
+    get_exp(&mode);
+    if (error) return;
+    int handle = dos::open(file.c_str(), to_int(mode));
+    if (!vars->assign(double(handle), h)) serror(E_MEMORY);
+}
+
+void Slang::slang_read() {
+    if (!read_open_paren()) return;
+    get_token();
+    int handle;
+    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
+    get_token();
+    if (error) return;
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    std::string s(token, size_t(token_len));
+    long n = kDefaultRead;
+    get_token();
+    if (error) return;
+    if (token_is(',')) {
+        double d = 0;
+        get_exp(&d);
+        if (error) return;
+        if (value_type == V_STRING) {
+            serror(E_SYNTAX);
+            return;
+        }
+        n = to_int(d);
+    }
+    std::string line;
+    for (long k = 0; k < n; ++k) {
+        char c;
+        if (dos::read(handle, &c, 1) != 1) break;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            break;
+        }
+        line.push_back(c);
+    }
+    if (!vars->assign(std::string_view(line), s)) serror(E_MEMORY);
+}
+
+void Slang::slang_write() {
+    if (!read_open_paren()) return;
+    get_token();
+    int handle;
+    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
+    get_token();
+    if (error) return;
+    std::string data;
+    if (token_type == T_STRING) {
+        data.assign(token, size_t(token_len));
+        if (!vars->assign(std::string_view(data), "retval")) {
+            serror(E_MEMORY);
+            return;
+        }
+    } else if (token_type == T_VARIABLE) {
+        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
+        if (!v) {
+            serror(E_NOT_VARIABLE);
+            return;
+        }
+        if (v->type != V_STRING) {
+            serror(E_ARG_TYPE);
+            return;
+        }
+        data = v->text;
+    } else {
+        serror(E_ARG_TYPE);
+        return;
+    }
+    get_token();
+    if (error) return;
+    size_t n = data.size();
+    if (token_is(',')) {
+        double d = 0;
+        get_exp(&d);
+        if (error) return;
+        int k = to_int(d);
+        n = k < 0 ? 0 : size_t(k) < data.size() ? size_t(k) : data.size();  // never past the text
+    }
+    dos::write(handle, data.data(), n);
+    if (token_is(')')) {
+        const char* after = prog;
+        get_token();
+        if (error) return;
+        if (token_is(';')) {
+            // One CR LF in the file, whatever the handle's mode.
+            if (dos::getmode(handle) == dos::kText)
+                dos::write(handle, "\n", 1);
+            else
+                dos::write(handle, "\r\n", 2);
+        } else {
+            prog = after;
+        }
+    }
+}
+
+void Slang::slang_close() {
+    if (!read_open_paren()) return;
+    get_token();
+    int handle;
+    if (error || !handle_of(E_FILE, &handle)) return;
+    dos::close(handle);
+}
+
+double Slang::eof_value() {
+    int handle;
+    return handle_of(E_FILE, &handle) ? dos::eof(handle) : 0;
+}
+
+double Slang::filelen_value() {
+    int handle;
+    return handle_of(E_FILE, &handle) ? dos::filelength(handle) : 0;
+}
+
+double Slang::getpos_value() {
+    int handle;
+    return handle_of(E_NOT_VARIABLE, &handle) ? dos::tell(handle) : 0;
+}
+
+void Slang::slang_eof() {
+    if (!read_open_paren()) return;
+    get_token();
+    if (!error) eof_value();
+}
+
+void Slang::slang_filelen() {
+    if (!read_open_paren()) return;
+    get_token();
+    if (!error) filelen_value();
+}
+
+void Slang::slang_getpos() {
+    if (!read_open_paren()) return;
+    get_token();
+    if (error) return;
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    getpos_value();
+}
+
+void Slang::slang_seek() {
+    if (!read_open_paren()) return;
+    get_token();
+    int handle;
+    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
+    double offset = 0, whence = 0;
+    get_exp(&offset);
+    if (error) return;
+    if (!token_is(',')) {
+        serror(E_SYNTAX);
+        return;
+    }
+    get_exp(&whence);
+    if (error) return;
+    dos::lseek(handle, to_int(offset), to_int(whence));
+}
+
+void Slang::slang_rename() {
+    if (!read_open_paren()) return;
+    std::string from, to;
+    if (!string_expression(&from)) return;
+    if (!token_is(',')) {
+        serror(E_SYNTAX);
+        return;
+    }
+    if (!string_expression(&to)) return;
+    dos::rename(from.c_str(), to.c_str());
+}
+
+void Slang::slang_setmode() {
+    if (!read_open_paren()) return;
+    get_token();
+    int handle;
+    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
+    double mode = 0;
+    get_exp(&mode);
+    if (error) return;
+    dos::setmode(handle, to_int(mode));
+}
+
+void Slang::slang_remove() {
+    if (!read_open_paren()) return;
+    get_token();
+    if (error) return;
+    Variable* v = token_type == T_VARIABLE ? vars->find(std::string_view(token, size_t(token_len))) : nullptr;
+    if (!v || v->type != V_STRING) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    dos::unlink(v->text.c_str());
+}
+
+// The string variable to split: the current token. Null (error raised) if
+// there is none.
+Variable* Slang::split_source(int unknown_error) {
+    Variable* v = token_type == T_VARIABLE ? vars->find(std::string_view(token, size_t(token_len))) : nullptr;
+    if (!v) {
+        serror(unknown_error);
+        return nullptr;
+    }
+    if (v->type != V_STRING) {
+        serror(unknown_error == E_NOT_VARIABLE ? E_ARG_TYPE : unknown_error);
+        return nullptr;
+    }
+    return v;
+}
+
+void Slang::gettoken() {
+    if (!read_open_paren()) return;
+    get_token();
+    if (error) return;
+    Variable* v = split_source(E_NOT_VARIABLE);
+    if (!v) return;
+    std::string s(token, size_t(token_len));
+    get_token();
+    if (error) return;
+    if (token_is(',')) {
+        get_token();
+        if (error) return;
+    }
+    // gettoken(s) alone would name the word's variable by the ')': refused.
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    std::string t(token, size_t(token_len));
+    Split parts = split_word(v->text);
+    if (!vars->assign(std::string_view(parts.word), t) || !vars->assign(std::string_view(parts.rest), s) ||
+        !vars->assign(parts.separated ? 1.0 : 0.0, "retval"))
+        serror(E_MEMORY);
+}
+
+double Slang::getreal() {
+    get_token();
+    if (error) return 0;
+    Variable* v = split_source(E_NOT_EXPRESSION);
+    if (!v) return 0;
+    std::string s(token, size_t(token_len));
+    Split parts = split_word(v->text);
+    bool overflow = false;
+    double value = decimal_value(parts.word.c_str(), &overflow);
+    if (overflow) value = 0;
+    if (!vars->assign(std::string_view(parts.rest), s) || !vars->assign(parts.separated ? 1.0 : 0.0, "retval")) {
+        serror(E_MEMORY);
+        return 0;
+    }
+    get_token();  // the ')' becomes current
+    return value;
+}
+
+void Slang::puttoken() {
+    if (!read_open_paren()) return;
+    get_token();
+    if (error) return;
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    std::string s(token, size_t(token_len));
+    if (!read_comma()) return;
+    get_token();
+    if (error) return;
+    std::string t;
+    if (token_type == T_STRING) {
+        t.assign(token, size_t(token_len));
+    } else if (token_type == T_VARIABLE) {
+        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
+        if (!v || v->type != V_STRING) {
+            serror(E_NOT_VARIABLE);
+            return;
+        }
+        t = v->text;
+    } else {
+        serror(E_ARG_TYPE);
+        return;
+    }
+    Variable* target = vars->find(s);
+    std::string joined = target && target->type == V_STRING ? target->text : std::string();
+    if (joined.size() + t.size() > kMaxString) {
+        serror(E_MEMORY);
+        return;
+    }
+    joined += t;
+    if (!vars->assign(std::string_view(joined), s)) serror(E_MEMORY);
+}
+
+void Slang::next_line() {
+    if (!read_open_paren()) return;
+    get_token();
+    int handle;
+    if (error || !handle_of(E_NOT_EXPRESSION, &handle)) return;
+    char c;
+    while (dos::read(handle, &c, 1) == 1 && c != '\n') {
+    }
+}

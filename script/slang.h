@@ -1,0 +1,266 @@
+#pragma once
+// The script interpreter.
+//
+// The program text is read directly, one token at a time, at every
+// statement; there is no compile step. Errors are raised by number through
+// serror, which reports the message once and sets the error flag; from
+// then on every routine returns at once and the statement loop unwinds.
+//
+// Embedding: run_file / run_text (or load_program + basic) run a script;
+// a subclass captures the messages by overriding error_report, and stops
+// a running script by raising E_USER_BREAK from terminate. A derived
+// interpreter may replace interprete with its own statement loop built
+// from the protected pieces below (see Slang::interprete).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/qv_error.h"
+#include "script/slangtab.h"
+#include "script/var_tab.h"
+
+// The C decimal conversion (no hexadecimal, infinity or NaN forms). With
+// overflow given, it is set when the value is too large for a double.
+double decimal_value(const char* s, bool* overflow);
+
+class Slang {
+public:
+    static constexpr int kTokenSize = 160;    // token text holds at most 159 characters
+    static constexpr int kNameSize = 10;      // label and loop names: at most 9 characters
+    static constexpr int kStackSize = 25;     // slots 1 ... 24 of each stack are used
+    static constexpr int kLabelCount = 100;
+    static constexpr size_t kMaxProgram = 32000;  // a script file must be shorter
+    static constexpr int kInputLine = 79;     // characters of an input line kept
+
+    Slang();
+    virtual ~Slang();
+    Slang(const Slang&) = delete;
+    Slang& operator=(const Slang&) = delete;
+
+    // The four virtual operations, in this order.
+    virtual void interprete();
+    virtual void serror(int n);
+    // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n");
+    // writes it to standard output.
+    virtual void error_report(const char* message);
+    // Called before every statement; empty here.
+    virtual void terminate();
+
+    // Reads a script file (string_mode 0) or takes name itself as the
+    // program (string_mode 1), pushes its play record and returns the text
+    // with CR LF appended; nothing on failure (the error is raised).
+    std::optional<std::string> load_program(std::string_view name);
+    // Runs a program: the text becomes the interpreter's, labels are
+    // scanned, statements run until end, the end of the text or an error.
+    // Returns 1 when no error was raised, else 0.
+    int basic(std::string program);
+
+    // A fresh run of a file or of a source held in memory (named name in
+    // messages): forgets the play records of an earlier run, then load and
+    // basic. Variables of earlier runs stay, as with basic. False on error.
+    bool run_file(std::string_view path);
+    bool run_text(std::string_view source, std::string_view name = "");
+
+    bool failed() const { return error != 0; }
+    VarTable& variables() { return *vars; }
+    bool has_text() const { return !text.empty(); }
+
+protected:
+    struct PlayRecord {
+        std::string name;  // empty for a program held in a string
+        int32_t offset = 0;
+        // Set for a program held in memory (run_text, splay): a nested
+        // script that ends reloads its caller from here.
+        bool from_memory = false;
+        bool string_program = false;  // a splay program: runs in string_mode 1
+        std::string source;
+    };
+    struct ForRecord {
+        char name[kNameSize] = {};
+        double limit = 0;
+        size_t position = 0;  // offset in the text where the body starts
+        int16_t level = 0;    // play_depth of the script that opened it
+    };
+    struct ReturnRecord {
+        size_t position = 0;
+        int16_t level = 0;
+    };
+    struct Label {
+        char name[kNameSize] = {};
+        size_t position = 0;  // offset just after the name in the text
+    };
+
+    // ---- tokenizer
+    int get_token();
+    void putback();
+    static int isdelim(char c);
+    static int iswhite(char c);
+    bool token_is(char c) const {
+        return token_type == T_DELIMITER && token[0] == c && token[1] == '\0';
+    }
+    bool at_line_end() const { return token_code == TK_EOL || token_code == TK_EOT; }
+
+    // ---- evaluator: get_exp returns the string of a string result (valid
+    // until the next evaluation), else null; value_type tells which.
+    const char* get_exp(double* result);
+    // get_exp with its first token already read (no putback and re-read).
+    const char* exp_from_current(double* result);
+    int get_argument(double* result);
+    void level0(double* result);
+    void level1(double* result);
+    void level2(double* result);
+    void level3(double* result);
+    void level4(double* result);
+    void level5(double* result);
+    void level6(double* result);
+    void level7(double* result);
+    void primitive(double* result);
+    void arith(char op, char op2, double* r, double* h);
+    void unary(char op, double* r);
+    void math(double* result);
+
+    // ---- statements
+    void assigment();
+    void assign_from_name();  // assigment with the name already read
+    void del();
+    void slang_if();
+    void slang_else();
+    void slang_for();
+    void next();
+    void slang_continue();
+    void slang_break();
+    void slang_goto();
+    void gosub();
+    void sub_return();
+    void play();
+    void lplay();
+    void print();
+    void input();
+    void pause();
+    int slang_strcmp();
+    int slang_strchr();
+
+    // File statements; the *_value forms are the expression functions,
+    // entered after their '(' with the handle name as the current token.
+    void slang_open();
+    void slang_read();
+    void slang_write();
+    void slang_close();
+    void slang_eof();
+    void slang_filelen();
+    void slang_seek();
+    void slang_rename();
+    void slang_setmode();
+    void slang_getpos();
+    void slang_remove();
+    void gettoken();
+    double getreal();
+    void puttoken();
+    void next_line();
+    double eof_value();
+    double filelen_value();
+    double getpos_value();
+
+    // ---- the statement loop in pieces, for derived loops:
+    //   qv_error_code = 0;
+    //   for (;;) {
+    //       terminate();
+    //       if (error) { if (unwind_error()) return; continue; }
+    //       get_token();
+    //       char code = token_code;
+    //       try {
+    //           if (token_type == T_VARIABLE) { putback(); assigment(); }
+    //           else if (/* own codes */) ...
+    //           else if (statement(code)) return;
+    //       } catch (const std::bad_alloc&) { serror(E_MEMORY); }
+    //       // a failed return or end of text unwinds first
+    //       if ((code == TK_EOT || code == TK_RETURN) && !error) return;
+    //   }
+    // Unwinding after an error; true when the loop must return.
+    bool unwind_error();
+    // Runs the statement of a keyword code below 0x35 (the current token);
+    // true when the program has finished (end of the top script).
+    bool statement(char code);
+    // The end of a script: true when it was the top one.
+    bool end_program();
+
+    // ---- labels
+    void scan_labels();
+    void label_init();
+    int get_next_label(const char* name) const;
+    void get_label();
+    const char* find_label(const char* name) const;
+    void find_eol();
+    void find_return();
+
+    // ---- stacks
+    bool for_push(const ForRecord& r);
+    bool for_pop(ForRecord* r);
+    bool sub_push(const char* position);
+    const char* sub_pop();
+    bool playpush(std::string_view name, int32_t offset);
+    std::unique_ptr<PlayRecord> playpop();
+
+    int assign_arguments();
+    int reassign_arguments();
+
+    // ---- helpers
+    const char* text_begin() const { return text.c_str(); }
+    size_t offset_of(const char* p) const { return size_t(p - text.c_str()); }
+    const char* at_offset(size_t off) const {
+        return text.c_str() + (off < text.size() ? off : text.size());
+    }
+    // Reads a program (file or string) into a text with CR LF appended,
+    // without touching the play records.
+    std::optional<std::string> read_program(std::string_view name, bool from_string);
+    // Installs a new text, with prog at its start.
+    void set_text(std::string t);
+    // Reads tokens up to a 'next'; at the end of the text raises
+    // E_NEXT_WITHOUT_FOR at report_at and returns false.
+    bool scan_to_next(const char* report_at);
+    bool step_loop(ForRecord& r);
+    bool read_open_paren();
+    bool read_comma();
+    bool handle_of(int unknown_error, int* handle);
+    bool string_argument(std::string* out, int other_error);
+    bool string_pair(std::string* a, std::string* b);
+    bool string_expression(std::string* out);
+    Variable* split_source(int unknown_error);
+    void print_number(const std::string& format, double value, long* column);
+    void forget_run();
+
+    // ---- state
+    int16_t string_mode = 0;
+    int16_t error = 0;
+    std::string text;  // the running program with CR LF (and the string's NUL); empty: none
+    ReturnRecord gosub_stack[kStackSize];
+    std::unique_ptr<PlayRecord> play_stack[kStackSize];
+    ForRecord for_stack[kStackSize];
+    int16_t value_type = V_NUMBER;
+    char token_type = T_NONE;
+    char token_code = TK_NONE;
+    char token[kTokenSize] = {};
+    int token_len = 0;
+    int16_t for_depth = 0;
+    int16_t gosub_depth = 0;
+    int16_t play_depth = 0;
+    const char* prog = nullptr;
+    std::vector<Label> labels;
+    std::unique_ptr<VarTable> vars;
+
+    // The buffer prog reads: the text, or an input line while one is
+    // evaluated (putback never moves before its start).
+    const char* buf_begin = nullptr;
+    // Where the running statement of the text is while prog reads an input
+    // line: errors there report this line.
+    const char* text_position = nullptr;
+    int nesting = 0;  // depth of nested operands in the evaluator
+    int16_t array_index_set = 0;
+    double array_index = 0;
+    std::string string_result;
+    std::string loading_name;  // named in a message while no text is installed
+};
