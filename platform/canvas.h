@@ -2,11 +2,12 @@
 // An RGB drawing surface with the pen and brush rules of the old windowing
 // system's device contexts, drawn with cairo.
 //
-// Every operation draws twice: on an image surface (what a window shows and
-// a PNG holds; not antialiased, like the old system) and into a recording,
-// which is replayed into SVG or PDF so that the same drawing gives a vector
-// file. Each operation sets up its pen and brush from the members and
-// removes them again: no cairo state lives from one call to the next.
+// Every operation draws on an image surface (what a window shows and a PNG
+// holds; not antialiased, like the old system) and is kept, with the pen and
+// brush it was drawn with, in a list that replay() draws again on any cairo
+// context: so the same drawing gives an SVG or a PDF file. Each operation
+// sets up its pen and brush and removes them again: no cairo state lives
+// from one call to the next.
 //
 // Pen styles, numbered as the old system's pen styles:
 //   0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 null (draws nothing).
@@ -19,6 +20,7 @@
 // counted (unknown_fill_styles).
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/device.h"
 
@@ -27,8 +29,10 @@ typedef struct _cairo_surface cairo_surface_t;
 
 class Canvas : public Device {
 public:
-    // A white canvas; width and height are clamped to 1 ... 16384.
-    Canvas(int width, int height);
+    // A white canvas; width and height are clamped to 1 ... 16384. Without
+    // keep_vectors nothing is kept for replay (a long-running drawing that
+    // is only shown saves the memory).
+    Canvas(int width, int height, bool keep_vectors = true);
     ~Canvas() override;
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -37,15 +41,18 @@ public:
     bool ok() const { return ok_; }
     int image_width() const { return width_; }
     int image_height() const { return height_; }
-    // White all over again, and the recording starts afresh.
+    // White all over again, and the kept drawing starts afresh.
     void clear();
 
     // The colour at (x, y) as 0x00BBGGRR; 0 outside.
     uint32_t pixel(int x, int y);
-    // The image (RGB24: 32-bit pixels 0x00RRGGBB), flushed, for windows and files; the
-    // recording, for vector files. Owned by the canvas.
+    // The image (RGB24: 32-bit pixels 0x00RRGGBB), flushed, for windows
+    // and files. Owned by the canvas.
     cairo_surface_t* image_surface();
-    cairo_surface_t* recording_surface() { return record_; }
+    // Draws the white ground and every kept operation on cr, smoothed as the
+    // target likes; leaves cr's state as it was.
+    void replay(cairo_t* cr) const;
+    bool keeps_vectors() const { return keep_vectors_; }
 
     int pen_width() const { return pen_width_; }
     int pen_style() const { return pen_style_; }
@@ -69,16 +76,11 @@ public:
     void setfillstyle(int style, int index) override;
     void setlinestyle(int width, int style) override;
 
+    // One drawing call with the pen and brush it was made with.
+    struct Op;
+
 private:
-    void begin(cairo_t* cr);
-    void end(cairo_t* cr) const;
-    // Pen set up on cr; false for the null pen.
-    bool set_pen(cairo_t* cr) const;
-    void stroke_path(cairo_t* cr, int n, const int* points, bool closed) const;
-    void fill_path(cairo_t* cr, int n, const int* points);
-    void hatch(cairo_t* cr, int kind, double x0, double y0, double x1, double y1) const;
-    void stroke_hatch(cairo_t* cr) const;
-    void paint_white();
+    void draw(Op&& op);
 
     // The pen and brush, with the old system's defaults.
     int pen_width_ = 1;
@@ -92,8 +94,8 @@ private:
     int unknown_fill_styles_ = 0;
     uint64_t version_ = 0;
     bool ok_ = false;
+    bool keep_vectors_;
     cairo_surface_t* image_ = nullptr;
-    cairo_surface_t* record_ = nullptr;
     cairo_t* image_cr_ = nullptr;
-    cairo_t* record_cr_ = nullptr;
+    std::vector<Op> ops_;
 };

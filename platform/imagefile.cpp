@@ -62,15 +62,14 @@ bool encode_palette_png(const uint8_t* indices, int width, int height, const uin
     return true;
 }
 
-// Replays the canvas recording on a vector surface made by make().
+// Replays the canvas drawing on a vector surface made by make().
 template <class Make>
-bool save_vectors(Canvas& canvas, const std::string& path, Make make) {
-    if (!canvas.ok()) return false;
+bool save_vectors(const Canvas& canvas, const std::string& path, Make make) {
+    if (!canvas.ok() || !canvas.keeps_vectors()) return false;
     std::vector<uint8_t> bytes;
     cairo_surface_t* surface = make(&bytes);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, canvas.recording_surface(), 0, 0);
-    cairo_paint(cr);
+    canvas.replay(cr);
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -186,13 +185,13 @@ bool save_png(Canvas& canvas, const std::string& path) {
     return write_file_replacing(path, bytes);
 }
 
-bool save_svg(Canvas& canvas, const std::string& path) {
+bool save_svg(const Canvas& canvas, const std::string& path) {
     return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
         return cairo_svg_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
     });
 }
 
-bool save_pdf(Canvas& canvas, const std::string& path) {
+bool save_pdf(const Canvas& canvas, const std::string& path) {
     return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
         return cairo_pdf_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
     });

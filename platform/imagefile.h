@@ -21,9 +21,10 @@ bool save_pcx(const Screen16& screen, const std::string& path);
 
 // The canvas image as an RGB PNG.
 bool save_png(Canvas& canvas, const std::string& path);
-// The canvas drawing replayed as vectors, one page of its size in points.
-bool save_svg(Canvas& canvas, const std::string& path);
-bool save_pdf(Canvas& canvas, const std::string& path);
+// The canvas drawing replayed as vectors, one page of its size in points;
+// false for a canvas that keeps no vectors.
+bool save_svg(const Canvas& canvas, const std::string& path);
+bool save_pdf(const Canvas& canvas, const std::string& path);
 
 // The pieces, for tests and for other writers.
 std::vector<uint8_t> pcx_bytes(const Screen16& screen);

@@ -72,13 +72,20 @@ std::string display_drivers() {
     return drivers;
 }
 
+// SDL keeps some of its helpers (the message bus) until the last
+// subsystem goes, and only SDL_Quit lets them go.
+void stop_video(bool started) {
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 }  // namespace
 
 Window::Window(bool headless) : headless_(headless) {}
 
 Window::~Window() {
     close();
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (video_started_) stop_video(true);
 }
 
 bool Window::open(const char* caption, int w, int h) {
@@ -95,6 +102,7 @@ bool Window::open(const char* caption, int w, int h) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            stop_video(false);
             headless_ = true;
             return false;
         }

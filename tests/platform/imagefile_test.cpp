@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -156,9 +155,9 @@ TEST_F(Files, CanvasFilesHoldTheDrawing) {
     const std::string svg = slurp(dir / "c.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     // The polygon's own points, and the hatch as a clipped set of lines.
-    EXPECT_TRUE(std::regex_search(svg, std::regex(R"(M 10 12 L 150 20 L 90 95 Z)"))) << svg.substr(0, 2000);
+    EXPECT_NE(svg.find("M 10 12 L 150 20 L 90 95 Z"), std::string::npos) << svg.substr(0, 2000);
     EXPECT_NE(svg.find("clipPath"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(svg, std::regex(R"(M 9 8\.5 L 151 8\.5 M 9 16\.5 L 151 16\.5)")));
+    EXPECT_NE(svg.find("M 9 8.5 L 151 8.5 M 9 16.5 L 151 16.5"), std::string::npos);
 
     const std::string pdf = slurp(dir / "c.pdf");
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
@@ -185,6 +184,7 @@ TEST_F(Files, FailedWritesLeaveTheOldFileAndNoTemporary) {
         {"into a missing folder", save_png(s, (dir / "no" / "such.png").string())},
         {"over a folder", save_png(s, (dir / "busy.png").string())},
         {"svg over a folder", save_svg(c, (dir / "busy.png").string())},
+        {"svg of a canvas that keeps no vectors", save_svg(Canvas(10, 10, false), (dir / "none.svg").string())},
         {"empty name", save_pcx(s, "")},
         {"folder name", save_pcx(s, dir.string() + "/")},
     };
