@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The programs in real windows on a virtual X server. In orvane a left click
+# must show the drawing demo (yellow bird on white), a right click then the
+# charts (black ground, yellow axes, red data). dosdemo must show its demo
+# in a window until a key is pressed there.
+#   windows_xvfb.sh ORVANE DOSDEMO
+. "$(dirname "$0")/lib.sh"
+exe=$1
+dosdemo=$2
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+work=$(mktemp -d)
+xvfb_pid= app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+# The server picks a free display number and writes it to the pipe.
+mkfifo displayfd
+timeout 60 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>displayfd >xvfb.log 2>&1 &
+xvfb_pid=$!
+read -r -t 15 number <displayfd || { echo "SKIP: Xvfb did not start: $(head -3 xvfb.log)"; exit 77; }
+export DISPLAY=:$number
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+timeout 60 "$exe" &
+app_pid=$!
+find_window() {  # find_window CAPTION
+  win=$(timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+  [ -n "$win" ] || { fail "no window captioned '$1'"; exit 1; }
+}
+find_window "Press Left or Right Mouse Button"
+# The window is drawn from its canvas at most every 40 ms: wait for that.
+settle() { sleep 0.5; }
+
+shot() {  # shot NAME: the window's content
+  import -window "$win" "$1" 2>/dev/null || fail "cannot take a screenshot"
+}
+share() {  # share PICTURE RRGGBB: per mille of the pixels in that colour
+  local n total
+  n=$(colour_count "$1" "$2")
+  total=$(identify -format '%[fx:w*h]' "$1")
+  echo $((n * 1000 / total))
+}
+
+settle
+xdotool mousemove --window "$win" 300 200 click 1
+settle
+shot left.png
+[ "$(share left.png FFFFFF)" -gt 400 ] || fail "after the left click the window is not mostly white"
+[ "$(share left.png FFFF1E)" -gt 10 ] || fail "after the left click there is no yellow bird"
+
+xdotool mousemove --window "$win" 300 200 click 3
+settle
+shot right.png
+[ "$(share right.png 000000)" -gt 500 ] || fail "after the right click the window is not mostly black"
+[ "$(share right.png FFFFFF)" -lt 50 ] || fail "after the right click the drawing demo still shows"
+[ "$(share right.png FFFF1E)" -gt 5 ] || fail "after the right click there are no yellow axes"
+[ "$(share right.png FF0000)" -gt 5 ] || fail "after the right click there is no red sine"
+
+kill -0 "$app_pid" 2>/dev/null || fail "orvane ended by itself"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=
+
+# No terminal: the only key source is the window.
+setsid -w timeout 60 "$dosdemo" --save shown.png 1 </dev/null >/dev/null &
+app_pid=$!
+find_window "QUAVERNA.GRAPHICS demo - press a key"
+settle
+shot dos.png
+[ "$(share dos.png FFFF55)" -gt 10 ] || fail "dosdemo's window does not show the bird"
+kill -0 "$app_pid" 2>/dev/null || fail "dosdemo did not wait for a key"
+xdotool windowfocus --sync "$win" key space
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then
+  fail "dosdemo did not end on a key in its window"
+else
+  wait "$app_pid" || fail "dosdemo ended with status $?"
+  app_pid=
+fi
+[ -s shown.png ] || fail "dosdemo saved nothing"
+exit $status
