@@ -235,7 +235,7 @@ TEST(Fonts, FontcRefusesBadDataAndKeepsTheFontsInPlace) {
         {"glyph cut short", "timesr.jhf", hershey_text(95, 94, "12345  9MWRFR["), "cut short"},
         {"too few glyphs", "rowmans.jhf", hershey_text(90), "90 glyphs"},
         {"point above y 63", "rowmant.jhf", hershey_text(95, 33, "12345  3MWR!R["), "outside"},
-        {"point right of x 127", "rowmant.jhf", hershey_text(95, 33, "12345  3!~~R~["), "outside"},
+        {"point right of x 127", "timesr.jhf", hershey_text(95, 33, "12345  3!~~R~["), "outside"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -23,10 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // A Hershey capital is 21 units high: the scales give 7 for axis labels at
-// 100 % zoom and 29 for the demo's banner and calendar.
+// 100 % zoom, 25 for the calendar (two-digit days fit its 50-unit week
+// columns) and 29 for the banner.
 const FontRecipe kFonts[] = {
     {"litt.chr", "LITT", "rowmans.jhf", "small simplex roman, Hershey roman simplex x 1/3", 1, 3},
-    {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 7/5", 7, 5},
+    {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 6/5", 6, 5},
     // This complex roman file puts . , : ; three units above the baseline;
     // the complex Greek file carries the complex set's own, on the baseline.
     {"lcom.chr", "LCOM", "timesr.jhf", "complex roman, Hershey complex roman x 7/5", 7, 5,
