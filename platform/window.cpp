@@ -121,8 +121,10 @@ bool Window::open(const char* caption, int w, int h) {
         headless_ = true;
         return false;
     }
-    if (image_w_ == 0) {
-        // Until something is shown, the window shows white.
+    // What show() gave before the window opened, else white.
+    last_screen_.clear();
+    canvas_version_ = ~uint64_t(0);
+    if (!take_pixels() && image_w_ == 0) {
         image_w_ = w;
         image_h_ = h;
         argb_.assign(size_t(w) * h, 0xFFFFFF);

@@ -7,10 +7,11 @@
 // ever comes, so a program runs to its end and can save its picture.
 //
 // While open, the window is the console's key source (set_window_keys).
-// After show(), the window keeps watching that device: whenever events are
-// polled or waited for, it redraws from it if it changed the picture, at
-// most every 40 ms, and at once when the window is uncovered. The device
-// must therefore outlive the window or be let go with detach() first.
+// show() may come before open(). After show(), the window keeps watching
+// that device: whenever events are polled or waited for, it redraws from it
+// if the picture changed, at most every 40 ms, and at once when the window
+// is uncovered. The device must therefore outlive the window or be let go
+// with detach() first.
 // Polling is cheap: the window system is asked at most every 10 ms.
 
 #include <cstdint>
