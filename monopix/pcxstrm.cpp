@@ -149,14 +149,23 @@ bool LineDecoder::fill(uint8_t* dst, size_t n) {
             continue;
         }
         while (n > 0 && p < end) {
-            const uint8_t b = *p++;
-            if ((b & 0xC0) != 0xC0) {
-                *dst++ = b;
-                --n;
-                continue;
+            // A literal takes one byte in and gives one out, so one bound
+            // serves both; scan eight at a time while none is a count byte.
+            const uint8_t* stop = p + std::min(n, size_t(end - p));
+            const uint8_t* q = p;
+            for (uint64_t w; q + 8 <= stop; q += 8) {
+                std::memcpy(&w, q, 8);
+                if (w & (w << 1) & 0x8080808080808080ull) break;
             }
+            while (q < stop && (*q & 0xC0) != 0xC0) ++q;
+            const size_t literals = size_t(q - p);
+            std::memcpy(dst, p, literals);
+            dst += literals;
+            n -= literals;
+            p = q;
+            if (p == stop) continue;
             // A count of 0 takes its value byte and delivers nothing.
-            const size_t k = b & 0x3F;
+            const size_t k = *p++ & 0x3F;
             uint8_t v;
             if (p < end) {
                 v = *p++;
@@ -192,9 +201,13 @@ size_t encode_line(const LineImage& line, uint8_t* out) {
     const size_t row_length = (size_t(line.width_word) + 7) / 8;
     const uint8_t* row = line.row(0);
     uint8_t* o = out;
+    // Without a branch on the data, which is unforeseeable in busy pictures:
+    // the second byte written is either the value after its count or a spare.
     auto emit = [&o](size_t n, uint8_t v) {
-        if (n > 1 || (v & 0xC0) == 0xC0) *o++ = uint8_t(0xC0 | n);
-        *o++ = v;
+        const bool counted = n > 1 || (v & 0xC0) == 0xC0;
+        o[0] = counted ? uint8_t(0xC0 | n) : v;
+        o[1] = v;
+        o += 1 + counted;
     };
     uint8_t v = row[0];
     size_t n = 1;

@@ -158,6 +158,15 @@ TEST(LineDecoder, RunsWhoseValueIsInTheNextBlock) {
     EXPECT_EQ(lines[1], want2);
 }
 
+TEST(LineDecoder, LiteralsAcrossBlocks) {
+    Bytes data;
+    for (int i = 0; i < 2400; ++i) data.push_back(uint8_t(i % 0xC0));
+    const auto lines = decode(data, 300, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], Bytes(data.begin(), data.begin() + 1200));
+    EXPECT_EQ(lines[1], Bytes(data.begin() + 1200, data.end()));
+}
+
 TEST(LineDecoder, DataEndingInsideALineIsNoLine) {
     for (const Bytes& data : {Bytes{1, 2, 3}, Bytes{1, 2, 3, 4, 5, 6, 7, 0xC2}, Bytes{0xC7}}) {
         EXPECT_TRUE(decode(data, 2, 1).empty());
