@@ -1,0 +1,95 @@
+// Arbitrary text as a script. Every run plays in a fresh scratch folder with
+// the file statements confined to it, no keyboard and no standard input, and
+// is stopped as by a user break after a budget of statements or when the
+// heap grows past a cap, so every input ends.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "fuzz/confined_dosio.h"
+#include "fuzz/scratch.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "script/slang.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_FUZZ_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_FUZZ_ASAN 1
+#endif
+
+#ifdef QV_FUZZ_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+namespace {
+
+constexpr long kStepBudget = 20000;
+constexpr size_t kHeapCap = size_t(512) << 20;
+
+size_t heap_in_use() {
+#ifdef QV_FUZZ_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+struct NoKeys : KeySource {
+    bool key_waiting() override { return false; }
+    int read_key(bool) override { return -1; }
+};
+
+class BoundedSlang : public Slang {
+public:
+    void terminate() override {
+        if (error) return;
+        if (++steps_ > kStepBudget) serror(E_USER_BREAK);
+        else if (heap_in_use() > kHeapCap) serror(E_MEMORY);
+    }
+    void error_report(const char*) override {}
+
+private:
+    long steps_ = 0;
+};
+
+void quiet_console() {
+    static NoKeys keys;
+    set_console_sink([](std::string_view) {});
+    set_console_keys(&keys);
+    set_console_input([](std::string& line) {
+        line.clear();
+        return false;
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = (quiet_console(), true);
+    (void)ready;
+    char home[4096];
+    if (::getcwd(home, sizeof home) == nullptr) std::abort();
+    const std::string run_dir = fuzzing::fresh_subdir();
+    if (::chdir(run_dir.c_str()) != 0) std::abort();
+    {
+        BoundedSlang slang;
+        slang.run_text(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.vec");
+    }
+    fuzzing::close_all_handles();
+    if (::chdir(home) != 0) std::abort();
+    std::error_code ec;
+    std::filesystem::remove_all(run_dir, ec);
+    return 0;
+}
