@@ -1,0 +1,129 @@
+#pragma once
+// The script interpreter with graphics: one object that is both the
+// interpreter and the chart painter its statements draw with. Its statement
+// loop is the interpreter's, plus the drawing, view and chart statements of
+// the codes 0x35 ... 0x55.
+//
+// A front end lends it a device (set_device), runs a script (run_file,
+// run_text, or load_program and basic) and may override terminate to stop a
+// running script and error_report to show the messages elsewhere.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "charts/graf.h"
+#include "script/slang.h"
+
+// The codes of the graphics keywords.
+enum : char {
+    TK_LINE = 0x35,
+    TK_LINETO = 0x36,
+    TK_ELLIPSE = 0x37,
+    TK_RECTANGLE = 0x38,
+    TK_POLY = 0x39,
+    TK_TEXT = 0x3a,
+    TK_MOVETO = 0x3b,
+    TK_COLOR = 0x3c,
+    TK_SET_RGB = 0x3d,
+    TK_STYLE = 0x3e,
+    TK_TEXTSIZE = 0x3f,
+    TK_FONT = 0x40,
+    TK_FILL = 0x41,
+    TK_ZOOM = 0x42,
+    TK_ADDZOOM = 0x43,
+    TK_SCROLL = 0x44,
+    TK_ADDSCROLL = 0x45,
+    TK_ROTATE = 0x46,
+    TK_SETLINE = 0x47,
+    TK_MIRROR = 0x48,
+    TK_ROT_ON = 0x49,
+    TK_ROT_OFF = 0x4a,
+    TK_ENDROTATE = 0x4b,
+    TK_SET_AXE = 0x4c,
+    TK_GET_AXES_DIM = 0x4d,
+    TK_CROSS = 0x4e,
+    TK_AXES = 0x4f,
+    TK_CALC_SCALE = 0x50,
+    TK_GET_STACKED = 0x51,
+    TK_GRAFCLIP = 0x52,
+    TK_GRAFSCALE = 0x53,
+    TK_MARKER_SIZE = 0x54,
+    TK_PLOT = 0x55,
+};
+
+class OOPic : public Slang, public Graf {
+public:
+    static constexpr int kTextLength = 79;       // characters of a text statement drawn
+    static constexpr int kNameLength = 79;       // characters of a font file name
+    static constexpr int kMaxAxisTexts = 40;     // label texts of one set_axe
+    // More points than a script shorter than 32000 bytes can list.
+    static constexpr int kMaxPolyPoints = 16000;
+
+    // Makes itself the painter the chart axes draw through.
+    explicit OOPic(Device* device = nullptr);
+    ~OOPic() override;
+
+    void interprete() override;
+
+    // Hidden by the statements of the same names below.
+    using Paint::rotate;
+
+    // ---- drawing statements, each entered with its keyword as the
+    // current token.
+    void Line();
+    void lineTo();
+    void Ellipse();
+    void Rectangle();
+    void Poly();
+    void text();
+    void moveTo();
+    void setcolor();
+    void setcolor_RGB();
+    void setfillstyle();
+    void settextsize();
+    void setfont();
+    void setfill();
+    void setline();
+
+    // ---- view statements
+    void zoom_picture();
+    void add_zoom_picture();
+    void scroll();
+    void add_Scroll();
+    void rotate();
+    void Mirror();
+    void rot_on();
+    void rot_off();
+    void endrotate();
+
+    // ---- chart statements
+    void chart_set_axe();
+    void chart_get_axes_dim();
+    void chart_cross();
+    void chart_axes();
+    void chart_calc_scale();
+    void chart_get_stacked();
+    void chart_grafclip();
+    void chart_grafscale();
+    void chart_marker_size();
+    void chart_plot();
+
+protected:
+    // Runs the graphics statement of code (0x35 ... 0x55).
+    void graphics_statement(char code);
+
+    // Reads "(" (error 1 when it is missing); false when the statement must
+    // stop.
+    bool open_paren();
+    // Reads n numeric arguments. An argument list that ends, at ")" or at
+    // the end of the line, before the n-th argument raises error 15 "Wrong
+    // arguments number": the statement would otherwise read the following
+    // lines as its arguments.
+    bool read_args(double* out, int n);
+    // The next token must name an existing array: a token that is no name
+    // raises not_name, a name that is no array not_array. Reads the token
+    // after the name too, so the state is as after an argument.
+    Variable* array_argument(int not_name, int not_array);
+    // Elements 1 ... n of an array, as truncated ints.
+    static std::vector<int> int_elements(const Variable& v);
+};

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../charts/recorded.h"
+#include "gfxscript/oopic.h"
+
+namespace {
+
+using Op = RecordedCall::Op;
+
+// The interpreter on a Recorder, keeping its messages.
+struct Pic : OOPic {
+    explicit Pic(Device* d) : OOPic(d) {}
+    std::string messages;
+    void error_report(const char* m) override { messages += m; }
+};
+
+struct Script : ::testing::Test {
+    Recorder rec;
+    Pic pic{&rec};
+
+    bool run(const std::string& src) { return pic.run_text(src, "t.vec"); }
+    // The message text of the first error, without its line and file.
+    std::string error() const {
+        std::string m = pic.messages;
+        if (!m.empty() && m.back() == '\n') m.pop_back();
+        return m.substr(m.rfind('\n') + 1);
+    }
+    double number(const char* name) {
+        Variable* v = pic.variables().find(name);
+        return v ? v->number : -12345;
+    }
+    std::vector<double> array(const char* name) {
+        Variable* v = pic.variables().find(name);
+        return v ? std::vector<double>(v->array.begin() + 1, v->array.end()) : std::vector<double>{};
+    }
+};
+
+std::vector<int> pts(const RecordedCall& c) { return c.points; }
+
+}  // namespace
+
+TEST_F(Script, LineLeavesThePositionAtItsEnd) {
+    ASSERT_TRUE(run("line(0, 0, 10, 10)\nlineto(15, 10)\n"));
+    ASSERT_EQ(rec.calls().size(), 4u);
+    EXPECT_EQ(rec.calls()[0].op, Op::moveto);
+    EXPECT_EQ(rec.calls()[2].op, Op::moveto);
+    EXPECT_EQ(pts(rec.calls()[2]), (std::vector<int>{10, 10}));
+    EXPECT_TRUE(has_segment(segments(rec), {10, 10, 15, 10, {}}));
+}
+
+TEST_F(Script, PolyOpenOrFilledByTheFillFlag) {
+    ASSERT_TRUE(run("poly(3, 0,0, 10,0, 10,10)\nfill(1)\npoly(3, 0,0, 10,0, 10,10)\n"));
+    ASSERT_EQ(rec.calls().size(), 2u);
+    EXPECT_EQ(rec.calls()[0].op, Op::drawpoly);
+    EXPECT_EQ(rec.calls()[1].op, Op::fillpoly);
+    for (const RecordedCall& c : rec.calls()) EXPECT_EQ(pts(c), (std::vector<int>{0, 0, 10, 0, 10, 10}));
+}
+
+// Each script fails with the message given and draws nothing after it.
+TEST_F(Script, ArgumentErrors) {
+    struct Case { const char* src; const char* error; } cases[] = {
+        {"poly(-1, 0, 0)\n", "Wrong arguments number"},
+        {"poly(1.5, 0, 0, 1, 1)\n", "Wrong arguments number"},
+        {"poly(1e9, 0, 0)\n", "Wrong arguments number"},
+        {"poly(3, 0,0, 10,0)\nline(1, 1, 2, 2)\n", "Wrong arguments number"},
+        {"line(1, 2)\nline(3, 4, 5, 6)\n", "Wrong arguments number"},
+        {"line()\n", "Wrong arguments number"},
+        {"text(10, 20)\n", "Wrong arguments number"},
+        {"line 1, 2, 3, 4\n", "Symbol '(' or ')' expected"},
+        {"setline(3, -1)\n", "Syntax error"},
+        {"zoom(0, 1)\n", "Syntax error"},
+        {"zoom(1, -2)\n", "Syntax error"},
+        {"addzoom(0, 1)\n", "Syntax error"},
+        {"font(nofile.chr)\nline(0, 0, 1, 1)\n", "Name is already used "},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        pic.messages.clear();
+        EXPECT_FALSE(run(c.src)) << c.src;
+        EXPECT_EQ(error(), c.error) << c.src;
+        EXPECT_TRUE(rec.calls().empty()) << c.src;
+    }
+}
+
+TEST_F(Script, ErrorsNameTheirLine) {
+    EXPECT_FALSE(run("line(0, 0, 1, 1)\n\nsetline(1, -1)\n"));
+    EXPECT_EQ(pic.messages, "line: 3\nfile: t.vec\nSyntax error\n");
+}
+
+TEST_F(Script, TextDrawsLiteralsStringsAndNumbers) {
+    // The same strings drawn straight through a painter of the same font.
+    auto reference = [](const char* s) {
+        Recorder r;
+        QV_Paint p(&r);
+        p.load("litt.chr");
+        p.outtextxy(10, 20, s, 0);
+        return r.text();
+    };
+    const std::string long_text(100, 'W');
+    const std::string expected[] = {reference("3.500000"), reference("Hi there"),
+                                    reference(long_text.substr(0, 79).c_str())};
+    const std::string sources[] = {
+        "font(\"litt.chr\")\ntext(10, 20, 3.5)\n",
+        "font(\"litt.chr\")\ns = \"Hi there\"\ntext(10, 20, s)\n",
+        "font(\"litt.chr\")\ntext(10, 20, \"" + long_text + "\")\n",
+    };
+    for (int i = 0; i < 3; ++i) {
+        rec.clear();
+        ASSERT_TRUE(run(sources[i])) << pic.messages;
+        EXPECT_FALSE(rec.calls().empty());
+        EXPECT_EQ(rec.text(), expected[i]) << sources[i];
+    }
+}
+
+TEST_F(Script, PenAndFillReachTheDevice) {
+    ASSERT_TRUE(run("color(12)\nsetline(3, 1)\nline(0, 0, 1, 1)\n"
+                    "set_rgb(255, 0, 0)\nstyle(4, 9)\nfill(1)\nrectangle(0, 0, 5, 5)\n"
+                    "color(99)\nline(0, 0, 1, 1)\n"));
+    auto lines = calls_of(rec, Op::lineto);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].pen.colour, 12);
+    EXPECT_EQ(lines[0].pen.line_width, 3);
+    EXPECT_EQ(lines[0].pen.line_style, 1);
+    EXPECT_EQ(lines[1].pen.colour, 15);  // clamped
+    auto filled = calls_of(rec, Op::fillpoly);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_TRUE(filled[0].pen.rgb);
+    EXPECT_EQ(filled[0].pen.r, 255);
+    EXPECT_EQ(filled[0].pen.fill_style, 4);
+    EXPECT_EQ(filled[0].pen.fill_colour, 9);
+}
+
+TEST_F(Script, TextSizeKeepsTheLowByte) {
+    ASSERT_TRUE(run("textsize(258, 3, 4, 5)\n"));
+    EXPECT_EQ(pic.mult_x, 2);
+    EXPECT_EQ(pic.div_x, 3);
+    EXPECT_EQ(pic.mult_y, 4);
+    EXPECT_EQ(pic.div_y, 5);
+}
+
+TEST_F(Script, ZoomAndAddzoom) {
+    ASSERT_TRUE(run("zoom(2, 0.5)\n"));
+    EXPECT_EQ(pic.zoom, loc(200, 50));
+    ASSERT_TRUE(run("addzoom(2, 2)\n"));
+    EXPECT_EQ(pic.zoom, loc(200, 50));  // until the next zoom
+    ASSERT_TRUE(run("zoom(1, 1)\n"));
+    EXPECT_EQ(pic.zoom, loc(200, 200));
+    EXPECT_FALSE(run("zoom(0, 1)\n"));
+    EXPECT_FALSE(run("addzoom(-1, 1)\n"));
+    EXPECT_FALSE(run("zoom(3, 0)\n"));
+    EXPECT_EQ(pic.zoom, loc(200, 200));
+    EXPECT_EQ(pic.base_zoom, loc(200, 200));
+}
+
+// Where a point given to moveto lands after the view statements before it.
+TEST_F(Script, ViewStatementsPlaceLaterDrawing) {
+    struct Case { const char* src; int x, y; } cases[] = {
+        {"scroll(10, 0)\naddscroll(4, 0)\nmoveto(1, 8)\n", 7, 8},
+        {"zoom(2, 0.5)\nscroll(10, 0)\naddscroll(4, 0)\nmoveto(1, 8)\n", 14, 4},
+        {"mirror(50)\nmoveto(20, 0)\n", 80, 0},
+        {"mirror(-5)\nmoveto(20, 0)\n", 20, 0},
+        {"rotate(45, 0, 0)\nrotate(90, 100, 100)\nmoveto(110, 100)\n", 100, 90},
+        {"rot_on\nrotate(90, 0, 0)\nrotate(90, 10, 0)\nmoveto(20, 0)\n", -10, 10},
+        {"rot_on\nrotate(90, 0, 0)\nrotate(90, 10, 0)\nendrotate\nmoveto(20, 0)\n", 0, -20},
+        {"rot_on\nrotate(90, 0, 0)\nendrotate\nendrotate\nmoveto(20, 0)\n", 20, 0},
+        {"rot_on\nrotate(90, 0, 0)\nrot_off\nmoveto(20, 0)\n", 20, 0},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        Pic p(&r);
+        ASSERT_TRUE(p.run_text(c.src)) << c.src << p.messages;
+        ASSERT_EQ(r.calls().size(), 1u) << c.src;
+        EXPECT_EQ(pts(r.calls()[0]), (std::vector<int>{c.x, c.y})) << c.src;
+    }
+}
+
+TEST_F(Script, EndrotateOnAnEmptyStackLeavesItEmpty) {
+    ASSERT_TRUE(run("rot_on\nendrotate\nendrotate\nrotate(90, 0, 0)\n"));
+    EXPECT_EQ(pic.rot_stack->count, 1);
+}
+
+TEST_F(Script, TheInterpreterStatementsStillRun) {
+    ASSERT_TRUE(run("for i = 1 to 3\n  @mark(i)\nnext\nend\n"
+                    "@mark(v)\nif v <> 2 then\n  line(v, 0, v, 10)\nendif\nreturn\n"));
+    auto s = segments(rec);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].x1, 1);
+    EXPECT_EQ(s[1].x1, 3);
+    EXPECT_EQ(number("i"), 4);
+}
+
+TEST_F(Script, AutomaticAxisOf401Pixels) {
+    ASSERT_TRUE(run("grafscale(0, 0, 10, 100)\ngrafclip(100, 50, 500, 350)\nset_axe(1, 0, -1, 2)\n"));
+    HV_Axes* a = pic.get_axe(AXIS_BOTTOM);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->length, 401);
+    EXPECT_EQ(a->labels, (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
+    EXPECT_EQ(a->n_ticks, 11);
+    // The left axis takes the height and the y range.
+    ASSERT_TRUE(run("set_axe(2, 0, -1, 0)\n"));
+    a = pic.get_axe(AXIS_LEFT);
+    EXPECT_EQ(a->length, 301);
+    EXPECT_EQ(a->labels.back(), "100");
+}
+
+TEST_F(Script, ManualAxisLabels) {
+    ASSERT_TRUE(run("grafclip(0, 0, 99, 99)\np[3];\nt[2];\np[1] = 10.7 : p[2] = 50 : p[3] = 90\n"
+                    "t[1] = 30 : t[2] = 70\nname = \"mid\"\n"
+                    "set_axe(8, 1, 0, 0, p, t, \"low\", name)\n"));
+    HV_Axes* a = pic.get_axe(AXIS_RIGHT);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->labels, (std::vector<std::string>{"low", "mid"}));
+    EXPECT_EQ(a->label_pos, (std::vector<int16_t>{10, 50}));
+    EXPECT_EQ(a->tick_pos, (std::vector<int16_t>{30, 70}));
+    EXPECT_EQ(a->text_dir, 1);
+}
+
+TEST_F(Script, AxisTextsStopAfterTheFortieth) {
+    std::string src = "p[41];\nset_axe(1, 0, 0, 0, p, p";
+    for (int i = 1; i <= 41; ++i) src += ", \"" + std::to_string(i) + "\"";
+    ASSERT_TRUE(run(src + ")\n")) << pic.messages;
+    EXPECT_EQ(pic.get_axe(AXIS_BOTTOM)->labels.size(), 40u);
+    EXPECT_EQ(pic.get_axe(AXIS_BOTTOM)->labels.back(), "40");
+}
+
+TEST_F(Script, ChartStatementErrors) {
+    const char* setup = "p[2];\nt[2];\nx[2];\ny[1];\nc[4];\nn = 1\ns = \"s\"\n";
+    struct Case { const char* src; const char* error; } cases[] = {
+        {"set_axe(1, 0, 0, 0, p, t, \"a\", \"b\", \"c\")\n", "Wrong argument type"},
+        {"set_axe(1, 0, 0, 0, \"a\")\n", "Wrong argument type"},
+        {"set_axe(1, 0, 0, 0, p, \"a\")\n", "Wrong argument type"},
+        {"set_axe(1, 0, 0, 0, p, t, 5)\n", "Wrong argument type"},
+        {"set_axe(1, 0, 0, 0, n)\n", "Wrong argument type"},
+        {"plot(5, x, 1, 0)\n", "Syntax error"},
+        {"plot(x, n, 1, 0)\n", "Wrong argument type"},
+        {"plot(x, nosuch, 1, 0)\n", "Wrong argument type"},
+        {"plot(x, x, 4, 0, 3)\n", "Wrong argument type"},
+        {"plot(x, x, 4, 0, nosuch)\n", "Syntax error"},
+        {"plot(x, y, 1, 0)\n", "Out of range"},
+        {"plot(x, c, 6, 0)\n", "Out of range"},
+        {"calc_scale(\"a\", 0, 0, 0)\n", "Syntax error"},
+        {"calc_scale(s, 0, 0, 0)\n", "Wrong argument type"},
+        {"get_stacked(x, 7)\n", "Syntax error"},
+        {"get_stacked(x, s)\n", "Wrong argument type"},
+        {"get_stacked(x, c)\n", "Out of range"},
+        {"get_axes_dim(a, b, 3, d)\n", "Wrong argument type"},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        pic.messages.clear();
+        EXPECT_FALSE(run(std::string(setup) + c.src)) << c.src;
+        EXPECT_EQ(error(), c.error) << c.src;
+        EXPECT_TRUE(rec.calls().empty()) << c.src;
+    }
+}
+
+TEST_F(Script, PlotWritesTheBarCountersBack) {
+    const char* src =
+        "grafclip(0, 0, 99, 99)\ngrafscale(0, -10, 10, 10)\nmarker_size(4)\n"
+        "x[2];\ny[2];\nx[1] = 2 : x[2] = 6 : y[1] = 5 : y[2] = -3\nc[4];\n"
+        "plot(x, y, 4, 0, c)\nplot(x, y, 4, 0, c)\nplot(x, y, 4, 0)\n";
+    ASSERT_TRUE(run(src)) << pic.messages;
+    // Two per category: negative bars count at 2i, the others at 2i + 1.
+    EXPECT_EQ(array("c"), (std::vector<double>{0, 2, 2, 0}));
+    // Two sets of two bars; the plot without counters draws none.
+    EXPECT_EQ(calls_of(rec, Op::fillpoly).size(), 4u);
+    EXPECT_EQ(pic.marker_size, 4);
+}
+
+TEST_F(Script, PlotLinesThroughTheMapping) {
+    ASSERT_TRUE(run("grafclip(0, 0, 99, 99)\ngrafscale(0, 0, 10, 10)\n"
+                    "x[3];\ny[3];\nx[1] = 0 : x[2] = 5 : x[3] = 10\ny[1] = 0 : y[2] = 10 : y[3] = 0\n"
+                    "plot(x, y, 1, 0)\n"));
+    auto s = segments(rec);
+    ASSERT_EQ(s.size(), 3u);  // the first line runs to the first point itself
+    EXPECT_TRUE(has_segment(s, {0, 99, 50, -1, {}}));
+    EXPECT_TRUE(has_segment(s, {50, -1, 100, 99, {}}));
+}
+
+TEST_F(Script, CalcScaleThenGetAxesDim) {
+    ASSERT_TRUE(run("grafclip(0, 0, 99, 99)\nd[3];\nd[1] = 3 : d[2] = 47 : d[3] = 20\n"
+                    "calc_scale(d, 1, 0, 1)\ncalc_scale(d, 0, 1, 0)\nget_axes_dim(a, b, c, e)\n"));
+    EXPECT_EQ(number("a"), 3);
+    EXPECT_EQ(number("c"), 47);
+    EXPECT_EQ(number("b"), 0);
+    EXPECT_EQ(number("e"), 50);
+}
+
+TEST_F(Script, GetStackedAddsOneLayer) {
+    ASSERT_TRUE(run("v[2];\nv[1] = 2 : v[2] = -1\nst[8];\nget_stacked(v, st)\nget_stacked(v, st)\n"));
+    EXPECT_EQ(array("st"), (std::vector<double>{0, 2, 0, 4, -1, 0, -2, 0}));
+}
+
+TEST_F(Script, CrossAndAxesDrawThroughThePainter) {
+    ASSERT_TRUE(run("grafclip(10, 10, 109, 109)\ngrafscale(0, 0, 10, 10)\ncross()\n"));
+    EXPECT_EQ(segments(rec).size(), 2u);
+    EXPECT_TRUE(has_segment(segments(rec), {10, 110, 109, 110, {}}));
+    rec.clear();
+    drawTool = nullptr;  // axes makes the interpreter the painter again
+    ASSERT_TRUE(run("set_axe(1, 0, -1, 0)\naxes(14, 9, -1, 2, 1, 1, 1)\n"));
+    EXPECT_FALSE(segments(rec).empty());
+    EXPECT_EQ(segments(rec)[0].pen.colour, 14);
+}
