@@ -1,0 +1,215 @@
+// The converter killed at any moment of a large in-place conversion, or
+// short of disk, never costs the user the source.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_all(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << p;
+}
+
+void put16(std::string& s, size_t at, int v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char((v >> 8) & 0xFF);
+}
+
+// A 16-colour picture of pseudo-random colours with a few runs in each line,
+// so that both the literal and the run paths of the decoder are busy.
+std::string make_pcx(int width, int height, uint32_t seed) {
+    const int bpl = (width + 15) / 16 * 2;
+    std::string s(128, '\0');
+    s[0] = 10, s[1] = 5, s[2] = 1, s[3] = 1;
+    put16(s, 8, width - 1);
+    put16(s, 10, height - 1);
+    s[65] = 4;
+    put16(s, 66, bpl);
+    s.reserve(128 + size_t(height) * 4 * bpl * 5 / 4);
+    uint32_t r = seed;
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < 4 * bpl;) {
+            r = r * 1664525u + 1013904223u;
+            const uint8_t v = uint8_t(r >> 24);
+            if ((r & 0x1F) == 0 && i + 20 <= 4 * bpl) {
+                s += char(0xC0 | 20);
+                s += char(v);
+                i += 20;
+                continue;
+            }
+            if ((v & 0xC0) == 0xC0) s += char(0xC1);
+            s += char(v);
+            ++i;
+        }
+    }
+    return s;
+}
+
+struct Finished {
+    int status = -1;    // exit status, or -1 when killed
+    std::string output;  // standard output and error together
+};
+
+// Runs the converter in dir with its output captured.
+Finished run_monopix(const fs::path& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.string() + "' && '" MONOPIX_EXE "' " + args + " 2>&1";
+    Finished r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// Starts "monopix name name" in dir; returns the child's pid.
+pid_t start_in_place(const fs::path& dir, const std::string& name) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(MONOPIX_EXE, MONOPIX_EXE, name.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+class MonopixFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qv-faults-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+};
+
+TEST_F(MonopixFaults, KilledAnywhereInPlaceLeavesTheSourceWhole) {
+    const std::string picture = make_pcx(4000, 2400, 7);
+    // The finished form, made beside the source, and how long making it takes.
+    write_all(dir / "pic.pcx", picture);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_monopix(dir, "pic.pcx done.pcx").status, 0);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    const std::string converted = read_all(dir / "done.pcx");
+    ASSERT_GT(converted.size(), 128u);
+
+    constexpr int kPoints = 24;
+    int caught_midway = 0;
+    for (int k = 0; k < kPoints; ++k) {
+        write_all(dir / "pic.pcx", picture);
+        const pid_t pid = start_in_place(dir, "pic.pcx");
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(took * k / kPoints);
+        ::kill(pid, SIGKILL);
+        int st = 0;
+        ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+        const std::string now = read_all(dir / "pic.pcx");
+        const bool killed = WIFSIGNALED(st);
+        if (killed && now == picture) ++caught_midway;
+        // Before the rename the source is untouched; after it, it is the whole result.
+        EXPECT_TRUE(now == picture || now == converted)
+            << "kill point " << k << ": the source is neither the original nor the result ("
+            << now.size() << " bytes)";
+        if (!killed) {
+            EXPECT_EQ(now, converted) << "kill point " << k;
+        }
+        // A killed run cannot remove its temporary; clear it for the next round.
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (e.path().filename().string().rfind(".monopix-", 0) == 0) fs::remove(e.path());
+        }
+    }
+    EXPECT_GE(caught_midway, kPoints / 3) << "too few kills landed during the conversion";
+}
+
+TEST_F(MonopixFaults, ResultOnAFullDeviceFailsWithAMessage) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string picture = make_pcx(640, 480, 3);
+    write_all(dir / "pic.pcx", picture);
+    const Finished r = run_monopix(dir, "pic.pcx /dev/full");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write the result"), std::string::npos) << r.output;
+    EXPECT_EQ(read_all(dir / "pic.pcx"), picture);
+}
+
+// A small file system of its own, filled so that the source fits and the
+// result does not. Needs the right to mount; skipped without it.
+class FullFileSystem : public MonopixFaults {
+protected:
+    void SetUp() override {
+        MonopixFaults::SetUp();
+        mnt = dir / "small";
+        fs::create_directory(mnt);
+        if (::mount("tmpfs", mnt.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted) ::umount2(mnt.c_str(), MNT_DETACH);
+        MonopixFaults::TearDown();
+    }
+    // Takes all but about `spare` bytes of the file system.
+    void fill_leaving(uintmax_t spare) {
+        const fs::space_info sp = fs::space(mnt);
+        ASSERT_GT(sp.available, spare);
+        write_all(mnt / "filler", std::string(size_t(sp.available - spare), 'x'));
+    }
+    fs::path mnt;
+    bool mounted = false;
+};
+
+TEST_F(FullFileSystem, InPlaceAndBesideFailWithAMessageAndKeepTheSource) {
+    const std::string picture = make_pcx(1600, 300, 11);
+    write_all(mnt / "pic.pcx", picture);
+    fill_leaving(16 * 1024);
+    struct Case {
+        const char* args;
+        const char* result;  // must not exist afterwards; null for in place
+    } const kCases[] = {{"pic.pcx pic.pcx", nullptr}, {"pic.pcx out.pcx", "out.pcx"}};
+    for (const Case& c : kCases) {
+        const Finished r = run_monopix(mnt, c.args);
+        EXPECT_EQ(r.status, 1) << c.args << ": " << r.output;
+        EXPECT_NE(r.output.find("cannot write the result"), std::string::npos) << c.args << ": " << r.output;
+        EXPECT_EQ(read_all(mnt / "pic.pcx"), picture) << c.args;
+        if (c.result) {
+            EXPECT_FALSE(fs::exists(mnt / c.result)) << c.args;
+        }
+        for (const auto& e : fs::directory_iterator(mnt)) {
+            EXPECT_TRUE(e.path().filename() == "pic.pcx" || e.path().filename() == "filler")
+                << c.args << " left " << e.path();
+        }
+    }
+}
+
+}  // namespace
