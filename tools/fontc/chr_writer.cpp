@@ -29,10 +29,14 @@ void set_le16(std::vector<uint8_t>& out, size_t at, int v) {
 
 // v * num / den rounded to nearest, halves away from zero; integer only, so
 // the files come out byte for byte the same on every machine.
-int scaled(int v, const FontRecipe& r) {
-    const long p = long(v) * r.scale_num;
-    const long d = r.scale_den;
+int scaled(int v, int num, int den) {
+    const long p = long(v) * num;
+    const long d = den;
     return int(p >= 0 ? (2 * p + d) / (2 * d) : -((-2 * p + d) / (2 * d)));
+}
+int scaled(int v, const FontRecipe& r) { return scaled(v, r.scale_num, r.scale_den); }
+int scaled_x(int v, const FontRecipe& r) {
+    return r.width_num > 0 ? scaled(v, r.width_num, r.width_den) : scaled(v, r);
 }
 
 struct Point {
@@ -59,11 +63,11 @@ Glyph convert(const HersheyGlyph& h, const FontRecipe& r) {
             for (const auto& p : run) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
         right = hi + (lo - h.left);
     }
-    g.advance = scaled(right - h.left, r);
+    g.advance = scaled_x(right - h.left, r);
     for (const auto& run : h.runs) {
         std::vector<Point> out;
         for (const auto& p : run) {
-            Point q{scaled(p.x - h.left, r), scaled(kHersheyBaseline - p.y, r)};
+            Point q{scaled_x(p.x - h.left, r), scaled(kHersheyBaseline - p.y, r)};
             if (out.empty() || !(out.back() == q)) out.push_back(q);
         }
         if (out.size() == 1 && run.size() > 1) out.push_back(out.front());

@@ -17,6 +17,10 @@ struct FontRecipe {
     // `source` has a glyph that does not fit (nullptr when there are none).
     const char* patch_source = nullptr;
     const char* patch_chars = "";
+    // A narrower or wider design: x scaled by width_num / width_den instead
+    // (0 keeps the height's scale).
+    int width_num = 0;
+    int width_den = 1;
 };
 
 constexpr int kFirstChar = 32;  // space

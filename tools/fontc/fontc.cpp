@@ -23,11 +23,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // A Hershey capital is 21 units high: the scales give 7 for axis labels at
-// 100 % zoom, 25 for the calendar (two-digit days fit its 50-unit week
-// columns) and 29 for the banner.
+// 100 % zoom, 25 for the calendar and 29 for the banner. The calendar's font
+// keeps the Hershey width (digits 20 wide), so that two-digit day numbers
+// stand apart in its 50-unit week columns.
 const FontRecipe kFonts[] = {
     {"litt.chr", "LITT", "rowmans.jhf", "small simplex roman, Hershey roman simplex x 1/3", 1, 3},
-    {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 6/5", 6, 5},
+    {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 6/5 high, x 1 wide", 6, 5,
+     nullptr, "", 1, 1},
     // This complex roman file puts . , : ; three units above the baseline;
     // the complex Greek file carries the complex set's own, on the baseline.
     {"lcom.chr", "LCOM", "timesr.jhf", "complex roman, Hershey complex roman x 7/5", 7, 5,
