@@ -1,12 +1,17 @@
-// The toolkit in a few lines: a painter drawing on a device. Here the device
-// is a Recorder, whose call list is saved as text; any other Device is
-// attached the same way.
+// The toolkit in a few lines: one drawing, made by a painter, on any device.
+// The same draw_hello() goes to the call recorder (an exact text record),
+// the 16-colour screen (PNG, PCX), the RGB canvas (PNG, SVG, PDF) and, with
+// --window, to a window on the screen.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "drawing/bgipaint.h"
+#include "platform/canvas.h"
+#include "platform/imagefile.h"
 #include "platform/recorder.h"
+#include "platform/screen16.h"
+#include "platform/window.h"
 
 // Every figure goes through the painter's mirror, rotation, scroll and zoom.
 static void draw_hello(QV_Paint& p) {
@@ -27,31 +32,61 @@ static void draw_hello(QV_Paint& p) {
     p.bar3d(480, 80, 540, 200, 15, 1);
 
     p.load("trip.chr");
-    p.setcolor(15);
+    p.setcolor(13);
     p.moveto(20, 300);
     p.outtext("Hello from the painter", 0);
 }
 
+// Draws once on the given device with a fresh painter.
+static void draw_on(Device& device) {
+    QV_Paint painter(&device);
+    draw_hello(painter);
+}
+
 int main(int argc, char** argv) {
+    bool window = false;
     const char* outdir = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--window") == 0) continue;  // no window device yet
-        outdir = argv[i];
+        if (std::strcmp(argv[i], "--window") == 0) window = true;
+        else outdir = argv[i];
     }
     if (outdir == nullptr) {
         std::fprintf(stderr, "usage: hello [--window] OUTDIR\n");
         return 2;
     }
+    const std::string dir = std::string(outdir) + "/";
+
     Recorder recorder;
-    QV_Paint painter(&recorder);
-    draw_hello(painter);
+    draw_on(recorder);
     if (qv_error_code != 0) std::fprintf(stderr, "hello: trip.chr not loaded (code %d)\n", qv_error_code);
 
-    const std::string path = std::string(outdir) + "/hello.txt";
-    if (!recorder.save(path)) {
-        std::fprintf(stderr, "hello: cannot write %s\n", path.c_str());
+    Screen16 screen;
+    screen.initgraph();
+    draw_on(screen);
+
+    Canvas canvas(640, 480);
+    draw_on(canvas);
+
+    bool ok = recorder.save(dir + "hello.txt");
+    ok = save_png(screen, dir + "hello-screen.png") && ok;
+    ok = save_pcx(screen, dir + "hello-screen.pcx") && ok;
+    ok = save_png(canvas, dir + "hello.png") && ok;
+    ok = save_svg(canvas, dir + "hello.svg") && ok;
+    ok = save_pdf(canvas, dir + "hello.pdf") && ok;
+    if (!ok) {
+        std::fprintf(stderr, "hello: cannot write the pictures into %s\n", outdir);
         return 1;
     }
-    std::printf("hello: %zu drawing calls written to %s\n", recorder.calls().size(), path.c_str());
+    std::printf("hello: %zu drawing calls; pictures in %s (hello.txt, hello-screen.png/.pcx, hello.png/.svg/.pdf)\n",
+                recorder.calls().size(), outdir);
+
+    if (window) {
+        Window win;
+        win.show(screen);
+        if (win.open("hello: press a key", 640, 480)) {
+            std::printf("hello: press a key in the window or close it\n");
+            for (Event e = win.wait_event(); e.type != Event::Key && e.type != Event::Close; e = win.wait_event()) {}
+        }
+    }
     return 0;
 }
