@@ -1,0 +1,61 @@
+# Install rules: programs into bin, libraries and headers for programmers,
+# fonts and scripts into share/quaverna (where the programs look after the
+# current directory), manual pages, a CMake package `quaverna` and a
+# pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QV_LIBRARIES platform drawing charts script gfxscript demo)
+set(QV_PROGRAMS orvane dosdemo dosplay monopix)
+
+set(qv_installed_libraries)
+foreach(lib ${QV_LIBRARIES})
+  if(TARGET ${lib})
+    # A plain name such as libplatform.a would clash in a shared lib folder.
+    set_target_properties(${lib} PROPERTIES OUTPUT_NAME quaverna_${lib} EXPORT_NAME ${lib})
+    list(APPEND qv_installed_libraries ${lib})
+    install(DIRECTORY ${lib}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna/${lib}
+            FILES_MATCHING PATTERN "*.h")
+  endif()
+endforeach()
+install(TARGETS ${qv_installed_libraries} EXPORT quavernaTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna)
+
+foreach(prog ${QV_PROGRAMS})
+  if(TARGET ${prog})
+    install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+set(QV_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/quaverna)
+install(FILES fonts/litt.chr fonts/trip.chr fonts/lcom.chr fonts/README.md
+        DESTINATION ${QV_DATA_DESTINATION}/fonts)
+install(DIRECTORY scripts/ DESTINATION ${QV_DATA_DESTINATION}/scripts
+        FILES_MATCHING PATTERN "*.vec" PATTERN "README.md")
+file(GLOB qv_man_pages "${PROJECT_SOURCE_DIR}/docs/*.1")
+if(qv_man_pages)
+  install(FILES ${qv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES docs/language.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+
+install(EXPORT quavernaTargets NAMESPACE quaverna::
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quaverna)
+configure_package_config_file(cmake/quavernaConfig.cmake.in
+  "${PROJECT_BINARY_DIR}/quavernaConfig.cmake"
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quaverna)
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/quavernaConfigVersion.cmake"
+  COMPATIBILITY SameMinorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/quavernaConfig.cmake"
+              "${PROJECT_BINARY_DIR}/quavernaConfigVersion.cmake"
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quaverna)
+
+# pkg-config: the libraries in link order, most dependent first.
+set(qv_pc_libs)
+foreach(lib gfxscript demo charts script drawing platform)
+  if(TARGET ${lib})
+    string(APPEND qv_pc_libs " -lquaverna_${lib}")
+  endif()
+endforeach()
+configure_file(cmake/quaverna.pc.in "${PROJECT_BINARY_DIR}/quaverna.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/quaverna.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
