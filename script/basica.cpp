@@ -21,10 +21,21 @@ struct CharClasses {
 };
 const CharClasses kClasses;
 
+}  // namespace
+
+BinaryLevels::BinaryLevels() {
+    level['&'] = level['|'] = 1;
+    level['<'] = level['>'] = level['='] = 2 | kPairs;  // one character or any pair of them
+    level['+'] = level['-'] = 3;
+    level['*'] = level['/'] = level['%'] = 4;
+}
+
+namespace {
+
 inline bool is_delim(char c) { return kClasses.delim[static_cast<unsigned char>(c)]; }
 inline bool is_relational(char c) { return c == '<' || c == '>' || c == '='; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 constexpr int kMaxNesting = 200;  // operands nested in parentheses, powers, indices, arguments
 
@@ -76,8 +87,65 @@ int Slang::isdelim(char c) { return is_delim(c) ? 1 : 0; }
 
 int Slang::iswhite(char c) { return c == ' ' || c == '\t' ? 1 : 0; }
 
-int Slang::get_token() {
+int Slang::get_token_memo() {
     if (error) return 0;
+    // The text is read anew at every statement, and a token read at a
+    // position of the unchanged text is always the same: the memo keeps
+    // what was found there. Errors are never kept.
+    const char* begin = text.c_str();
+    size_t at = size_t(prog - begin);
+    bool in_text = buf_begin == begin && at < memo.size();
+    cur_memo = nullptr;
+    if (in_text) {
+        TokenMemo& m = memo[at];
+        if (m.end) {
+            token_type = m.type;
+            token_code = m.code;
+            if (m.kind == kShort) {
+                std::memcpy(token, m.text, sizeof m.text);
+                token_len = m.len;
+                token_number = m.number;
+            } else if (m.kind == kLong) {
+                const char* src = begin + m.src;
+                for (unsigned i = 0; i < m.len; ++i) {
+                    char c = src[i];
+                    token[i] = m.lower && c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+                }
+                token[m.len] = '\0';
+                token_len = m.len;
+                token_number = m.number;
+            }
+            // kKeep: a comment leaves the token text as it was
+            prog = begin + m.end;
+            cur_memo = &m;
+            return token_type;
+        }
+    }
+    int type = scan_token();
+    if (in_text && !error) {
+        TokenMemo& m = memo[at];
+        m.end = uint32_t(prog - begin);
+        m.src = uint32_t(memo_src - begin);
+        m.len = uint8_t(token_len);
+        m.type = token_type;
+        m.code = token_code;
+        m.number = token_number;
+        if (memo_kind == kKeep) {
+            m.kind = kKeep;
+        } else if (size_t(token_len) < sizeof m.text) {
+            m.kind = kShort;
+            std::memcpy(m.text, token, size_t(token_len) + 1);
+        } else {
+            m.kind = kLong;
+            m.lower = memo_kind == kLower;
+        }
+        cur_memo = &m;
+    }
+    return type;
+}
+
+int Slang::scan_token() {
+    memo_src = prog;
     token_type = T_NONE;
     token_code = TK_NONE;
     const char* p = prog;
@@ -86,6 +154,7 @@ int Slang::get_token() {
         token[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
+        memo_kind = kEmpty;
         return token_type = T_DELIMITER;
     }
     while (*p == ' ' || *p == '\t') ++p;
@@ -99,6 +168,7 @@ int Slang::get_token() {
         token[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
+        memo_kind = kEmpty;
         return token_type = T_DELIMITER;
     }
 
@@ -107,6 +177,7 @@ int Slang::get_token() {
             if (*p == '*' && p[1] == '/') {
                 prog = p + 2;
                 token_code = TK_BLOCK_COMMENT;
+                memo_kind = kKeep;
                 return token_type = T_COMMENT;
             }
         // Unclosed: the comment takes the rest of the text, and every later
@@ -115,6 +186,7 @@ int Slang::get_token() {
         token[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
+        memo_kind = kEmpty;
         return token_type = T_DELIMITER;
     }
 
@@ -128,9 +200,11 @@ int Slang::get_token() {
         token[2] = '\0';
         token_len = 2;
         token_code = TK_EOL;
+        memo_kind = kLineEnd;
         return token_type = T_DELIMITER;
     case '"': {
         ++p;
+        memo_src = p;
         int n = 0;
         while (*p != '"') {
             if (*p == '\r' || *p == '\0') {
@@ -148,14 +222,18 @@ int Slang::get_token() {
         token[n] = '\0';
         token_len = n;
         prog = p + 1;
+        memo_kind = kCopy;
         return token_type = T_STRING;
     }
     case '#':
-        prog = p + 1;
-        token[0] = '#';
+    case '@':
+        memo_src = p;
+        memo_kind = kCopy;
+        token[0] = *p;
         token[1] = '\0';
         token_len = 1;
-        token_code = TK_LABEL;
+        token_code = *p == '#' ? TK_LABEL : TK_SUB;
+        prog = p + 1;
         return token_type = T_MARK;
     case '\'':
         // The comment swallows its own line end: no end-of-line token follows.
@@ -163,18 +241,14 @@ int Slang::get_token() {
         if (*p) ++p;
         prog = p;
         token_code = TK_LINE_COMMENT;
+        memo_kind = kKeep;
         return token_type = T_COMMENT;
-    case '@':
-        prog = p + 1;
-        token[0] = '@';
-        token[1] = '\0';
-        token_len = 1;
-        token_code = TK_SUB;
-        return token_type = T_MARK;
     default:
         break;
     }
 
+    memo_src = p;
+    memo_kind = kCopy;
     if (is_relational(p[0]) && is_relational(p[1])) {
         token[0] = p[0];
         token[1] = p[1];
@@ -201,13 +275,19 @@ int Slang::get_token() {
                 return 0;
             }
             char c = *p++;
-            if (name && c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+            if (name && c >= 'A' && c <= 'Z') {
+                c = char(c + ('a' - 'A'));
+                memo_kind = kLower;
+            }
             token[n++] = c;
         }
         token[n] = '\0';
         token_len = n;
         prog = p;
-        if (!name) return token_type = T_NUMBER;
+        if (!name) {
+            token_number = decimal_value(token, nullptr);
+            return token_type = T_NUMBER;
+        }
         token_code = keyword_code(token, size_t(n));
         return token_type = token_code ? T_KEYWORD : T_VARIABLE;
     }
@@ -250,50 +330,39 @@ int Slang::get_argument(double* result) {
     return 0;
 }
 
-void Slang::level0(double* result) {
-    level1(result);
-    while (!error && token_type == T_DELIMITER && token_len == 1 && (token[0] == '&' || token[0] == '|')) {
-        char op = token[0];
-        double hold = 0;
-        get_token();
-        level1(&hold);
-        arith(op, 0, result, &hold);
-    }
-}
+// Levels 0 to 3 are left-associative binary levels; level k reads the
+// operators of level k and above. One loop climbs them all: the result and
+// the order of evaluation are those of one routine per level.
+const BinaryLevels kBinaryLevels;
 
-void Slang::level1(double* result) {
-    level2(result);
-    while (!error && token_type == T_DELIMITER && is_relational(token[0])) {
-        char op = token[0], op2 = token[1];
-        double hold = 0;
-        get_token();
-        level2(&hold);
-        arith(op, op2, result, &hold);
-    }
-}
-
-void Slang::level2(double* result) {
-    level3(result);
-    while (!error && token_type == T_DELIMITER && token_len == 1 && (token[0] == '+' || token[0] == '-')) {
-        char op = token[0];
-        double hold = 0;
-        get_token();
-        level3(&hold);
-        arith(op, 0, result, &hold);
-    }
-}
-
-void Slang::level3(double* result) {
+void Slang::climb(double* result, int min_level) {
     level4(result);
-    while (!error && token_type == T_DELIMITER && token_len == 1 &&
-           (token[0] == '*' || token[0] == '/' || token[0] == '%')) {
-        char op = token[0];
-        double hold = 0;
+    for (;;) {
+        if (error) return;
+        int level = binary_level();
+        if (level < min_level || level == 0) return;
+        char op = token[0], op2 = token[1];
         get_token();
-        level4(&hold);
-        arith(op, 0, result, &hold);
+        double hold = 0;
+        if (level == 4)
+            level4(&hold);  // nothing binds tighter than level 4 but level 4 itself
+        else
+            climb(&hold, level + 1);
+        if (error) return;
+        switch (op) {
+        case '+': *result += hold; break;
+        case '-': *result -= hold; break;
+        case '*': *result *= hold; break;
+        case '/': *result /= hold; break;
+        default: arith(op, level == 2 ? op2 : '\0', result, &hold); break;
+        }
     }
 }
+
+void Slang::level0(double* result) { climb(result, 1); }
+void Slang::level1(double* result) { climb(result, 2); }
+void Slang::level2(double* result) { climb(result, 3); }
+void Slang::level3(double* result) { climb(result, 4); }
 
 void Slang::level4(double* result) {
     level5(result);
@@ -305,6 +374,8 @@ void Slang::level4(double* result) {
     }
 }
 
+// Levels 5 to 7 and the primitive in one routine: a sign, then a
+// parenthesis, a call, an array element or a primitive.
 void Slang::level5(double* result) {
     if (error) return;
     if (++nesting > kMaxNesting) {
@@ -317,8 +388,27 @@ void Slang::level5(double* result) {
         op = token[0];
         get_token();
     }
-    level6(result);
-    if (op) unary(op, result);
+    if (token_type == T_VARIABLE && *prog != '[') {  // the common case, with no call in between
+        Variable* v = current_variable();
+        if (!v) {
+            serror(E_NOT_VARIABLE);
+        } else {
+            value_type = v->type;
+            if (v->type == V_NUMBER) {
+                *result = v->number;
+                get_token();
+            } else {
+                primitive_of(v, result);
+            }
+        }
+    } else if (token_type == T_NUMBER) {
+        *result = token_number;
+        get_token();
+        value_type = V_NUMBER;
+    } else {
+        level6(result);
+    }
+    if (op && !error) unary(op, result);
     --nesting;
 }
 
@@ -365,6 +455,7 @@ void Slang::level7(double* result) {
         std::memcpy(token, name, size_t(len) + 1);
         token_len = len;
         token_type = T_VARIABLE;
+        cur_memo = nullptr;  // the name is no longer the token read last
         array_index = index;
         array_index_set = 1;
     }
@@ -375,31 +466,18 @@ void Slang::primitive(double* result) {
     if (error) return;
     switch (token_type) {
     case T_VARIABLE: {
-        bool indexed = array_index_set != 0;
-        array_index_set = 0;
-        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
+        Variable* v = current_variable();
         if (!v) {
+            array_index_set = 0;
             serror(E_NOT_VARIABLE);
             return;
         }
         value_type = v->type;
-        if (v->type == V_NUMBER) {
-            *result = v->number;
-        } else if (v->type == V_STRING) {
-            string_result = v->text;
-        } else {
-            double i = indexed ? std::trunc(array_index) : 0;
-            if (!(i >= 0 && i <= double(v->count()))) {
-                serror(E_RANGE);
-                return;
-            }
-            *result = v->array[size_t(i)];
-        }
-        get_token();
+        primitive_of(v, result);
         return;
     }
     case T_NUMBER:
-        *result = decimal_value(token, nullptr);
+        *result = token_number;
         get_token();
         value_type = V_NUMBER;
         return;
@@ -410,6 +488,25 @@ void Slang::primitive(double* result) {
     default:
         return;  // nothing to fetch: the result keeps its value
     }
+}
+
+// The value of variable v, named by the current token; reads the next token.
+void Slang::primitive_of(Variable* v, double* result) {
+    bool indexed = array_index_set != 0;
+    array_index_set = 0;
+    if (v->type == V_NUMBER) {
+        *result = v->number;
+    } else if (v->type == V_STRING) {
+        string_result = v->text;
+    } else {
+        double i = indexed ? std::trunc(array_index) : 0;
+        if (!(i >= 0 && i <= double(v->count()))) {
+            serror(E_RANGE);
+            return;
+        }
+        *result = v->array[size_t(i)];
+    }
+    get_token();
 }
 
 void Slang::arith(char op, char op2, double* r, double* h) {

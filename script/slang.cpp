@@ -142,6 +142,8 @@ std::optional<std::string> Slang::load_program(std::string_view name) {
 void Slang::set_text(std::string t) {
     text = std::move(t);
     prog = buf_begin = text.c_str();
+    memo.assign(text.size() + 1, TokenMemo{});
+    cur_memo = nullptr;
 }
 
 int Slang::basic(std::string program) {
@@ -401,8 +403,9 @@ void Slang::assign_from_name() {
         return;
     }
     char name[kTokenSize];
-    std::memcpy(name, token, size_t(token_len) + 1);
+    std::memcpy(name, token, sizeof name);  // fixed size: no library call
     std::string_view var(name, size_t(token_len));
+    TokenMemo* name_memo = cur_memo;
     get_token();
     if (error) return;
     if (token_is('=')) {
@@ -415,7 +418,20 @@ void Slang::assign_from_name() {
         double value = 0;
         const char* s = exp_from_current(&value);
         if (error) return;
-        if (!(value_type == V_STRING ? vars->assign(s, var) : vars->assign(value, var))) serror(E_MEMORY);
+        if (value_type != V_STRING && name_memo && name_memo->var &&
+            name_memo->var_generation == vars->generation() && name_memo->var->type == V_NUMBER) {
+            name_memo->var->number = value;  // what assign does to a number variable
+            return;
+        }
+        Variable* v = value_type == V_STRING ? vars->assign(s, var) : vars->assign(value, var);
+        if (!v) {
+            serror(E_MEMORY);
+            return;
+        }
+        if (name_memo) {
+            name_memo->var = v;
+            name_memo->var_generation = vars->generation();
+        }
         return;
     }
     if (!token_is('[')) {
@@ -483,10 +499,25 @@ void Slang::slang_if() {
         return;
     }
     if (value != 0) return;
+    // The skip from here always ends at the same else or endif: the memo of
+    // this position keeps where, and the token there is read again.
+    TokenMemo* from = cur_memo;
+    if (from && from->skip_to) {
+        prog = text_begin() + from->skip_to;
+        get_token();
+        return;
+    }
+    const char* last = prog;
     do {
+        last = prog;
         get_token();
     } while (!error && token_code != TK_ELSE && token_code != TK_ENDIF && token_code != TK_EOT);
-    if (!error && token_code == TK_EOT) serror(E_IF_BLOCK);
+    if (error) return;
+    if (token_code == TK_EOT) {
+        serror(E_IF_BLOCK);
+        return;
+    }
+    if (from && buf_begin == text_begin()) from->skip_to = uint32_t(offset_of(last));
 }
 
 void Slang::slang_else() {
@@ -574,7 +605,10 @@ bool Slang::for_pop(ForRecord* r) {
 
 // Adds 1 to the loop variable; true when the loop goes on (the body runs again).
 bool Slang::step_loop(ForRecord& r) {
-    Variable* v = vars->find(r.name);
+    uint64_t g = vars->generation();
+    Variable* v = r.var && r.var_generation == g ? r.var : vars->find(r.name);
+    r.var = v;
+    r.var_generation = g;
     if (!v || v->type != V_NUMBER) {
         serror(E_NOT_VARIABLE);
         return false;

@@ -13,6 +13,7 @@
 // from the protected pieces below (see Slang::interprete).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,15 @@
 // The C decimal conversion (no hexadecimal, infinity or NaN forms). With
 // overflow given, it is set when the value is too large for a double.
 double decimal_value(const char* s, bool* overflow);
+
+// The binary level (1 & |, 2 comparisons, 3 + -, 4 * / %) of an
+// operator by its first character.
+struct BinaryLevels {
+    static constexpr unsigned char kPairs = 0x80;  // two-character tokens count too
+    unsigned char level[256] = {};
+    BinaryLevels();
+};
+extern const BinaryLevels kBinaryLevels;
 
 class Slang {
 public:
@@ -84,6 +94,8 @@ protected:
         double limit = 0;
         size_t position = 0;  // offset in the text where the body starts
         int16_t level = 0;    // play_depth of the script that opened it
+        Variable* var = nullptr;  // the loop variable, under var_generation
+        uint64_t var_generation = 0;
     };
     struct ReturnRecord {
         size_t position = 0;
@@ -95,7 +107,41 @@ protected:
     };
 
     // ---- tokenizer
-    int get_token();
+    int get_token() {
+        if (error) return 0;
+        const char* begin = text.c_str();
+        size_t at = size_t(prog - begin);
+        if (buf_begin == begin && at < memo.size()) {
+            TokenMemo& m = memo[at];
+            if (m.end && m.kind == kShort) {
+                token_type = m.type;
+                token_code = m.code;
+                std::memcpy(token, m.text, sizeof m.text);  // NUL included
+                token_len = m.len;
+                token_number = m.number;
+                prog = begin + m.end;
+                cur_memo = &m;
+                return token_type;
+            }
+        }
+        return get_token_memo();
+    }
+    int get_token_memo();  // get_token's other cases
+    int scan_token();      // get_token without the memo
+    // The variable named by the current token (a name), or null.
+    Variable* current_variable() {
+        if (TokenMemo* m = cur_memo) {
+            uint64_t g = vars->generation();
+            if (m->var && m->var_generation == g) return m->var;
+            Variable* v = vars->find(std::string_view(token, size_t(token_len)));
+            if (v) {
+                m->var = v;
+                m->var_generation = g;
+            }
+            return v;
+        }
+        return vars->find(std::string_view(token, size_t(token_len)));
+    }
     void putback();
     static int isdelim(char c);
     static int iswhite(char c);
@@ -119,6 +165,13 @@ protected:
     void level6(double* result);
     void level7(double* result);
     void primitive(double* result);
+    void primitive_of(Variable* v, double* result);
+    void climb(double* result, int min_level);
+    int binary_level() const {
+        if (token_type != T_DELIMITER) return 0;
+        unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(token[0])];
+        return token_len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
+    }
     void arith(char op, char op2, double* r, double* h);
     void unary(char op, double* r);
     void math(double* result);
@@ -245,6 +298,7 @@ protected:
     char token_code = TK_NONE;
     char token[kTokenSize] = {};
     int token_len = 0;
+    double token_number = 0;  // the value of the last number token
     int16_t for_depth = 0;
     int16_t gosub_depth = 0;
     int16_t play_depth = 0;
@@ -263,4 +317,28 @@ protected:
     double array_index = 0;
     std::string string_result;
     std::string loading_name;  // named in a message while no text is installed
+
+    // What get_token found at each position of the current text.
+    enum MemoKind : uint8_t { kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
+    struct TokenMemo {
+        uint32_t end = 0;  // 0: not read yet
+        uint32_t src = 0;  // kLong: where the token's characters are in the text
+        uint8_t len = 0;
+        char type = 0;
+        char code = 0;
+        MemoKind kind = kShort;
+        bool lower = false;  // kLong: the characters are folded to lower case
+        char text[8] = {};   // kShort: the token text with its NUL
+        double number = 0;   // the value of a number token
+        // The variable a name here was found as, under var_generation.
+        Variable* var = nullptr;
+        uint64_t var_generation = 0;
+        // At a 'then' that was false: where the else or endif that ends the
+        // skip starts (0: not known yet).
+        uint32_t skip_to = 0;
+    };
+    std::vector<TokenMemo> memo;
+    TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
+    const char* memo_src = nullptr;
+    MemoKind memo_kind = kCopy;
 };

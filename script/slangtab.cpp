@@ -55,7 +55,11 @@ const Index& index() {
 char keyword_code(const char* name, std::size_t len) {
     unsigned char c = static_cast<unsigned char>(name[0]);
     if (len == 0 || len > kMaxName || c < 'a' || c > 'z') return 0;
-    for (unsigned char row : index().rows[c - 'a'][len])
-        if (std::memcmp(TABLE[row].name, name, len) == 0) return TABLE[row].code;
+    for (unsigned char row : index().rows[c - 'a'][len]) {
+        const char* k = TABLE[row].name;
+        std::size_t i = 1;  // the first letter is the bucket's
+        while (i < len && k[i] == name[i]) ++i;
+        if (i == len) return TABLE[row].code;
+    }
     return 0;
 }

@@ -5,9 +5,10 @@
 
 namespace {
 constexpr int32_t kGrowth = 18;
+uint64_t g_generations = 0;  // shared, so that no two tables ever share a generation
 }
 
-VarTable::VarTable() {
+VarTable::VarTable() : generation_(++g_generations) {
     items_.reserve(size_t(capacity_) + 2);
     items_.emplace_back();  // slot 0
 }
@@ -31,8 +32,16 @@ bool VarTable::add(std::unique_ptr<Variable> v) {
 }
 
 Variable* VarTable::find(std::string_view name) const {
-    for (size_t i = 1, n = items_.size(); i < n; ++i)
-        if (items_[i]->name == name) return items_[i].get();
+    if (name.empty()) return nullptr;
+    for (size_t i = 1, n = items_.size(); i < n; ++i) {
+        const std::string& k = items_[i]->name;
+        // Most names are a letter or two: the length and the first letter
+        // settle nearly every comparison.
+        if (k.size() != name.size() || k[0] != name[0]) continue;
+        size_t j = 1;
+        while (j < name.size() && k[j] == name[j]) ++j;
+        if (j == name.size()) return items_[i].get();
+    }
     return nullptr;
 }
 
@@ -40,6 +49,7 @@ std::unique_ptr<Variable> VarTable::remove(std::string_view name) {
     for (size_t i = 1; i < items_.size(); ++i)
         if (items_[i]->name == name) {
             std::unique_ptr<Variable> v = std::move(items_[i]);
+            generation_ = ++g_generations;
             items_.erase(items_.begin() + std::ptrdiff_t(i));
             --count_;
             return v;

@@ -53,12 +53,17 @@ public:
     // takes its type and value and v is dropped.
     Variable* assign(std::unique_ptr<Variable> v);
 
+    // Changes whenever a variable may have been freed: a Variable* found
+    // under one generation stays valid while the generation is the same.
+    uint64_t generation() const { return generation_; }
+
     int32_t count() const { return count_; }
     int32_t capacity() const { return capacity_; }
 
 private:
     Variable* slot_for(std::string_view name);
 
+    uint64_t generation_;
     int32_t count_ = 0;
     int32_t capacity_ = 18;
     // Slot 0 holds nothing; variables occupy 1 ... count_ in creation order.
