@@ -1,4 +1,5 @@
-// Arbitrary text as a script. Every run plays in a fresh scratch folder with
+// Arbitrary text as a script for the interpreter with graphics, drawing on a
+// call recorder. Every run plays in a fresh scratch folder with
 // the file statements confined to it, no keyboard and no standard input, and
 // is stopped as by a user break after a budget of statements or when the
 // heap grows past a cap, so every input ends.
@@ -15,7 +16,8 @@
 #include "fuzz/scratch.h"
 #include "platform/console.h"
 #include "platform/keys.h"
-#include "script/slang.h"
+#include "gfxscript/oopic.h"
+#include "platform/recorder.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -27,7 +29,8 @@
 #endif
 
 #ifdef QV_FUZZ_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
@@ -51,9 +54,12 @@ struct NoKeys : KeySource {
     int read_key(bool) override { return -1; }
 };
 
-class BoundedSlang : public Slang {
+class BoundedPic : public OOPic {
 public:
+    explicit BoundedPic(Recorder* r) : OOPic(r), recorder_(r) {}
     void terminate() override {
+        // The drawing so far is of no interest; only its calls must be sound.
+        recorder_->clear();
         if (error) return;
         if (++steps_ > kStepBudget) serror(E_USER_BREAK);
         else if (heap_in_use() > kHeapCap) serror(E_MEMORY);
@@ -61,6 +67,7 @@ public:
     void error_report(const char*) override {}
 
 private:
+    Recorder* recorder_;
     long steps_ = 0;
 };
 
@@ -84,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string run_dir = fuzzing::fresh_subdir();
     if (::chdir(run_dir.c_str()) != 0) std::abort();
     {
-        BoundedSlang slang;
+        Recorder recorder;
+        BoundedPic slang(&recorder);
         slang.run_text(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.vec");
     }
     fuzzing::close_all_handles();

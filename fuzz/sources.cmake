@@ -14,11 +14,15 @@ set(QV_FUZZ_PCX_SOURCES
   ${QV_ROOT}/fuzz/pcx_target.cpp
   ${QV_ROOT}/monopix/pcxstrm.cpp ${QV_ROOT}/monopix/tomono.cpp)
 
-file(GLOB QV_FUZZ_SCRIPT_LIB CONFIGURE_DEPENDS ${QV_ROOT}/script/*.cpp)
+file(GLOB QV_FUZZ_SCRIPT_LIB CONFIGURE_DEPENDS
+  ${QV_ROOT}/script/*.cpp ${QV_ROOT}/charts/*.cpp ${QV_ROOT}/gfxscript/*.cpp)
 set(QV_FUZZ_SCRIPT_SOURCES
   ${QV_ROOT}/fuzz/script_target.cpp
   ${QV_ROOT}/fuzz/confined_dosio.cpp ${QV_ROOT}/fuzz/real_dosio.cpp
   ${QV_FUZZ_SCRIPT_LIB}
+  ${QV_ROOT}/drawing/paint.cpp ${QV_ROOT}/drawing/trigon.cpp
+  ${QV_ROOT}/drawing/bgi_font.cpp ${QV_ROOT}/drawing/bgipaint.cpp
+  ${QV_ROOT}/platform/recorder.cpp ${QV_ROOT}/platform/palette.cpp
   ${QV_ROOT}/platform/console.cpp ${QV_ROOT}/platform/keys.cpp
   ${QV_ROOT}/platform/datafile.cpp)
 
