@@ -7,6 +7,21 @@ include(CMakePackageConfigHelpers)
 
 set(QV_LIBRARIES platform drawing charts script gfxscript demo)
 set(QV_PROGRAMS orvane dosdemo dosplay monopix)
+set(QV_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/quaverna)
+
+# Where find_data_file looks (platform/datafile.cpp): the build tree's
+# programs read the source tree; installed ones the data folder found from
+# their own bin folder, so the install can be moved to any prefix; programs
+# of other projects the data folder of the configured prefix.
+if(TARGET platform)
+  get_filename_component(qv_build_dir "${PROJECT_BINARY_DIR}" REALPATH)
+  file(RELATIVE_PATH qv_data_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${QV_DATA_DESTINATION}")
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/datafile.cpp TARGET_DIRECTORY platform
+    APPEND PROPERTY COMPILE_DEFINITIONS
+    QV_BUILD_DIR="${qv_build_dir}"
+    QV_DATA_FROM_BIN="${qv_data_from_bin}"
+    QV_INSTALL_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/quaverna")
+endif()
 
 set(qv_installed_libraries)
 foreach(lib ${QV_LIBRARIES})
@@ -28,12 +43,11 @@ foreach(prog ${QV_PROGRAMS})
   endif()
 endforeach()
 
-set(QV_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/quaverna)
 install(FILES fonts/litt.chr fonts/trip.chr fonts/lcom.chr fonts/README.md
         DESTINATION ${QV_DATA_DESTINATION}/fonts)
 install(DIRECTORY scripts/ DESTINATION ${QV_DATA_DESTINATION}/scripts
         FILES_MATCHING PATTERN "*.vec" PATTERN "README.md")
-file(GLOB qv_man_pages "${PROJECT_SOURCE_DIR}/docs/*.1")
+file(GLOB qv_man_pages CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/*.1")
 if(qv_man_pages)
   install(FILES ${qv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
@@ -57,5 +71,9 @@ foreach(lib gfxscript demo charts script drawing platform)
     string(APPEND qv_pc_libs " -lquaverna_${lib}")
   endif()
 endforeach()
+# Relative to the .pc file, so the package works under whatever prefix
+# `cmake --install --prefix` puts it.
+file(RELATIVE_PATH qv_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" qv_pc_to_prefix "${qv_pc_to_prefix}")
 configure_file(cmake/quaverna.pc.in "${PROJECT_BINARY_DIR}/quaverna.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/quaverna.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,17 +1,20 @@
 #pragma once
 #include <string>
 
-// Fonts, scripts and the converter's template are looked up by name in the
-// current directory first, then in the toolkit's data directory: the
-// installed one (share/quaverna beside the program's bin folder, so any
-// install prefix works), then the source tree the program was built from.
-// Inside a data directory, fonts/ and scripts/ are searched too.
+// Fonts and scripts are looked up by name in the current directory first,
+// then in the folder named by the environment variable QUAVERNA_DATA_DIR,
+// then in the toolkit's data directory: for a program run from the build
+// tree, the source tree it was built from; for any other, share/quaverna
+// beside the program's bin folder (so an install under any prefix works),
+// then the data directory of the configured install prefix. Inside a data
+// directory, fonts/, scripts/ and scripts/examples/ are searched too.
 //
 // Returns the path to open, or the name unchanged when nothing is found
 // (so the caller's open fails with the name the user gave).
 std::string find_data_file(const std::string& name);
 
-// The data directories in search order, after the current directory.
+// share/quaverna beside the running program's bin folder (empty when the
+// program's own path is unknown).
 std::string installed_data_dir();
 
 // The toolkit's version, for --version.
