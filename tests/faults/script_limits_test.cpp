@@ -183,7 +183,10 @@ TEST_F(ScriptLimits, AnEndlessLoopEndsByAKeyInATerminal) {
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) GTEST_SKIP() << "no pseudo-terminal here";
     if (pid == 0) {
-        ::execl(BREAK_RUNNER_EXE, BREAK_RUNNER_EXE, "endless.vec", static_cast<char*>(nullptr));
+        if (BREAK_PLAYER_HEADLESS)
+            ::execl(BREAK_PLAYER_EXE, BREAK_PLAYER_EXE, "--headless", "endless.vec", static_cast<char*>(nullptr));
+        else
+            ::execl(BREAK_PLAYER_EXE, BREAK_PLAYER_EXE, "endless.vec", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string seen;
