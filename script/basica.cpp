@@ -96,6 +96,7 @@ int Slang::get_token_memo() {
     size_t at = size_t(prog - begin);
     bool in_text = buf_begin == begin && at < memo.size();
     cur_memo = nullptr;
+    token_at = prog;
     if (in_text) {
         TokenMemo& m = memo[at];
         if (m.end) {
@@ -208,12 +209,12 @@ int Slang::scan_token() {
         int n = 0;
         while (*p != '"') {
             if (*p == '\r' || *p == '\0') {
-                prog = p;
+                prog = token_at = p;
                 serror(E_QUOTE);
                 return 0;
             }
             if (n == kTokenSize - 1) {
-                prog = p;
+                prog = token_at = p;
                 serror(E_RANGE);
                 return 0;
             }
@@ -270,7 +271,7 @@ int Slang::scan_token() {
         int n = 0;
         while (!is_delim(*p)) {
             if (n == kTokenSize - 1) {
-                prog = p;
+                prog = token_at = p;
                 serror(E_RANGE);
                 return 0;
             }
@@ -293,7 +294,7 @@ int Slang::scan_token() {
     }
 
     // A character that starts no token: the statement loop could not move on.
-    prog = p;
+    prog = token_at = p;
     token[0] = '\0';
     token_len = 0;
     serror(E_SYNTAX);

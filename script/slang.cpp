@@ -83,12 +83,15 @@ void Slang::serror(int n) {
     std::string message;
     if (string_mode == 0) {
         int line = 0;
-        const char* at = text_position ? text_position : prog;
+        const char* at = text_position ? text_position : token_at;
         const char* begin = text.c_str();
         if (!text.empty()) {
             line = 1;
-            if (std::less_equal<const char*>()(begin, at) && std::less_equal<const char*>()(at, begin + text.size()))
-                line = nRet(std::string_view(begin, size_t(at - begin))) + 1;
+            auto inside = [&](const char* q) {
+                return q && std::less_equal<const char*>()(begin, q) && std::less_equal<const char*>()(q, begin + text.size());
+            };
+            if (!inside(at)) at = prog;
+            if (inside(at)) line = nRet(std::string_view(begin, size_t(at - begin))) + 1;
         }
         message = "line: " + std::to_string(line) + "\nfile: ";
         message += play_depth > 0 ? play_stack[play_depth]->name : loading_name;
@@ -98,6 +101,11 @@ void Slang::serror(int n) {
     message += "\n";
     error_report(message.c_str());
     error = 1;
+}
+
+void Slang::serror_at(const char* p, int n) {
+    token_at = p;
+    serror(n);
 }
 
 // ------------------------------------------------------------------ loading
@@ -141,7 +149,7 @@ std::optional<std::string> Slang::load_program(std::string_view name) {
 
 void Slang::set_text(std::string t) {
     text = std::move(t);
-    prog = buf_begin = text.c_str();
+    prog = buf_begin = token_at = text.c_str();
     memo.assign(text.size() + 1, TokenMemo{});
     cur_memo = nullptr;
 }
@@ -491,6 +499,7 @@ void Slang::del() {
 // ------------------------------------------------------------- control flow
 
 void Slang::slang_if() {
+    const char* at = prog;
     double value = 0;
     get_exp(&value);
     if (error) return;
@@ -514,18 +523,19 @@ void Slang::slang_if() {
     } while (!error && token_code != TK_ELSE && token_code != TK_ENDIF && token_code != TK_EOT);
     if (error) return;
     if (token_code == TK_EOT) {
-        serror(E_IF_BLOCK);
+        serror_at(at, E_IF_BLOCK);  // the line of the if, not the end of the text
         return;
     }
     if (from && buf_begin == text_begin()) from->skip_to = uint32_t(offset_of(last));
 }
 
 void Slang::slang_else() {
+    const char* at = prog;
     do {
         get_token();
     } while (!error && token_code != TK_ENDIF && token_code != TK_END && token_code != TK_RETURN &&
              token_code != TK_EOT);
-    if (!error && token_code != TK_ENDIF) serror(E_IF_BLOCK);
+    if (!error && token_code != TK_ENDIF) serror_at(at, E_IF_BLOCK);
 }
 
 bool Slang::scan_to_next(const char* report_at) {
@@ -534,8 +544,7 @@ bool Slang::scan_to_next(const char* report_at) {
     } while (!error && token_code != TK_NEXT && token_code != TK_EOT);
     if (error) return false;
     if (token_code == TK_EOT) {
-        prog = report_at;
-        serror(E_NEXT_WITHOUT_FOR);
+        serror_at(report_at, E_NEXT_WITHOUT_FOR);
         return false;
     }
     return true;
@@ -755,7 +764,12 @@ void Slang::sub_return() {
     if (error) return;
     // A delimiter (line end, ':', '(') means no value; so does a comment,
     // which has swallowed the line end.
-    if (token_type != T_DELIMITER && token_type != T_COMMENT) {
+    if (token_type == T_STRING) {
+        if (!vars->assign(std::string_view(token, size_t(token_len)), "retval")) {
+            serror(E_MEMORY);
+            return;
+        }
+    } else if (token_type != T_DELIMITER && token_type != T_COMMENT) {
         double value = 0;
         const char* s = exp_from_current(&value);
         if (error) return;
@@ -844,6 +858,7 @@ void Slang::lplay() {
     // The caller's subroutine section: everything after its first end.
     std::string section;
     const char* saved = prog;
+    const char* saved_at = token_at;
     prog = text_begin();
     do {
         get_token();
@@ -851,6 +866,7 @@ void Slang::lplay() {
     if (error) return;
     if (token_code == TK_END) section.assign(prog);
     prog = saved;
+    token_at = saved_at;
 
     std::optional<std::string> t = read_program(source, from_string);
     if (!t || !playpush(from_string ? std::string_view() : std::string_view(source), 0)) return;
@@ -910,7 +926,7 @@ void Slang::print() {
                 get_token();
             }
             while (!error && !token_is('}')) {
-                if (token_code == TK_EOT) {
+                if (at_line_end()) {  // a group ends on its own line
                     serror(E_SYNTAX);
                     return;
                 }

@@ -54,6 +54,8 @@ public:
     // The four virtual operations, in this order.
     virtual void interprete();
     virtual void serror(int n);
+    // serror naming the line of position p.
+    void serror_at(const char* p, int n);
     // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n");
     // writes it to standard output.
     virtual void error_report(const char* message);
@@ -114,6 +116,7 @@ protected:
         if (buf_begin == begin && at < memo.size()) {
             TokenMemo& m = memo[at];
             if (m.end && m.kind == kShort) {
+                token_at = prog;
                 token_type = m.type;
                 token_code = m.code;
                 std::memcpy(token, m.text, sizeof m.text);  // NUL included
@@ -303,6 +306,9 @@ protected:
     int16_t gosub_depth = 0;
     int16_t play_depth = 0;
     const char* prog = nullptr;
+    // Where the last token read starts: errors name its line, so that an
+    // error found after a line end was read still names that line.
+    const char* token_at = nullptr;
     std::vector<Label> labels;
     std::unique_ptr<VarTable> vars;
 
