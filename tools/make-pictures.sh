@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Regenerates the README's pictures in docs/pictures with the programs of a
+# build folder: the drawing demo and the chart demo as dosdemo saves its
+# screen, monopix's black-and-white conversion of the drawing demo, and the
+# README's first script (taken from the README itself) played by dosplay.
+#   tools/make-pictures.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+dosdemo=$build/apps/dosdemo/dosdemo
+monopix=$build/monopix/monopix
+dosplay=$build/apps/dosplay/dosplay
+for exe in "$dosdemo" "$monopix" "$dosplay"; do
+  [ -x "$exe" ] || { echo "make-pictures: $exe is not built" >&2; exit 1; }
+done
+for tool in pcxtoppm convert; do
+  command -v "$tool" >/dev/null || { echo "make-pictures: needs $tool (netpbm, ImageMagick)" >&2; exit 1; }
+done
+
+out=$root/docs/pictures
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# An empty folder: the fonts come from the programs' own data lookup.
+cd "$work"
+unset DISPLAY WAYLAND_DISPLAY
+
+"$dosdemo" --headless --save drawing-demo.png 1
+"$dosdemo" --headless --save chart-demo.png 2
+"$dosdemo" --headless --save drawing-demo.pcx 1
+"$monopix" drawing-demo.pcx mono.pcx >/dev/null
+# The result keeps the source's 16-colour header palette, in which dot value 0
+# shows as its first colour (black) and 1 as its second (dark blue); monopix
+# means 1 as white. No date chunks, so an unchanged picture stays unchanged.
+pcxtoppm mono.pcx | convert ppm:- -fill white +opaque black -strip \
+  -define png:exclude-chunks=date,time monopix.png
+
+# The fenced block of the README that starts with the comment "' first.vec".
+awk '/^```/ { if (take) exit; inside = !inside; next }
+     inside && /^'"'"' first\.vec/ { take = 1 }
+     take' "$root/README.md" >first.vec
+grep -q '^end$' first.vec || { echo "make-pictures: no first.vec in README.md" >&2; exit 1; }
+"$dosplay" --headless --save first-script.png first.vec >/dev/null 2>&1 ||
+  { echo "make-pictures: first.vec does not play" >&2; exit 1; }
+
+mv drawing-demo.png chart-demo.png monopix.png first-script.png "$out/"
+echo "make-pictures: drawing-demo.png, chart-demo.png, monopix.png and first-script.png are in $out"
