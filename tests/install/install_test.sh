@@ -24,21 +24,31 @@ fi
 # Whatever prefix the files were put under, they must work where they end up.
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
+# The install's folders, as the build configured them.
+bin=${QV_BINDIR:-bin} lib=${QV_LIBDIR:-lib} man=${QV_MANDIR:-share/man}
+data=${QV_DATADIR:-share}/quaverna inc=${QV_INCLUDEDIR:-include}/quaverna
 
 expected=(
-  bin/orvane bin/dosdemo bin/monopix
-  share/quaverna/fonts/litt.chr share/quaverna/fonts/trip.chr share/quaverna/fonts/lcom.chr
-  share/quaverna/scripts/calendar.vec share/quaverna/scripts/graf.vec
-  share/quaverna/scripts/examples/hello.vec
-  share/man/man1/orvane.1 share/man/man1/dosdemo.1 share/man/man1/dosplay.1 share/man/man1/monopix.1
-  include/quaverna/drawing/bgipaint.h include/quaverna/platform/recorder.h
-  lib/cmake/quaverna/quavernaConfig.cmake lib/pkgconfig/quaverna.pc
+  "$bin/orvane" "$bin/dosdemo" "$bin/monopix"
+  "$data/fonts/litt.chr" "$data/fonts/trip.chr" "$data/fonts/lcom.chr"
+  "$data/scripts/calendar.vec" "$data/scripts/graf.vec" "$data/scripts/examples/hello.vec"
+  "$man/man1/orvane.1" "$man/man1/dosdemo.1" "$man/man1/dosplay.1" "$man/man1/monopix.1"
+  "$inc/drawing/bgipaint.h" "$inc/platform/recorder.h"
+  "$lib/cmake/quaverna/quavernaConfig.cmake" "$lib/pkgconfig/quaverna.pc"
 )
-for lib in platform drawing charts script gfxscript demo; do expected+=("lib/libquaverna_$lib.a"); done
-[ -n "$dosplay_in_tree" ] && expected+=(bin/dosplay)
+for l in platform drawing charts script gfxscript demo; do expected+=("$lib/libquaverna_$l.a"); done
+[ -n "$dosplay_in_tree" ] && expected+=("$bin/dosplay")
 for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || fail "the install has no $f"
 done
+
+# The manual pages format without a warning (when groff is there to say).
+if command -v groff >/dev/null; then
+  for page in "$prefix/$man"/man1/*.1; do
+    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+  done
+fi
 
 # The sanitized libraries need the sanitizer run-time in every program.
 flags=()
@@ -54,7 +64,7 @@ if cmake -S "$source/examples/hello" -B "$work/hello" -DCMAKE_PREFIX_PATH="$pref
      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="${flags[*]}" >"$work/hello.log" 2>&1 &&
    cmake --build "$work/hello" >>"$work/hello.log" 2>&1; then
   mkdir outside tree
-  QUAVERNA_DATA_DIR="$prefix/share/quaverna" run "$work/hello/hello" outside >/dev/null 2>outside.err ||
+  QUAVERNA_DATA_DIR="$prefix/$data" run "$work/hello/hello" outside >/dev/null 2>outside.err ||
     fail "the outside hello failed: $(cat outside.err)"
   [ -s outside.err ] && fail "the outside hello complained: $(cat outside.err)"
   run "$hello_in_tree" tree >/dev/null 2>&1 || fail "the build tree's hello failed"
@@ -80,7 +90,7 @@ int main() {
     return 0;
 }
 CPP
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH="$prefix/$lib/pkgconfig"
 if "$cxx" -std=c++20 "${flags[@]}" tiny.cpp -o tiny $(pkg-config --cflags --libs quaverna) 2>tiny.err; then
   run ./tiny >tiny.out 2>&1 || fail "the pkg-config program failed: $(cat tiny.out)"
   grep -qx 'drawpoly 5 2,4 60,4 60,80 2,80 2,4 .*' tiny.out || fail "the pkg-config program did not zoom: $(cat tiny.out)"
@@ -88,7 +98,7 @@ else
   cat tiny.err >&2
   fail "a program does not build with pkg-config --cflags --libs quaverna"
 fi
-[ "$(pkg-config --variable=datadir quaverna)" -ef "$prefix/share/quaverna" ] ||
+[ "$(pkg-config --variable=datadir quaverna)" -ef "$prefix/$data" ] ||
   fail "pkg-config's datadir is not the installed data folder"
 
 # The installed dosplay finds calendar.vec and its fonts from a folder that
@@ -98,7 +108,7 @@ if [ -z "$dosplay_in_tree" ]; then
   [ $status -eq 0 ] && exit 77
   exit $status
 fi
-run "$prefix/bin/dosplay" --headless --save installed.pcx calendar.vec >dosplay.out 2>&1 ||
+run "$prefix/$bin/dosplay" --headless --save installed.pcx calendar.vec >dosplay.out 2>&1 ||
   fail "the installed dosplay did not play calendar.vec: $(cat dosplay.out)"
 (cd "$work" && run "$dosplay_in_tree" --headless --save "$work/elsewhere/tree.pcx" calendar.vec >/dev/null 2>&1) ||
   fail "the build tree's dosplay did not play calendar.vec"
