@@ -13,6 +13,11 @@
 // A modern heap has no fixed free size, so the report gives the bytes in
 // use at start and at exit instead of free bytes: equal figures mean that
 // nothing leaked, as equal free sizes did.
+//
+// The bytes counted are the program's: blocks asked for by the executable
+// and the libraries loaded with it. Libraries loaded later, such as the
+// graphics driver behind a window, keep blocks of their own until after the
+// report; theirs are guarded and checked like every block but not counted.
 #include <cstddef>
 
 // heap_check results: positive for an intact heap, negative otherwise.
@@ -27,7 +32,7 @@ extern unsigned long heap_before;
 
 // Bytes the program has asked for and not yet given back.
 unsigned long heap_in_use();
-// Number of live blocks.
+// Number of the program's live blocks.
 std::size_t heap_blocks();
 
 // Walks every live block and checks its header and both guards. Damage found
