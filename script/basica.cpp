@@ -94,12 +94,12 @@ int Slang::get_token_memo() {
     // what was found there. Errors are never kept.
     const char* begin = text.c_str();
     size_t at = size_t(prog - begin);
-    bool in_text = buf_begin == begin && at < memo.size();
+    bool in_text = at < memo_count;
     cur_memo = nullptr;
     token_at = prog;
     if (in_text) {
         TokenMemo& m = memo[at];
-        if (m.end) {
+        if (m.kind != kNone) {
             token_type = m.type;
             token_code = m.code;
             if (m.kind == kShort) {
@@ -337,7 +337,8 @@ int Slang::get_argument(double* result) {
 const BinaryLevels kBinaryLevels;
 
 void Slang::climb(double* result, int min_level) {
-    level4(result);
+    level5(result);
+    if (!error && token_is('^')) power(result);
     for (;;) {
         if (error) return;
         int level = binary_level();
@@ -345,9 +346,10 @@ void Slang::climb(double* result, int min_level) {
         char op = token[0], op2 = token[1];
         get_token();
         double hold = 0;
-        if (level == 4)
-            level4(&hold);  // nothing binds tighter than level 4 but level 4 itself
-        else
+        if (level == 4) {  // nothing binds tighter than level 4 but level 4 itself
+            level5(&hold);
+            if (!error && token_is('^')) power(&hold);
+        } else
             climb(&hold, level + 1);
         if (error) return;
         switch (op) {
@@ -367,12 +369,15 @@ void Slang::level3(double* result) { climb(result, 4); }
 
 void Slang::level4(double* result) {
     level5(result);
-    if (!error && token_is('^')) {
-        double hold = 0;
-        get_token();
-        level4(&hold);  // right operand at this level again: 2^3^2 is 2^9
-        arith('^', 0, result, &hold);
-    }
+    if (!error && token_is('^')) power(result);
+}
+
+// The current token is '^' after the left operand in result.
+void Slang::power(double* result) {
+    double hold = 0;
+    get_token();
+    level4(&hold);  // right operand at this level again: 2^3^2 is 2^9
+    arith('^', 0, result, &hold);
 }
 
 // Levels 5 to 7 and the primitive in one routine: a sign, then a

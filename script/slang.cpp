@@ -151,6 +151,7 @@ void Slang::set_text(std::string t) {
     text = std::move(t);
     prog = buf_begin = token_at = text.c_str();
     memo.assign(text.size() + 1, TokenMemo{});
+    memo_count = memo.size();
     cur_memo = nullptr;
 }
 
@@ -410,10 +411,17 @@ void Slang::assign_from_name() {
         serror(E_NOT_VARIABLE);
         return;
     }
+    // The name outlives the token: a short one stays in its memo, which
+    // does not change while the text stays.
+    TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
     char name[kTokenSize];
-    std::memcpy(name, token, sizeof name);  // fixed size: no library call
-    std::string_view var(name, size_t(token_len));
-    TokenMemo* name_memo = cur_memo;
+    std::string_view var;
+    if (name_memo) {
+        var = std::string_view(name_memo->text, size_t(token_len));
+    } else {
+        std::memcpy(name, token, size_t(token_len) + 1);
+        var = std::string_view(name, size_t(token_len));
+    }
     get_token();
     if (error) return;
     if (token_is('=')) {
@@ -602,43 +610,53 @@ bool Slang::for_push(const ForRecord& r) {
 }
 
 bool Slang::for_pop(ForRecord* r) {
-    // A loop opened by another script (one that called or was called by
-    // this one) is not this script's to close.
-    if (for_depth == 0 || for_stack[for_depth - 1].level != play_depth) {
-        serror(E_NEXT_WITHOUT_FOR);
-        return false;
-    }
+    if (!open_loop()) return false;
     *r = for_stack[--for_depth];
     return true;
 }
 
-// Adds 1 to the loop variable; true when the loop goes on (the body runs again).
-bool Slang::step_loop(ForRecord& r) {
+// The loop on top of the stack, if it is this script's; else the error.
+Slang::ForRecord* Slang::open_loop() {
+    // A loop opened by another script (one that called or was called by
+    // this one) is not this script's to close.
+    if (for_depth == 0 || for_stack[for_depth - 1].level != play_depth) {
+        serror(E_NEXT_WITHOUT_FOR);
+        return nullptr;
+    }
+    return &for_stack[for_depth - 1];
+}
+
+// Adds 1 to the variable of the top loop. While it is not past the limit
+// the record stays (as popped and pushed again) and prog goes back to the
+// body; true then. Otherwise the record is popped.
+bool Slang::step_loop() {
+    ForRecord& r = for_stack[for_depth - 1];
     uint64_t g = vars->generation();
     Variable* v = r.var && r.var_generation == g ? r.var : vars->find(r.name);
     r.var = v;
     r.var_generation = g;
     if (!v || v->type != V_NUMBER) {
+        --for_depth;
         serror(E_NOT_VARIABLE);
         return false;
     }
     v->number += 1;
-    if (!(v->number <= r.limit)) return false;
-    for_push(r);
+    if (!(v->number <= r.limit)) {
+        --for_depth;
+        return false;
+    }
     prog = at_offset(r.position);
     return true;
 }
 
 void Slang::next() {
-    ForRecord r;
-    if (for_pop(&r)) step_loop(r);
+    if (open_loop()) step_loop();
 }
 
 void Slang::slang_continue() {
     const char* at = prog;
-    ForRecord r;
-    if (!for_pop(&r)) return;
-    if (!step_loop(r) && !error) scan_to_next(at);
+    if (!open_loop()) return;
+    if (!step_loop() && !error) scan_to_next(at);
 }
 
 void Slang::slang_break() {
@@ -1014,6 +1032,8 @@ void Slang::input() {
     const char* saved_prog = prog;
     const char* saved_begin = buf_begin;
     text_position = prog;
+    size_t saved_count = memo_count;
+    memo_count = 0;
     prog = buf_begin = line.c_str();
     double value = 0;
     const char* s = get_exp(&value);
@@ -1021,6 +1041,7 @@ void Slang::input() {
     int16_t typed_type = value_type;
     prog = saved_prog;
     buf_begin = saved_begin;
+    memo_count = saved_count;
     text_position = nullptr;
     if (error) return;
     if (type == V_ARRAY) {

@@ -112,10 +112,11 @@ protected:
     int get_token() {
         if (error) return 0;
         const char* begin = text.c_str();
+        // memo_count is 0 while prog reads another buffer than the text.
         size_t at = size_t(prog - begin);
-        if (buf_begin == begin && at < memo.size()) {
+        if (at < memo_count) {
             TokenMemo& m = memo[at];
-            if (m.end && m.kind == kShort) {
+            if (m.kind == kShort) {
                 token_at = prog;
                 token_type = m.type;
                 token_code = m.code;
@@ -170,6 +171,7 @@ protected:
     void primitive(double* result);
     void primitive_of(Variable* v, double* result);
     void climb(double* result, int min_level);
+    void power(double* result);
     int binary_level() const {
         if (token_type != T_DELIMITER) return 0;
         unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(token[0])];
@@ -278,7 +280,8 @@ protected:
     // Reads tokens up to a 'next'; at the end of the text raises
     // E_NEXT_WITHOUT_FOR at report_at and returns false.
     bool scan_to_next(const char* report_at);
-    bool step_loop(ForRecord& r);
+    ForRecord* open_loop();
+    bool step_loop();
     bool read_open_paren();
     bool read_comma();
     bool handle_of(int unknown_error, int* handle);
@@ -325,14 +328,14 @@ protected:
     std::string loading_name;  // named in a message while no text is installed
 
     // What get_token found at each position of the current text.
-    enum MemoKind : uint8_t { kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
+    enum MemoKind : uint8_t { kNone, kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
     struct TokenMemo {
         uint32_t end = 0;  // 0: not read yet
         uint32_t src = 0;  // kLong: where the token's characters are in the text
         uint8_t len = 0;
         char type = 0;
         char code = 0;
-        MemoKind kind = kShort;
+        MemoKind kind = kNone;
         bool lower = false;  // kLong: the characters are folded to lower case
         char text[8] = {};   // kShort: the token text with its NUL
         double number = 0;   // the value of a number token
@@ -344,6 +347,7 @@ protected:
         uint32_t skip_to = 0;
     };
     std::vector<TokenMemo> memo;
+    size_t memo_count = 0;
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
     const char* memo_src = nullptr;
     MemoKind memo_kind = kCopy;

@@ -14,8 +14,8 @@ iterations=1000000
 per_iteration=3
 
 best() {  # best of $rounds wall-clock seconds for the command
-  local b=
-  for ((r = 0; r < rounds; r++)); do
+  local b= n=${ROUNDS_OVERRIDE:-$rounds}
+  for ((r = 0; r < n; r++)); do
     local t0 t1 t
     t0=$(date +%s.%N)
     "$@" >/dev/null 2>&1 </dev/null || true
@@ -30,11 +30,11 @@ declare -A secs
 names=(slrun)
 secs[slrun]=$(best "$slrun" "$here/loop.vec")
 if command -v yabasic >/dev/null; then names+=(yabasic); secs[yabasic]=$(best yabasic "$here/loop.yab"); fi
-if command -v bwbasic >/dev/null; then names+=(bwbasic); secs[bwbasic]=$(best bwbasic "$here/loop.bas"); fi
+if command -v bwbasic >/dev/null; then names+=(bwbasic); secs[bwbasic]=$(ROUNDS_OVERRIDE=1 best bwbasic "$here/loop.bas")  # some 25 s a run; fi
 # brandy opens its own text screen; SDL's dummy driver keeps it headless.
 if command -v brandy >/dev/null; then names+=(brandy); secs[brandy]=$(SDL_VIDEODRIVER=dummy best brandy -quit "$here/loop.bas"); fi
 
-echo "loop of $iterations iterations, best of $rounds runs"
+echo "loop of $iterations iterations, best of $rounds runs (bwbasic: one run)"
 printf "%-10s %10s %16s %14s\n" interpreter seconds statements/s "slrun faster"
 for n in "${names[@]}"; do
   t=${secs[$n]}
