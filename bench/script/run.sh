@@ -30,7 +30,7 @@ declare -A secs
 names=(slrun)
 secs[slrun]=$(best "$slrun" "$here/loop.vec")
 if command -v yabasic >/dev/null; then names+=(yabasic); secs[yabasic]=$(best yabasic "$here/loop.yab"); fi
-if command -v bwbasic >/dev/null; then names+=(bwbasic); secs[bwbasic]=$(ROUNDS_OVERRIDE=1 best bwbasic "$here/loop.bas")  # some 25 s a run; fi
+if command -v bwbasic >/dev/null; then names+=(bwbasic); secs[bwbasic]=$(ROUNDS_OVERRIDE=1 best bwbasic "$here/loop.bas"); fi  # some 25 s a run
 # brandy opens its own text screen; SDL's dummy driver keeps it headless.
 if command -v brandy >/dev/null; then names+=(brandy); secs[brandy]=$(SDL_VIDEODRIVER=dummy best brandy -quit "$here/loop.bas"); fi
 
