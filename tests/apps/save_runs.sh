@@ -89,9 +89,10 @@ for exe in "$orvane" "$dosdemo"; do
   run "$exe" --help | grep -q '^usage:' || fail "$(basename "$exe") --help"
   run "$exe" --version | grep -Eq '^[a-z]+ [0-9]+\.[0-9]+' || fail "$(basename "$exe") --version"
 done
-# The README's demo command without a display: both pictures, and where.
+# The README's demo command without a display: the played script and both
+# compiled scenes, and where they went.
 run "$run_demo" "$build" >said.txt || fail "run-demo.sh failed"
-for p in demo charts; do
+for p in calendar demo charts; do
   [ "$(size_of "out/$p.png")" = 640x480 ] || fail "run-demo.sh made no out/$p.png"
   grep -q "out/$p.png" said.txt || fail "run-demo.sh does not say where $p.png went"
 done
