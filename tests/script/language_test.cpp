@@ -478,6 +478,27 @@ TEST(Errors, UserBreakFromTerminate) {
     EXPECT_EQ(b.errors, message(1, "t.vec", "User break"));
 }
 
+// An unclosed block comment ends the text for every later read, the label
+// scan's passes included: the run ends instead of scanning forever.
+TEST(Errors, UnclosedCommentEndsTheText) {
+    for (const char* src : {"print \"a\";\n/* open\n", "end\n/* open\n", "end\n@f()\n/* open\nreturn\n",
+                            "x = 1 /* open"}) {
+        auto r = run_script(src);
+        EXPECT_EQ(r.errors, "") << src;
+    }
+    EXPECT_EQ(run_script("print \"a\";\n/* open\nprint \"b\";\n").out, "a\n");
+}
+
+// After a refused allocation the same interpreter runs the next program.
+TEST(Errors, UsableAfterAnAllocationFailure) {
+    Probe p;
+    Capture c;
+    EXPECT_FALSE(p.run_text("a[1e12];\n", "t.vec"));
+    EXPECT_EQ(p.errors, message(1, "t.vec", "Memory allocation error"));
+    EXPECT_TRUE(p.run_text("a[3];\na[1] = 2\nprint {\"%g\"} a[0] + a[1];\n", "t.vec"));
+    EXPECT_EQ(c.out, "5\n");
+}
+
 TEST(Errors, LineEndsOfEveryKind) {
     // LF alone, CR LF, and a file without a last line end all count lines alike.
     for (const char* src : {"x = 1\ny = z\n", "x = 1\r\ny = z\r\n", "x = 1\ny = z"}) {
