@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (::getcwd(home, sizeof home) == nullptr) std::abort();
     const std::string run_dir = fuzzing::fresh_subdir();
     if (::chdir(run_dir.c_str()) != 0) std::abort();
+    // The script is also a file of the run, so that it can play itself.
+    fuzzing::write_scratch(run_dir.substr(fuzzing::scratch_dir().size() + 1) + "/fuzz.vec", data, size);
     {
         Recorder recorder;
         BoundedPic slang(&recorder);
