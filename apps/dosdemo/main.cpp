@@ -18,6 +18,7 @@
 #include <string>
 
 #include "apps/common/file_kind.h"
+#include "apps/common/menu.h"
 #include "apps/common/tee_device.h"
 #include "demo/drawtool.h"
 #include "platform/console.h"
@@ -30,10 +31,10 @@
 namespace {
 
 constexpr char kMenu[] =
-    " QUAVERNA.GRAPHICS demo ......................... 1\n"
-    " QUAVERNA.GRAF demo ............................. 2\n"
-    " Exit ........................................... 3\n"
-    "\n"
+    " QUAVERNA.GRAPHICS demo ......................... 1\r\n"
+    " QUAVERNA.GRAF demo ............................. 2\r\n"
+    " Exit ........................................... 3\r\n"
+    "\r\n"
     " Input your choice: ";
 
 constexpr char kOpening[] =
@@ -110,30 +111,6 @@ struct Options {
 
 const char* const kWindowCaption[] = {"", "QUAVERNA.GRAPHICS demo - press a key", "QUAVERNA.GRAF demo - press a key"};
 
-// The choice at the prompt: a whole line holding one decimal number, spaces
-// around it allowed. Values beyond 16 bits saturate rather than wrap, so
-// that no large number can turn into a demo choice.
-bool parse_choice(const std::string& line, int16_t& choice) {
-    const char* p = line.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(p, &end, 10);
-    if (end == p) return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
-    if (*end != '\0') return false;
-    choice = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
-    return true;
-}
-
-bool save_screen(const Screen16& screen, const Recorder& calls, const std::string& path) {
-    const std::string ext = file_extension(path);
-    if (ext == "png") return save_png(screen, path);
-    if (ext == "pcx") return save_pcx(screen, path);
-    if (ext == "txt") return calls.save(path);
-    return false;
-}
-
 // One run: graphics on, a new Demo, the scene, the key wait while a window
 // shows it, the Demo destroyed, graphics off. False when saving failed.
 bool run_demo(int choice, const Options& o) {
@@ -164,12 +141,6 @@ bool run_demo(int choice, const Options& o) {
 }
 
 void wait_key() { console_getch(); }
-
-// A piped choice is not echoed by any terminal; writing it keeps the
-// transcript readable and the next menu on a line of its own.
-void echo_if_piped(const std::string& line, bool got) {
-    if (!isatty(STDIN_FILENO)) console_write(got ? line + "\n" : "\n");
-}
 
 int menu(const Options& o) {
     bool all_saved = true;

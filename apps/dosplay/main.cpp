@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "apps/common/file_kind.h"
+#include "apps/common/menu.h"
 #include "apps/common/tee_device.h"
 #include "gfxscript/oopic.h"
 #include "platform/console.h"
@@ -133,14 +134,6 @@ void show_messages(Screen16& screen, const std::string& messages) {
         painter.outtextxy(6, step * int(i + 1), lines[i].c_str(), 0);
 }
 
-bool save_screen(const Screen16& screen, const Recorder& calls, const std::string& path) {
-    const std::string ext = file_extension(path);
-    if (ext == "png") return save_png(screen, path);
-    if (ext == "pcx") return save_pcx(screen, path);
-    if (ext == "txt") return calls.save(path);
-    return false;
-}
-
 struct RunResult {
     bool script_ok = false;
     bool saved = true;
@@ -176,28 +169,6 @@ RunResult play(const std::string& name, const Options& o, bool wait_always) {
     window.close();
     screen.closegraph();
     return r;
-}
-
-// The choice at the prompt: a whole line holding one decimal number, spaces
-// around it allowed. Values beyond 16 bits saturate, so that no large
-// number can turn into a menu choice.
-bool parse_choice(const std::string& line, int16_t& choice) {
-    const char* p = line.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(p, &end, 10);
-    if (end == p) return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
-    if (*end != '\0') return false;
-    choice = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
-    return true;
-}
-
-// A piped answer is echoed by no terminal; writing it keeps the transcript
-// readable and the next prompt on a line of its own.
-void echo_if_piped(const std::string& line, bool got) {
-    if (!isatty(STDIN_FILENO)) console_write(got ? line + "\r\n" : "\r\n");
 }
 
 // The first word of the next line that has one, at most 79 characters;

@@ -57,5 +57,7 @@ expected=' QUAVERNA.GRAPHICS demo ......................... 1
 
  Input your choice: 3'
 grep -A4 'QUAVERNA.GRAPHICS demo \.' out.txt | head -5 >menu.txt
-[ "$(cat menu.txt)" = "$expected" ] || { fail "the menu differs:"; diff <(echo "$expected") menu.txt >&2; }
+[ "$(tr -d '\r' <menu.txt)" = "$expected" ] || { fail "the menu differs:"; diff <(echo "$expected") <(tr -d '\r' <menu.txt) >&2; }
+# Each menu line, the empty one too, ends in CR LF.
+[ "$(head -4 menu.txt | grep -c $'\r$')" -eq 4 ] || fail "the menu lines do not end in CR LF"
 exit $status
