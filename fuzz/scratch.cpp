@@ -14,10 +14,24 @@ namespace fuzzing {
 
 namespace {
 
+// Folders of processes that ended without cleaning up (killed, timed out,
+// crashed) are removed by the next process that starts.
+void remove_orphans(const std::string& base) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("qvfuzz-", 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + 7, nullptr, 10);
+        std::error_code ec2;
+        if (pid > 0 && !fs::exists("/proc/" + std::to_string(pid), ec2)) fs::remove_all(it->path(), ec2);
+    }
+}
+
 std::string make_dir() {
     std::error_code ec;
     std::string base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : fs::temp_directory_path(ec).string();
-    std::string pattern = base + "/qvfuzz-XXXXXX";
+    remove_orphans(base);
+    std::string pattern = base + "/qvfuzz-" + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("fuzz: cannot make a scratch folder");
         std::abort();
