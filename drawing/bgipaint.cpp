@@ -102,6 +102,10 @@ void QV_Paint::rectangle(int x1, int y1, int x2, int y2) {
 
 void QV_Paint::ellipse(int x, int y, int start, int end, int rx, int ry) {
     if (rx <= 0 || ry <= 0) return;
+    // Angles saturate to 16 bits like the other arguments: that also bounds
+    // the one-degree walk below to 65536 steps.
+    start = sat16(start);
+    end = sat16(end);
     const int32_t cx = sat16(x), cy = sat16(y), ax = sat16(rx), ay = sat16(ry);
     auto point_x = [&](int a) { return int(sat16(cx + ax * trig.cos(a) / kSinScale)); };
     auto point_y = [&](int a) { return int(sat16(cy - ay * trig.sin(a) / kSinScale)); };

@@ -13,7 +13,8 @@ public:
     // Any integer angle; it folds into 0 ... 360 (360 and its multiples read
     // the last entry, which is 0).
     int16_t sin(int angle) const;
-    int16_t cos(int angle) const { return sin(90 - angle); }
+    // Folded first, so that 90 - angle cannot overflow.
+    int16_t cos(int angle) const { return sin(90 - angle % 360); }
 
     // 362 entries: 0 ... 359 are trunc(sin x 1000), 360 is 0, 361 is spare.
     std::vector<int16_t> table;

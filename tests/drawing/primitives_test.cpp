@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "drawing/bgipaint.h"
@@ -28,6 +30,9 @@ TEST(QV_Paint, EllipseVertexCounts) {
         {"filled empty span draws no polygon", 90, 0, 50, 20, 1, 1, 0},
         {"rx 0 draws nothing", 0, 360, 0, 20, 0, 0, 0},
         {"ry -1 draws nothing", 0, 360, 20, -1, 1, 0, 0},
+        // Angles are 16-bit like every other argument: wider ones saturate.
+        {"angles below 16 bits saturate", INT_MIN, INT_MIN + 10, 50, 20, 0, 1 + 1, 0},
+        {"an outline up to INT_MAX stops at 32767", 0, INT_MAX, 50, 20, 0, 1 + 32768, 0},
     };
     for (const Case& c : kCases) {
         Recorder rec;

@@ -1,5 +1,7 @@
 #include "drawing/trigon.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 TEST(Trigonometry, TellingRowsAndFolding) {
@@ -16,4 +18,5 @@ TEST(Trigonometry, TellingRowsAndFolding) {
     EXPECT_EQ(t.cos(0), 1000);
     EXPECT_EQ(t.cos(90), 0);
     EXPECT_EQ(t.cos(180), -1000);
+    EXPECT_EQ(t.cos(INT_MIN), t.sin(90 - INT_MIN % 360)) << "no overflow forming 90 - angle";
 }
