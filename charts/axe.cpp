@@ -12,6 +12,15 @@ int16_t spread(int length, int i, int n) {
     return sat16(int32_t(length) * i / (n - 1) + 1);
 }
 
+// A decimal step leaves rounding dust in every quotient and product (0.6 /
+// 0.2 is 2.9999999999999996, 3 x 0.2 is 0.6000000000000001). A number of
+// steps within a billionth of a whole number is taken as that number, so
+// that a range of whole steps starts and ends on a label.
+double whole_steps(double q) {
+    double r = std::round(q);
+    return std::fabs(q - r) <= 1e-9 * std::fmax(1.0, std::fabs(q)) ? r : q;
+}
+
 std::string format_g(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -58,21 +67,23 @@ int Axe::calc_labels(double min, double max, int sub) {
 
     double step = ajust_axe(min, max);
     if (!(step > 0) || !std::isfinite(min) || !std::isfinite(max)) return 0;
-    double planned = std::ceil((max - min) / step + 1);
+    double planned = std::ceil(whole_steps((max - min) / step) + 1);
     if (!(planned <= kMaxAutoLabels)) return 0;  // a step lost to underflow
     int n = int(planned);
 
     // Which value label i carries; false ends the run.
     auto value_of = [&](int i, double& v) {
         if (max > 0 && min >= 0) {
-            v = std::trunc(min / step) * step + i * step;
-            return v <= max;
+            double k = std::trunc(whole_steps(min / step)) + i;
+            v = k * step;
+            return k <= whole_steps(max / step);
         }
         if (max <= 0 && min < 0) {
             // Descends from the multiple nearest zero: the least negative
             // value takes the axis start.
-            v = std::trunc(max / step) * step - i * step;
-            return v >= min;
+            double k = std::trunc(whole_steps(max / step)) - i;
+            v = k * step;
+            return k >= whole_steps(min / step);
         }
         // Spanning zero the test looks at the label before, so the last one
         // may pass max by less than a step.

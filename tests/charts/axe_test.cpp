@@ -45,6 +45,12 @@ TEST(AxeLabels, ValuesTextsAndPositions) {
         // rounding dust at zero reads as 0
         {-0.6, 0.6, texts({"-0.6", "-0.4", "-0.2", "0", "0.2", "0.4", "0.6"}),
          {1, 14, 27, 41, 54, 67, 81}},
+        // ranges of whole decimal steps start and end on a label, although
+        // 0.6 / 0.2 comes out a little under 3 and 3 x 0.2 a little over 0.6
+        {0, 0.6, texts({"0", "0.2", "0.4", "0.6"}), {1, 27, 54, 81}},
+        {0.6, 1.4, texts({"0.6", "0.8", "1", "1.2", "1.4"}), {1, 21, 41, 61, 81}},
+        {-0.6, 0, texts({"0", "-0.2", "-0.4", "-0.6"}), {1, 27, 54, 81}},
+        {-3, -2.98, texts({"-2.98", "-3"}), {1, 81}},
     };
     for (const Case& c : cases) {
         Axe a = automatic(c.min, c.max, 0, 80);
