@@ -149,6 +149,7 @@ std::optional<std::string> Slang::load_program(std::string_view name) {
 
 void Slang::set_text(std::string t) {
     text = std::move(t);
+    ++text_generation;
     prog = buf_begin = token_at = text.c_str();
     memo.assign(text.size() + 1, TokenMemo{});
     memo_count = memo.size();
@@ -313,7 +314,11 @@ void Slang::interprete() {
 }
 
 bool Slang::unwind_error() {
-    if (string_mode == 1) {  // a failing string program returns to its caller
+    // Calls the string program made unwind first, one level at a time, as
+    // elsewhere: ending it from inside a call would run its caller at that
+    // call's level and leave the call's return record behind.
+    if (string_mode == 1 && !(gosub_depth > 0 && gosub_stack[gosub_depth].level == play_depth)) {
+        // a failing string program returns to its caller
         error = 0;
         token_code = TK_END;
         return end_program();
@@ -411,17 +416,14 @@ void Slang::assign_from_name() {
         serror(E_NOT_VARIABLE);
         return;
     }
-    // The name outlives the token: a short one stays in its memo, which
-    // does not change while the text stays.
+    // A call in the expression may play another script, which replaces the
+    // text and with it the memo: the memo of the name is only used while
+    // the text it belongs to is still installed.
     TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
+    const uint64_t text_at_start = text_generation;
     char name[kTokenSize];
-    std::string_view var;
-    if (name_memo) {
-        var = std::string_view(name_memo->text, size_t(token_len));
-    } else {
-        std::memcpy(name, token, size_t(token_len) + 1);
-        var = std::string_view(name, size_t(token_len));
-    }
+    std::memcpy(name, token, size_t(token_len) + 1);
+    const std::string_view var(name, size_t(token_len));
     get_token();
     if (error) return;
     if (token_is('=')) {
@@ -434,6 +436,7 @@ void Slang::assign_from_name() {
         double value = 0;
         const char* s = exp_from_current(&value);
         if (error) return;
+        if (text_generation != text_at_start) name_memo = nullptr;
         if (value_type != V_STRING && name_memo && name_memo->var &&
             name_memo->var_generation == vars->generation() && name_memo->var->type == V_NUMBER) {
             name_memo->var->number = value;  // what assign does to a number variable
@@ -764,8 +767,18 @@ void Slang::gosub() {
         serror(E_UNDEFINED_SUB);
         return;
     }
+    char name[kNameSize];  // a label name: it was found, so it fits
+    std::memcpy(name, token, size_t(token_len) + 1);
+    const uint64_t text_at_start = text_generation;
     int count = assign_arguments();
-    if (error || !sub_push(prog)) return;
+    if (error) return;
+    // A call among the arguments may have played another script: the
+    // position found belonged to the text replaced since.
+    if (text_generation != text_at_start && !(target = find_label(name))) {
+        serror(E_UNDEFINED_SUB);
+        return;
+    }
+    if (!sub_push(prog)) return;
     prog = target;
     int params = reassign_arguments();
     if (!error && params != count) serror(E_ARG_COUNT);

@@ -347,6 +347,7 @@ protected:
         uint32_t skip_to = 0;
     };
     std::vector<TokenMemo> memo;
+    uint64_t text_generation = 0;  // counts the texts installed: the memo is new with each
     size_t memo_count = 0;
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
     const char* memo_src = nullptr;

@@ -205,6 +205,53 @@ TEST_F(Files, StringProgramsReturnAfterTheirError) {
     EXPECT_TRUE(r.ok);
 }
 
+// An error in a subroutine that a string program called unwinds that call
+// first; then the string program returns to its caller, which goes on
+// after its splay and never runs its own subroutine section as main code.
+TEST_F(Files, StringProgramErrorInsideACall) {
+    const struct {
+        const char* src;
+        const char* out;
+    } cases[] = {
+        {"t = \"@bad(1)\"\nsplay(t)\nprint \"after\";\nend\n@bad(a)\nx = nothing\nreturn\n", "after\n"},
+        {"@g()\nprint \"after\";\nend\n@g()\nsplay(\"@bad(1)\")\nprint \"in g\";\nreturn\n"
+         "@bad(a)\nx = nothing\nreturn\n",
+         "in g\nafter\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run_script(c.src);
+        EXPECT_EQ(r.errors, "Not a variable\n") << c.src;
+        EXPECT_EQ(r.out, c.out) << c.src;
+        EXPECT_TRUE(r.ok) << c.src;
+    }
+}
+
+// A subroutine called inside an expression plays a longer script, which
+// replaces the text while the statement waits for the value: the value
+// still goes to the variable the statement names, and a call whose
+// argument it was still runs its own subroutine.
+TEST_F(Files, StatementsAcrossAPlayInsideTheirExpression) {
+    std::string inner = "print \"inner\";\n";
+    for (int i = 0; i < 100; ++i) inner += "' padding so that this text is longer than its caller\n";
+    put("long.vec", inner + "end\n");
+    const struct {
+        const char* src;
+        const char* out;
+    } cases[] = {
+        {"x = @f(1)\nprint {\"%g\"} x;\nend\n@f(q)\nplay(\"long.vec\")\nreturn 7\n", "inner\n7\n"},
+        {"a[@f(1)];\nprint {\"%g\"} a[0];\nend\n@f(q)\nplay(\"long.vec\")\nreturn 3\n", "inner\n3\n"},
+        {"a[2];\na[@f(1)] = @f(1)\nprint {\"%g\"} a[1];\nend\n@f(q)\nplay(\"long.vec\")\nreturn 1\n",
+         "inner\ninner\n1\n"},
+        {"x = 0\n@g(x + @f(1))\nprint {\"%g\"} retval;\nend\n@g(a)\nreturn a*2\n@f(q)\nplay(\"long.vec\")\nreturn 3\n",
+         "inner\n6\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run_script(c.src);
+        EXPECT_EQ(r.errors, "") << c.src;
+        EXPECT_EQ(r.out, c.out) << c.src;
+    }
+}
+
 TEST_F(Files, SplayCallsTheCallersSubroutines) {
     auto r = run_script("u = \"@sq(5)\"\nsplay(u)\nprint {\"%g\"} retval;\nend\n@sq(v)\nreturn v*v\n");
     EXPECT_EQ(r.errors, "");
