@@ -51,9 +51,12 @@ void HV_Axes::show_labels(loc origin) {
     const int* hv = kJustify[text_dir != 0][vertical != 0][side != 0];
     load("litt.chr");
     settextjustify(hv[0], hv[1]);
+    // Label positions run from 1 to length + 1, so a horizontal axis ends
+    // one pixel further for its labels than for its line: counting from the
+    // line's end would drop the last label of every automatic axis.
     for (int i = 0; i < n_labels; ++i) {
         loc p = get_label_pos(origin, i);
-        if (vertical ? origin.y + length < p.y : origin.x + length < p.x) break;
+        if (vertical ? origin.y + length < p.y : origin.x + length + 1 < p.x) break;
         outtextxy(p.x, p.y, labels[i].c_str(), text_dir);
     }
 }

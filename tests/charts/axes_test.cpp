@@ -68,18 +68,20 @@ TEST(AxisLabels, OneFontHeightOffTheAxisOnTheOuterSide) {
 }
 
 TEST(AxisLabels, StopAtTheFirstPastTheAxisEnd) {
-    // Automatic labels end one pixel past the end: a horizontal axis leaves
-    // out its last one, a vertical axis (counted upward) keeps it.
+    // Automatic labels end at position length + 1, one pixel past the line:
+    // both a horizontal and a vertical axis (counted upward) keep the last.
     TextSpy h(100, 0, 10, 0, nullptr, 0, nullptr, nullptr);
     h.set_type(0, 0, 0);
     h.show_labels(loc(0, 0));
-    EXPECT_EQ(h.texts.size(), 5u);
+    ASSERT_EQ(h.texts.size(), 6u);
+    EXPECT_EQ(h.texts[5].s, "10");
+    EXPECT_EQ(h.texts[5].x, 101);
     TextSpy v(100, 0, 10, 0, nullptr, 0, nullptr, nullptr);
     v.set_type(0, 1, 0);
     v.show_labels(loc(0, 0));
     EXPECT_EQ(v.texts.size(), 6u);
     // a manual axis stops at the first label too far, whatever follows
-    int pos[] = {0, 50, 120, 60};
+    int pos[] = {0, 101, 102, 60};
     const char* names[] = {"a", "b", "c", "d"};
     TextSpy m(100, 0, 0, 4, pos, 0, nullptr, names);
     m.show_labels(loc(0, 0));
