@@ -20,7 +20,7 @@ struct Glyph {
     std::vector<Stroke> strokes;
 };
 
-struct FontSpec {
+struct FontLayout {
     int first = 'A';
     int scan_flag = 0;
     int top = 10, baseline = 0, bottom = -3;
@@ -34,7 +34,7 @@ inline void put16(std::vector<uint8_t>& b, int v) {
 
 // Layout: prologue, 0x1A, header size, name, data size, padding to the '+'
 // font header, offsets, widths, strokes (two bytes each, op bits on top).
-inline std::vector<uint8_t> build(const FontSpec& s) {
+inline std::vector<uint8_t> build(const FontLayout& s) {
     std::vector<uint8_t> b = {'F', 'o', 'n', 't', '\r', '\n', 0x1A};
     put16(b, 0x20);
     for (char c : {'T', 'E', 'S', 'T'}) b.push_back(uint8_t(c));
@@ -70,8 +70,8 @@ inline std::vector<uint8_t> build(const FontSpec& s) {
 }
 
 // 'A' is an asymmetric hook, 'B' dips below the baseline, 'C' is empty.
-inline FontSpec small_font() {
-    FontSpec s;
+inline FontLayout small_font() {
+    FontLayout s;
     s.glyphs = {
         {7, {{M, 1, 0}, {D, 1, 6}, {D, 5, 6}}},
         {5, {{M, 0, -2}, {D, 3, -2}}},

@@ -107,7 +107,7 @@ TEST(BGI_Font, OuttextxyJustification) {
 }
 
 TEST(BGI_Font, FilledFontCollectsOutlines) {
-    FontSpec s;
+    FontLayout s;
     s.scan_flag = 1;
     s.glyphs = {{9, {{M, 0, 0}, {D, 4, 0}, {D, 4, 4}, {D, 0, 4}, {M, 10, 0}, {D, 12, 0}, {D, 12, 2}}}};
     SlotFont f(write_file("filled.chr", build(s)).c_str());
@@ -119,7 +119,7 @@ TEST(BGI_Font, FilledFontCollectsOutlines) {
 }
 
 TEST(BGI_Font, FilledOutlineBeyond128PointsStaysInsideItsBuffer) {
-    FontSpec s;
+    FontLayout s;
     s.scan_flag = 1;
     Glyph g{3, {{M, 0, 0}}};
     for (int i = 0; i < 200; ++i) g.strokes.push_back({D, i % 100, i % 50});
@@ -193,7 +193,7 @@ TEST(BGI_Font, OneSharedFontForEveryObject) {
     EXPECT_EQ(a.draw_char(0, 0, 'A', 0), 0);
     EXPECT_TRUE(a.slots.empty());
 
-    FontSpec other;
+    FontLayout other;
     other.first = 'a';
     other.top = 20;
     other.glyphs = {{11, {{M, 2, 3}}}};
