@@ -1,6 +1,8 @@
 #pragma once
 // Tiny stroke-font files built byte by byte, and a font that keeps the calls
 // of its drawing slots.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -80,8 +82,11 @@ inline FontLayout small_font() {
     return s;
 }
 
+// ctest runs every test in a process of its own, many at once: each process
+// writes its fixtures under names of its own, or one truncates a file while
+// another reads it.
 inline std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = testing::TempDir() + "qv-font-" + std::to_string(getpid()) + "-" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr) << path;
     if (f == nullptr) return path;
