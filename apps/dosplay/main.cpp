@@ -93,11 +93,16 @@ public:
         // While an error unwinds, a key is left for the wait that follows.
         if (error || !console_kbhit()) return;
         console_getch();
-        // The rest of the same key (keys without a character come as two
-        // codes) arrives with it; the terminal is asked again only after a
-        // few milliseconds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (console_kbhit()) console_getch();
+        // The rest of the same key arrives with it: keys without a
+        // character come as two codes from a window, and as an escape
+        // sequence of up to six bytes from a terminal, which is asked again
+        // only after a few milliseconds. Left over, a byte would end the
+        // key wait that follows.
+        for (int rest = 0; rest < 7; ++rest) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!console_kbhit()) break;
+            console_getch();
+        }
         serror(E_USER_BREAK);
     }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -268,4 +269,64 @@ TEST_F(Player, AKeyStopsARunningScript) {
     EXPECT_EQ(wait_status(pid), 1);
     EXPECT_NE(out.find("file: forever.vec\r\nUser break\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("heapcheck:1"), std::string::npos) << out;
+}
+
+int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// Reads from fd into out until it holds `want` times the needle; false when
+// the child ends or the time runs out first.
+bool read_until(int fd, std::string& out, const std::string& needle, int want, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (occurrences(out, needle) < want) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) < 0) return false;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        out.append(buf, size_t(n));
+    }
+    return true;
+}
+
+// From the menu on a terminal: the key that stops the script is taken
+// whole, however many bytes the terminal sends for it, and the player then
+// waits for another key before the menu comes back.
+TEST_F(Player, TheBreakKeyIsTakenWholeAndTheWaitFollows) {
+    file("forever.vec", "#top\nline(0, 0, 10, 10)\ngoto top\n");
+    const char* const keys[] = {"q", "\x1b[D" /* an arrow */, "\x1b[15~" /* F5 */};
+    for (const char* key : keys) {
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            execl(DOSPLAY, DOSPLAY, "--headless", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string out;
+        const std::string shown = std::string("key ") + (key[0] == '\x1b' ? key + 1 : key);
+        bool ok = read_until(master, out, "Input your choice: ", 1, 20);
+        ok = ok && write(master, "3\n", 2) == 2 && read_until(master, out, "Input file name: ", 1, 20);
+        ok = ok && write(master, "forever.vec\n", 12) == 12;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ok = ok && write(master, key, strlen(key)) == ssize_t(strlen(key));
+        ok = ok && read_until(master, out, "User break", 1, 20);
+        EXPECT_TRUE(ok) << shown << ": " << out;
+        // Nothing of the key may be left for the wait that follows.
+        EXPECT_FALSE(read_until(master, out, "Input your choice: ", 2, 1)) << shown << ": " << out;
+        ok = ok && write(master, "x", 1) == 1 && read_until(master, out, "Input your choice: ", 2, 20);
+        ok = ok && write(master, "4\n", 2) == 2;
+        std::string rest;
+        drain({{master, &rest}}, 20);
+        kill(pid, SIGKILL);
+        EXPECT_EQ(wait_status(pid), 0) << shown << ": " << out << rest;
+        // Had the wait taken a leftover byte, "x" would have reached the menu.
+        EXPECT_EQ(occurrences(out + rest, "Input your choice: "), 2) << shown << ": " << out << rest;
+    }
 }
