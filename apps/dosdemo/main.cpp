@@ -164,8 +164,8 @@ int menu(const Options& o) {
     wait_key();
     console_clear();
     console_write(std::string("\n   QUAVERNA graphics toolkit, version ") + quaverna_version() + "\n" + kClosing2);
+    // This screen stays on the terminal after the program has ended.
     wait_key();
-    console_clear();
     return all_saved ? 0 : 1;
 }
 

@@ -60,4 +60,13 @@ grep -A4 'QUAVERNA.GRAPHICS demo \.' out.txt | head -5 >menu.txt
 [ "$(tr -d '\r' <menu.txt)" = "$expected" ] || { fail "the menu differs:"; diff <(echo "$expected") <(tr -d '\r' <menu.txt) >&2; }
 # Each menu line, the empty one too, ends in CR LF.
 [ "$(head -4 menu.txt | grep -c $'\r$')" -eq 4 ] || fail "the menu lines do not end in CR LF"
+
+# On a terminal the last closing screen is what stays when the program ends:
+# nothing clears it. The three spaces answer the three key waits.
+if command -v script >/dev/null; then
+  printf '   ' | timeout 30 script -qec "printf '3\\n' | '$exe' --headless" /dev/null >tty.txt ||
+    fail "dosdemo on a terminal did not end"
+  tr -d '\r\n' <tty.txt | grep -q 'Press any key to end\.$' ||
+    fail "on a terminal the last screen does not stay: $(tail -c 20 tty.txt | od -c | head -2)"
+fi
 exit $status
