@@ -169,15 +169,14 @@ int main(int argc, char** argv) {
     if (argc == 4) {
         const std::string pattern = argv[3];
         if (pattern.size() < kPatternLength) {
-            std::fputs("Use 16 colors in mask\n", stderr);
+            std::fputs("Use 16 colors in mask\n", stdout);
             return 1;
         }
         fill_patterns(pattern);
     }
     Outcome why;
-    const bool done = source == result || same_file(source, result)
-                          ? pcx_to_mono_in_place(source, why)
-                          : pcx_to_mono(source, result, why);
+    const bool done = source == result ? pcx_to_mono_in_place(source, why)
+                                       : pcx_to_mono(source, result, why);
     int status = done ? 0 : report(why);
     print_products();
     return status;

@@ -263,7 +263,10 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
 
 int16_t pcx_to_mono(const std::string& source, const std::string& result, Outcome& why) {
     if (source == result) return fail(why, Fault::same_name, source);
-    return convert(source, same_file(source, result) ? source : result, why);
+    // Another name of the source is safe as it stands: the picture goes to a
+    // temporary and the rename resolves a symbolic link to the source itself,
+    // while a hard link, a name of its own, receives the result.
+    return convert(source, result, why);
 }
 
 int16_t pcx_to_mono_in_place(const std::string& source, Outcome& why) {

@@ -103,8 +103,8 @@ TEST_F(Cli, PatternArgument) {
     picture("pic.pcx");
     const mpt::Run r = mpt::run_monopix({"pic.pcx", "bw.pcx", "100011110101010"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Use 16 colors in mask\n");
+    EXPECT_EQ(r.out, "Use 16 colors in mask\n");   // the program's own text, on standard output
+    EXPECT_EQ(r.err, "");
     EXPECT_FALSE(mpt::exists(dir / "bw.pcx"));
 }
 
@@ -173,6 +173,16 @@ TEST_F(Cli, InPlaceKeepsOtherFilesAndTakesNamesOfAnyLength) {
     EXPECT_EQ(mpt::read_file(dir / folder + "/tmp____u.pcy"), stranger);
     EXPECT_EQ(mpt::run({"ls", "-A", folder}, dir.path).out,
               std::string(200, 'n') + ".pcx\ntmp____u.pcy\n");
+
+    // A hard link named as the result receives the result, though it shares
+    // the source's file; the source keeps its picture.
+    picture("pic.pcx");
+    const Bytes colour = mpt::read_file(dir / "pic.pcx");
+    ASSERT_EQ(::link((dir / "pic.pcx").c_str(), (dir / "hard.pcx").c_str()), 0);
+    const mpt::Run linked = mpt::run_monopix({"pic.pcx", "hard.pcx"}, dir.path);
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(black_columns(rows("hard.pcx")), "1~~~~~~~~~~~~~~0");
+    EXPECT_EQ(mpt::read_file(dir / "pic.pcx"), colour);
 
     // Converting the converted file again leaves it as it is (a 1-bit picture is refused).
     const Bytes once = mpt::read_file(dir / name);

@@ -263,6 +263,16 @@ TEST_F(Convert, AnotherNameForTheSourceConvertsInPlace) {
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
         EXPECT_EQ(names(), (std::vector<std::string>{"link.pcx", "pic.pcx"}));
     }
+    // A hard link is a second name of its own: replacing the source would
+    // leave the result's name on the colour picture.
+    ::unlink((dir / "link.pcx").c_str());
+    mpt::write_file(src(), colour);
+    ASSERT_EQ(::link(src().c_str(), res().c_str()), 0);
+    Outcome why;
+    ASSERT_EQ(pcx_to_mono(src(), res(), why), 1);
+    EXPECT_EQ(mpt::decode_mono(mpt::read_file(res())).rows, mpt::expected_rows(px, kDefaultPatterns));
+    EXPECT_EQ(mpt::read_file(src()), colour);
+    EXPECT_EQ(names(), (std::vector<std::string>{"bw.pcx", "pic.pcx"}));
 }
 
 }  // namespace
