@@ -182,14 +182,17 @@ void Screen16::thin_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t
     const ptrdiff_t step_a = x_major ? sa : sa * kWidth;
     const ptrdiff_t step_b = x_major ? sb * kWidth : sb;
     const int64_t b = b0 + sb * k;
-    uint8_t* p = pixels_.data() + (x_major ? b * kWidth + a : a * kWidth + b);
+    // An index, not a pointer: after the last pixel it may step past the
+    // buffer, which an index may do and a pointer may not.
+    int64_t at = x_major ? b * kWidth + a : a * kWidth + b;
+    uint8_t* const px = pixels_.data();
     for (int64_t i = lo; i <= hi; ++i) {
-        if (line_mask_ & (0x8000u >> (i & 15))) *p = colour;
-        p += step_a;
+        if (line_mask_ & (0x8000u >> (i & 15))) px[at] = colour;
+        at += step_a;
         rem += 2 * m;
         if (rem >= den) {
             rem -= den;
-            p += step_b;
+            at += step_b;
         }
     }
 }
