@@ -37,8 +37,6 @@ inline bool is_relational(char c) { return c == '<' || c == '>' || c == '='; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-constexpr int kMaxNesting = 200;  // operands nested in parentheses, powers, indices, arguments
-
 }  // namespace
 
 // The C decimal conversion without its hexadecimal, infinity and NaN forms:
@@ -337,28 +335,56 @@ int Slang::get_argument(double* result) {
 const BinaryLevels kBinaryLevels;
 
 void Slang::climb(double* result, int min_level) {
-    level5(result);
-    if (!error && token_is('^')) power(result);
+    // The recursion of one routine per level, kept on a small stack of its
+    // own: a frame is the left operand of a level whose right operand is
+    // still being read, with the operator waiting for it. Frames only open
+    // for levels 1 to 3 and each one above the last, so four slots do.
+    struct Frame {
+        double value;
+        int min_level;   // the operators this frame takes
+        int level;       // of the waiting operator
+        char op, op2;
+    };
+    Frame frames[4];
+    int depth = 0;  // frames open above the caller's
+    double* acc = result;  // the left operand of the innermost level
+    int min = min_level;
+    operand(acc);
+    if (!error && token_is('^')) power(acc);
     for (;;) {
         if (error) return;
         int level = binary_level();
-        if (level < min_level || level == 0) return;
+        if (level < min || level == 0) {
+            if (depth == 0) return;
+            // The innermost right operand is complete: the waiting operator
+            // takes it, and the same token is looked at again one level down.
+            Frame& f = frames[--depth];
+            double hold = *acc;
+            acc = depth == 0 ? result : &frames[depth - 1].value;
+            min = f.min_level;
+            apply(f.op, f.op2, f.level, acc, &hold);
+            continue;
+        }
         char op = token[0], op2 = token[1];
         get_token();
-        double hold = 0;
         if (level == 4) {  // nothing binds tighter than level 4 but level 4 itself
-            level5(&hold);
+            double hold = 0;
+            operand(&hold);
             if (!error && token_is('^')) power(&hold);
-        } else
-            climb(&hold, level + 1);
-        if (error) return;
-        switch (op) {
-        case '+': *result += hold; break;
-        case '-': *result -= hold; break;
-        case '*': *result *= hold; break;
-        case '/': *result /= hold; break;
-        default: arith(op, level == 2 ? op2 : '\0', result, &hold); break;
+            if (error) return;
+            apply(op, op2, level, acc, &hold);
+            continue;
         }
+        Frame& f = frames[depth++];
+        f.value = 0;
+        f.min_level = min;
+        f.level = level;
+        f.op = op;
+        f.op2 = op2;
+        acc = &f.value;
+        min = level + 1;
+        operand(acc);
+        if (!error && token_is('^')) power(acc);
     }
 }
 

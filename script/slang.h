@@ -169,6 +169,28 @@ protected:
     void level6(double* result);
     void level7(double* result);
     void primitive(double* result);
+    // level5 for its commonest operands, a number or a number variable with
+    // no sign before and no '[' after; false (nothing read) for any other.
+    bool plain_operand(double* result) {
+        if (nesting >= kMaxNesting) return false;  // level5 raises the error there
+        if (token_type == T_NUMBER) {
+            *result = token_number;
+            get_token();
+            value_type = V_NUMBER;
+            return true;
+        }
+        if (token_type != T_VARIABLE || *prog == '[') return false;
+        Variable* v = current_variable();
+        if (!v || v->type != V_NUMBER) return false;
+        value_type = V_NUMBER;
+        *result = v->number;
+        get_token();
+        return true;
+    }
+    void operand(double* result) {
+        if (error) return;
+        if (!plain_operand(result)) level5(result);
+    }
     void primitive_of(Variable* v, double* result);
     void climb(double* result, int min_level);
     void power(double* result);
@@ -178,6 +200,16 @@ protected:
         return token_len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
     }
     void arith(char op, char op2, double* r, double* h);
+    // A binary operator of level 1 to 4 on its two operands.
+    void apply(char op, char op2, int level, double* r, double* h) {
+        switch (op) {
+        case '+': *r += *h; break;
+        case '-': *r -= *h; break;
+        case '*': *r *= *h; break;
+        case '/': *r /= *h; break;
+        default: arith(op, level == 2 ? op2 : '\0', r, h); break;
+        }
+    }
     void unary(char op, double* r);
     void math(double* result);
 
@@ -322,6 +354,7 @@ protected:
     // line: errors there report this line.
     const char* text_position = nullptr;
     int nesting = 0;  // depth of nested operands in the evaluator
+    static constexpr int kMaxNesting = 200;  // operands nested in parentheses, powers, indices, arguments
     int16_t array_index_set = 0;
     double array_index = 0;
     std::string string_result;
