@@ -422,7 +422,9 @@ void Slang::assign_from_name() {
     TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
     const uint64_t text_at_start = text_generation;
     char name[kTokenSize];
-    std::memcpy(name, token, size_t(token_len) + 1);
+    // Most names are short: a fixed-size copy (token is larger) needs no call.
+    if (token_len < 8) std::memcpy(name, token, 8);
+    else std::memcpy(name, token, size_t(token_len) + 1);
     const std::string_view var(name, size_t(token_len));
     get_token();
     if (error) return;

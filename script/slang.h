@@ -362,7 +362,9 @@ protected:
 
     // What get_token found at each position of the current text.
     enum MemoKind : uint8_t { kNone, kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
-    struct TokenMemo {
+    // 64 bytes: one cache line, and the memo of a position is found by a
+    // shift instead of a multiplication on every token read.
+    struct alignas(64) TokenMemo {
         uint32_t end = 0;  // 0: not read yet
         uint32_t src = 0;  // kLong: where the token's characters are in the text
         uint8_t len = 0;

@@ -119,6 +119,8 @@ TEST(Expressions, Values) {
         {"1><1", 0},     {"5==3", 5},       {"5<<3", 5},      {"5>>9", 5},        {"1=1", 1},
         {"sin(90)", 1},  {"cos(0)", 1},     {"lg(100)", 2},   {"sin(0-30)", -0.5}, {"10/4", 2.5},
         {"+3", 3},       {"1e3", 1000},        {"0x10", 0},      {"2*(3+(4-1))", 12},
+        // every level waiting on the one above it, and back down
+        {"8-2-1", 5},    {"1+2*3<4|0", 0},  {"1|2<3+4*5", 1}, {"1+2=3&4>3", 1},   {"2-3*4^2/8+1", -3},
     };
     for (const auto& c : cases) {
         Probe p;
@@ -137,6 +139,10 @@ TEST(Expressions, DeepNestingIsRefused) {
     std::string deep(5000, '(');
     auto r = run_script("x = " + deep + "1\n");
     EXPECT_EQ(r.errors, message(1, "t.vec", "Memory allocation error"));
+    // The limit counts the innermost operand too, however it is read.
+    auto nested = [](int n) { return "x = " + std::string(size_t(n), '(') + "1" + std::string(size_t(n), ')') + "\n"; };
+    EXPECT_EQ(run_script(nested(199)).errors, "");
+    EXPECT_EQ(run_script(nested(200)).errors, message(1, "t.vec", "Memory allocation error"));
 }
 
 // ------------------------------------------------------------ script runs
