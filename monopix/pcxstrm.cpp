@@ -123,6 +123,7 @@ int16_t read_pcx_header(PcxStream& stream, PcxHeader& header, Outcome& why) {
 }
 
 namespace {
+
 inline void put_run(uint8_t*& dst, uint8_t v, size_t k) {
     if (k > 8) {
         std::memset(dst, v, k);
@@ -131,6 +132,35 @@ inline void put_run(uint8_t*& dst, uint8_t v, size_t k) {
     }
     dst += k;
 }
+
+// How many bytes a coded byte delivers: its count, or 1 for a literal. A
+// table, as the compiler turns the choice into a branch however it is written.
+constexpr std::array<uint8_t, 256> kDelivers = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[size_t(b)] = uint8_t(b >= 0xC0 ? b & 0x3F : 1);
+    return t;
+}();
+
+// Room a decoded pair may fill after dst: its count is at most 63.
+constexpr size_t kRunRoom = 64;
+
+// Decodes the literal or the count-and-value pair at p into dst and moves p
+// past it; returns the bytes delivered. No branch on the kind of byte, as a
+// busy picture mixes the two too finely for a prediction: 16 copies of the
+// value are stored whatever the count (the next pair writes over those past
+// the run), and only a longer run stores the rest of its 63. The byte after
+// p must be in the buffer and kRunRoom bytes free at dst.
+inline size_t decode_pair(const uint8_t*& p, uint8_t* dst) {
+    const uint8_t b = p[0];
+    const size_t counted = size_t(b + 0x40) >> 8;   // 1 from 0xC0 up
+    const size_t k = kDelivers[b];
+    const uint8_t v = p[counted];
+    std::memset(dst, v, 16);
+    if (k > 16) std::memset(dst + 16, v, kRunRoom - 16);
+    p += 1 + counted;
+    return k;
+}
+
 }  // namespace
 
 bool LineDecoder::fill(uint8_t* dst, size_t n) {
@@ -148,42 +178,41 @@ bool LineDecoder::fill(uint8_t* dst, size_t n) {
             if (!stream.refill()) return false;
             continue;
         }
-        while (n > 0 && p < end) {
-            // A literal takes one byte in and gives one out, so one bound
-            // serves both; scan eight at a time while none is a count byte.
-            const uint8_t* stop = p + std::min(n, size_t(end - p));
-            const uint8_t* q = p;
-            for (uint64_t w; q + 8 <= stop; q += 8) {
-                std::memcpy(&w, q, 8);
-                if (w & (w << 1) & 0x8080808080808080ull) break;
+        // The bulk of the row, straight into it.
+        while (n >= kRunRoom && end - p >= 2) {
+            const size_t k = decode_pair(p, dst);
+            dst += k;
+            n -= k;
+        }
+        // The row's last bytes through a scratch with room for a whole run
+        // at its end; what a run leaves over goes on into the next plane or
+        // line.
+        if (n > 0 && n < kRunRoom) {
+            uint8_t scratch[2 * kRunRoom];
+            size_t got = 0;
+            while (got < n && end - p >= 2) got += decode_pair(p, scratch + got);
+            const size_t k = std::min(got, n);
+            std::memcpy(dst, scratch, k);
+            dst += k;
+            n -= k;
+            if (got > k) {   // only the last pair can pass the end, and it is a run
+                run_left = got - k;
+                run_value = scratch[got - 1];
             }
-            while (q < stop && (*q & 0xC0) != 0xC0) ++q;
-            const size_t literals = size_t(q - p);
-            std::memcpy(dst, p, literals);
-            dst += literals;
-            n -= literals;
-            p = q;
-            if (p == stop) continue;
-            // A count of 0 takes its value byte and delivers nothing.
-            const size_t k = *p++ & 0x3F;
-            uint8_t v;
-            if (p < end) {
-                v = *p++;
-            } else {   // the value is in the next block
+        }
+        // The block's last byte: a literal, or a count whose value opens the
+        // next block.
+        if (n > 0 && end - p == 1) {
+            const uint8_t b = *p++;
+            if (b < 0xC0) {
+                *dst++ = b;
+                --n;
+            } else {
                 stream.take_to(p);
-                v = stream.get_byte();
+                run_value = stream.get_byte();
                 if (stream.ended()) return false;
-                p = stream.next();
-                end = stream.limit();
-            }
-            if (k <= n) {
-                put_run(dst, v, k);
-                n -= k;
-            } else {   // the rest of the run goes on into the next plane or line
-                put_run(dst, v, n);
-                run_left = k - n;
-                run_value = v;
-                n = 0;
+                run_left = b & 0x3F;   // a count of 0 takes its value and delivers nothing
+                continue;
             }
         }
         stream.take_to(p);

@@ -59,15 +59,21 @@ T black_mask(const T (&mask)[16], T p0, T p1, T p2, T p3) {
 
 }  // namespace
 
-// Works on 64 pixels at once; the result is the one of converting pixel by
-// pixel from left to right, as each output byte is stored only after its four
-// plane bytes (one of them the byte it replaces) have been read.
+// Works on 128 pixels at once (64 and 8 at the end of the row); the result is
+// the one of converting pixel by pixel from left to right, as each output
+// byte is stored only after its four plane bytes (one of them the byte it
+// replaces) have been read.
 void line_to_mono(LineImage& line, int y) {
+    // Two 64-bit lanes: the compiler's vector type, which every x86-64 and
+    // ARM64 target works on in one register.
+    typedef uint64_t Lanes __attribute__((vector_size(16)));
+    Lanes twice[16];
     uint64_t wide[16];
     uint8_t narrow[16];
     for (int c = 0; c < 16; ++c) {
         narrow[c] = reversed(pattern_table[size_t(c)][size_t(y & 7)]);
         wide[c] = narrow[c] * 0x0101010101010101ull;
+        twice[c] = Lanes{wide[c], wide[c]};
     }
     const size_t n = (size_t(line.width_word) + 1) / 8;
     uint8_t* p3 = line.row(0);
@@ -75,6 +81,15 @@ void line_to_mono(LineImage& line, int y) {
     const uint8_t* p1 = line.row(2);
     const uint8_t* p0 = line.row(3);
     size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Lanes q[4];
+        std::memcpy(&q[0], p0 + i, 16);
+        std::memcpy(&q[1], p1 + i, 16);
+        std::memcpy(&q[2], p2 + i, 16);
+        std::memcpy(&q[3], p3 + i, 16);
+        const Lanes white = ~black_mask(twice, q[0], q[1], q[2], q[3]);
+        std::memcpy(p3 + i, &white, 16);
+    }
     for (; i + 8 <= n; i += 8) {
         uint64_t q[4];
         std::memcpy(&q[0], p0 + i, 8);
@@ -232,10 +247,14 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     line.width_word = uint16_t(((width - 1 + 8) / 8) * 8 - 1);
     line.rows_word = 0;
     const size_t out_row = size_t(width + 7) >> 3;
+    // Coded lines are gathered and written some 64 KiB at a time, as a
+    // write for every line costs more than converting it. A coded line takes
+    // at most twice its row.
+    constexpr size_t kWriteBatch = 64 * 1024;
     std::vector<uint8_t> block;
     try {
         line.rows.resize(size_t(line.planes) * line.row_bytes);
-        block.resize(size_t(line.planes) * out_row);
+        block.resize(kWriteBatch + 2 * out_row);
     } catch (const std::bad_alloc&) {
         return fail(why, Fault::no_memory, source);
     }
@@ -244,18 +263,27 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     if (!out.open(target, why)) return 0;
     if (!write_mono_header(out.fd(), header, width, height, true, 1, why, target)) return 0;
 
+    size_t gathered = 0;
+    auto flush = [&]() {
+        const int16_t done = write_all(out.fd(), block.data(), gathered);
+        gathered = 0;
+        return done;
+    };
     LineDecoder decoder(stream);
     for (int32_t y = 0; y < height; ++y) {
         if (!decoder.next_line(line)) {
+            // A device or a pipe still gets every line decoded before the fault.
+            if (!flush()) return fail(why, Fault::write_result, target, errno);
             if (stream.read_error()) return fail(why, Fault::read_source, source, stream.read_error());
             why.detail = y;
             why.detail2 = height;
             return fail(why, Fault::truncated, source);
         }
         line_to_mono(line, int(y));
-        const size_t n = encode_line(line, block.data());
-        if (!write_all(out.fd(), block.data(), n)) return fail(why, Fault::write_result, target, errno);
+        gathered += encode_line(line, block.data() + gathered);
+        if (gathered >= kWriteBatch && !flush()) return fail(why, Fault::write_result, target, errno);
     }
+    if (!flush()) return fail(why, Fault::write_result, target, errno);
     return out.commit(why);
 }
 

@@ -122,6 +122,7 @@ TEST_F(Convert, PicturesComeOutAsTheirPatterns) {
         {"100 wide in 14-byte planes, anchored at the top-left, not at x_min", bands(100, 19), 14, -7, 21},
         {"width 5: padding converts from its colour 0", mpt::filled(5, 2, 15), 0, 3, 3},
         {"wide planes", bands(17, 10), 40, 0, 0},
+        {"a result of more than 64 KiB, written in parts", bands(1600, 400), 0, 0, 0},
     };
     for (const Case& c : cases) {
         const mpt::Mono m = convert(mpt::pcx16(c.px, c.bytes_per_line, c.x_min, c.y_min));
