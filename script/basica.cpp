@@ -616,12 +616,7 @@ void Slang::math(double* result) {
     case TK_READ:
     case TK_FILELEN:
     case TK_GETPOS: {
-        get_token();
-        if (error) return;
-        if (token_type != T_VARIABLE) {
-            serror(E_NOT_EXPRESSION);
-            return;
-        }
+        if (!variable_argument(nullptr)) return;
         double v = code == TK_FILELEN ? filelen_value() : code == TK_GETPOS ? getpos_value() : eof_value();
         if (error) return;
         *result = v;

@@ -51,6 +51,22 @@ bool Slang::handle_of(int unknown_error, int* handle) {
     return true;
 }
 
+bool Slang::handle_argument(int unknown_error, int* handle) {
+    get_token();
+    return !error && handle_of(unknown_error, handle);
+}
+
+bool Slang::variable_argument(std::string* name) {
+    get_token();
+    if (error) return false;
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return false;
+    }
+    if (name) name->assign(token, size_t(token_len));
+    return true;
+}
+
 bool Slang::read_comma() {
     get_token();
     if (error) return false;
@@ -83,37 +99,10 @@ bool Slang::string_expression(std::string* out) {
 }
 
 void Slang::slang_open() {
-    if (!read_open_paren()) return;
-    get_token();
-    if (error) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
-        return;
-    }
-    std::string h(token, size_t(token_len));
-    if (!read_comma()) return;
-    get_token();
-    if (error) return;
-    std::string file;
-    if (token_type == T_STRING) {
-        file.assign(token, size_t(token_len));
-    } else if (token_type == T_VARIABLE) {
-        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
-        if (!v) {
-            serror(E_NOT_VARIABLE);
-            return;
-        }
-        if (v->type != V_STRING) {
-            serror(E_ARG_TYPE);
-            return;
-        }
-        if (v->text.empty()) {
-            serror(E_NOT_VARIABLE);
-            return;
-        }
-        file = v->text;
-    } else {
-        serror(E_ARG_TYPE);
+    std::string h, file;
+    if (!read_open_paren() || !variable_argument(&h) || !read_comma() || !string_argument(&file)) return;
+    if (token_type == T_VARIABLE && file.empty()) {  // a literal "" is tried as it is
+        serror(E_NOT_VARIABLE);
         return;
     }
     if (!read_comma()) return;
@@ -125,17 +114,10 @@ void Slang::slang_open() {
 }
 
 void Slang::slang_read() {
-    if (!read_open_paren()) return;
-    get_token();
     int handle;
-    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
-    get_token();
-    if (error) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
+    std::string s;
+    if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma() || !variable_argument(&s))
         return;
-    }
-    std::string s(token, size_t(token_len));
     long n = kDefaultRead;
     get_token();
     if (error) return;
@@ -163,32 +145,12 @@ void Slang::slang_read() {
 }
 
 void Slang::slang_write() {
-    if (!read_open_paren()) return;
-    get_token();
     int handle;
-    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
-    get_token();
-    if (error) return;
     std::string data;
-    if (token_type == T_STRING) {
-        data.assign(token, size_t(token_len));
-        if (!vars->assign(std::string_view(data), "retval")) {
-            serror(E_MEMORY);
-            return;
-        }
-    } else if (token_type == T_VARIABLE) {
-        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
-        if (!v) {
-            serror(E_NOT_VARIABLE);
-            return;
-        }
-        if (v->type != V_STRING) {
-            serror(E_ARG_TYPE);
-            return;
-        }
-        data = v->text;
-    } else {
-        serror(E_ARG_TYPE);
+    if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma() || !string_argument(&data))
+        return;
+    if (token_type == T_STRING && !vars->assign(std::string_view(data), "retval")) {
+        serror(E_MEMORY);
         return;
     }
     get_token();
@@ -219,10 +181,8 @@ void Slang::slang_write() {
 }
 
 void Slang::slang_close() {
-    if (!read_open_paren()) return;
-    get_token();
     int handle;
-    if (error || !handle_of(E_FILE, &handle)) return;
+    if (!read_open_paren() || !handle_argument(E_FILE, &handle)) return;
     dos::close(handle);
 }
 
@@ -254,21 +214,12 @@ void Slang::slang_filelen() {
 }
 
 void Slang::slang_getpos() {
-    if (!read_open_paren()) return;
-    get_token();
-    if (error) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
-        return;
-    }
-    getpos_value();
+    if (read_open_paren() && variable_argument(nullptr)) getpos_value();
 }
 
 void Slang::slang_seek() {
-    if (!read_open_paren()) return;
-    get_token();
     int handle;
-    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
+    if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma()) return;
     double offset = 0, whence = 0;
     get_exp(&offset);
     if (error) return;
@@ -294,10 +245,8 @@ void Slang::slang_rename() {
 }
 
 void Slang::slang_setmode() {
-    if (!read_open_paren()) return;
-    get_token();
     int handle;
-    if (error || !handle_of(E_NOT_VARIABLE, &handle) || !read_comma()) return;
+    if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma()) return;
     double mode = 0;
     get_exp(&mode);
     if (error) return;
@@ -375,31 +324,8 @@ double Slang::getreal() {
 }
 
 void Slang::puttoken() {
-    if (!read_open_paren()) return;
-    get_token();
-    if (error) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
-        return;
-    }
-    std::string s(token, size_t(token_len));
-    if (!read_comma()) return;
-    get_token();
-    if (error) return;
-    std::string t;
-    if (token_type == T_STRING) {
-        t.assign(token, size_t(token_len));
-    } else if (token_type == T_VARIABLE) {
-        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
-        if (!v || v->type != V_STRING) {
-            serror(E_NOT_VARIABLE);
-            return;
-        }
-        t = v->text;
-    } else {
-        serror(E_ARG_TYPE);
-        return;
-    }
+    std::string s, t;
+    if (!read_open_paren() || !variable_argument(&s) || !read_comma() || !string_argument(&t, E_NOT_VARIABLE)) return;
     Variable* target = vars->find(s);
     std::string joined = target && target->type == V_STRING ? target->text : std::string();
     if (joined.size() + t.size() > kMaxString) {
@@ -411,10 +337,8 @@ void Slang::puttoken() {
 }
 
 void Slang::next_line() {
-    if (!read_open_paren()) return;
-    get_token();
     int handle;
-    if (error || !handle_of(E_NOT_EXPRESSION, &handle)) return;
+    if (!read_open_paren() || !handle_argument(E_NOT_EXPRESSION, &handle)) return;
     char c;
     while (dos::read(handle, &c, 1) == 1 && c != '\n') {
     }

@@ -863,27 +863,8 @@ void Slang::play() {
 void Slang::lplay() {
     bool from_string = string_mode == 1;
     string_mode = 0;  // errors up to the switch belong to the caller
-    if (!read_open_paren()) return;
-    get_token();
-    if (error) return;
     std::string source;
-    if (token_type == T_STRING) {
-        source.assign(token, size_t(token_len));
-    } else if (token_type == T_VARIABLE) {
-        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
-        if (!v) {
-            serror(E_NOT_VARIABLE);
-            return;
-        }
-        if (v->type != V_STRING) {
-            serror(E_ARG_TYPE);
-            return;
-        }
-        source = v->text;
-    } else {
-        serror(E_ARG_TYPE);
-        return;
-    }
+    if (!read_open_paren() || !string_argument(&source)) return;
     get_token();
     if (error) return;
     size_t resume = offset_of(prog);
@@ -1071,7 +1052,9 @@ void Slang::pause() {}
 
 // ---------------------------------------------------------- string functions
 
-bool Slang::string_argument(std::string* out, int other_error) {
+bool Slang::string_argument(std::string* out, int wrong_type_error, size_t max_len) {
+    get_token();
+    if (error) return false;
     if (token_type == T_STRING) {
         out->assign(token, size_t(token_len));
     } else if (token_type == T_VARIABLE) {
@@ -1081,10 +1064,10 @@ bool Slang::string_argument(std::string* out, int other_error) {
             return false;
         }
         if (v->type != V_STRING) {
-            serror(other_error);
+            serror(wrong_type_error);
             return false;
         }
-        out->assign(v->text, 0, size_t(kTokenSize - 1));
+        out->assign(v->text, 0, max_len);
     } else {
         serror(E_ARG_TYPE);
         return false;
@@ -1093,16 +1076,14 @@ bool Slang::string_argument(std::string* out, int other_error) {
 }
 
 bool Slang::string_pair(std::string* a, std::string* b) {
-    get_token();
-    if (error || !string_argument(a, E_ARG_TYPE)) return false;
+    if (!string_argument(a, E_ARG_TYPE, size_t(kTokenSize - 1))) return false;
     get_token();
     if (error) return false;
     if (!token_is(',')) {
         serror(E_SYNTAX);
         return false;
     }
-    get_token();
-    if (error || !string_argument(b, E_ARG_TYPE)) return false;
+    if (!string_argument(b, E_ARG_TYPE, size_t(kTokenSize - 1))) return false;
     get_token();  // the ')' becomes current; the function's caller reads past it
     return !error;
 }

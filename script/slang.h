@@ -316,8 +316,18 @@ protected:
     bool step_loop();
     bool read_open_paren();
     bool read_comma();
+    // The next token names a variable (else E_NOT_EXPRESSION); its name
+    // goes to name unless that is null.
+    bool variable_argument(std::string* name);
     bool handle_of(int unknown_error, int* handle);
-    bool string_argument(std::string* out, int other_error);
+    // handle_of on the next token.
+    bool handle_argument(int unknown_error, int* handle);
+    // The next token: a string literal, or a string variable whose text is
+    // taken up to max_len characters. An unknown variable raises
+    // E_NOT_VARIABLE, one of another type wrong_type_error, any other token
+    // E_ARG_TYPE. The token stays current.
+    bool string_argument(std::string* out, int wrong_type_error = E_ARG_TYPE,
+                         size_t max_len = std::string::npos);
     bool string_pair(std::string* a, std::string* b);
     bool string_expression(std::string* out);
     Variable* split_source(int unknown_error);
