@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace quaverna {
+
 namespace {
 
 int16_t clamp_count(int n) { return n < 0 ? 0 : sat16(n); }
@@ -116,3 +118,5 @@ int Axe::calc_labels(double min, double max, int sub) {
 }
 
 loc Axe::get_label_pos(loc, int) { return loc(0, 0); }
+
+}  // namespace quaverna

@@ -5,6 +5,8 @@
 
 #include "drawing/paint.h"  // loc
 
+namespace quaverna {
+
 // One chart axis reduced to numbers: its length, where its labelled and
 // minor ticks sit (pixels from the axis start) and the label texts. It draws
 // nothing; HV_Axes does.
@@ -45,3 +47,5 @@ public:
     int16_t n_labels = 0;
     int16_t n_ticks = 0;
 };
+
+}  // namespace quaverna

@@ -1,5 +1,7 @@
 #include "charts/axes2.h"
 
+namespace quaverna {
+
 int Axes2::slot_of(int which) {
     switch (which) {
     case AXIS_BOTTOM: return 0;
@@ -45,3 +47,5 @@ void Axes2::line(int x1, int y1, int x2, int y2) {
     drawTool->moveto(x1, y1);
     drawTool->lineto(x2, y2);
 }
+
+}  // namespace quaverna

@@ -3,6 +3,8 @@
 
 #include "charts/hv_axes.h"
 
+namespace quaverna {
+
 // Axis bits of a chart frame.
 enum : int { AXIS_BOTTOM = 1, AXIS_LEFT = 2, AXIS_TOP = 4, AXIS_RIGHT = 8 };
 
@@ -35,3 +37,5 @@ public:
 protected:
     static int slot_of(int which);
 };
+
+}  // namespace quaverna

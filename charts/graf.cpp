@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+namespace quaverna {
+
 namespace {
 
 // Scratch points of one figure: drawpoly turns them into device coordinates
@@ -283,3 +285,5 @@ void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid
         if (mask & bit) show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit);
     }
 }
+
+}  // namespace quaverna

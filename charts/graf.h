@@ -4,6 +4,8 @@
 #include "charts/axes2.h"
 #include "drawing/bgipaint.h"
 
+namespace quaverna {
+
 // Plot types of Graf::plot_data.
 enum : int {
     CHART_LINE = 1,
@@ -78,3 +80,5 @@ private:
     // The unrounded pixel of x, before the bar offsets are added.
     double x_pixel(double x) const;
 };
+
+}  // namespace quaverna

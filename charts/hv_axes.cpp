@@ -1,5 +1,7 @@
 #include "charts/hv_axes.h"
 
+namespace quaverna {
+
 QV_Paint* drawTool = nullptr;
 
 void HV_Axes::set_type(int side, int vertical, int text_dir) {
@@ -97,3 +99,5 @@ void HV_Axes::line(int x1, int y1, int x2, int y2) {
     drawTool->moveto(x1, y1);
     drawTool->lineto(x2, y2);
 }
+
+}  // namespace quaverna

@@ -2,6 +2,8 @@
 #include "charts/axe.h"
 #include "drawing/bgipaint.h"
 
+namespace quaverna {
+
 // The painter every axis draws through. Whoever draws a chart points it at
 // the painter that draws (the chart demo and the chart statements do); while
 // it is null the axes draw nothing.
@@ -39,3 +41,5 @@ public:
     int16_t vertical = 0;  // 0 horizontal, 1 vertical
     int16_t text_dir = 0;  // handed to the font: 0 horizontal text
 };
+
+}  // namespace quaverna

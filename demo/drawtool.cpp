@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+namespace quaverna {
+
 namespace {
 
 constexpr char kBanner[] = "  QUAVERNA.GRAPHICS";
@@ -316,3 +318,5 @@ void Demo::draw_stacked(const double* xv, const double* first, const double* sec
         plot_data(xv, l.stack, kCategories, CHART_STACKED, 3, nullptr);
     }
 }
+
+}  // namespace quaverna

@@ -1,6 +1,8 @@
 #pragma once
 #include "charts/graf.h"
 
+namespace quaverna {
+
 // The two built-in scenes. A front end makes a Demo, lends it a device with
 // set_device and calls draw_demo or graf_demo; the painter's settings stay
 // from one call to the next, so scenes may be drawn over each other.
@@ -41,3 +43,5 @@ private:
 
 // 1 Monday ... 7 Sunday.
 int weekday_of_new_year(int year);
+
+}  // namespace quaverna

@@ -8,6 +8,8 @@
 #include "drawing/paint.h"
 #include "platform/datafile.h"
 
+namespace quaverna {
+
 void AbstractGraphics::moveto(int, int) {}
 void AbstractGraphics::lineto(int, int) {}
 void AbstractGraphics::fillpoly(int, int*) {}
@@ -237,3 +239,5 @@ int BGI_Font::outtextxy(int x, int y, const char* text, int vertical) {
     }
     return sum > INT32_MAX ? INT32_MAX : int(sum);
 }
+
+}  // namespace quaverna

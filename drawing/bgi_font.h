@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quaverna {
+
 // The three drawing slots through which stroke text (and every primitive of
 // the painter) reaches a device. The bodies do nothing, so a bare font or
 // painter draws nothing.
@@ -75,3 +77,5 @@ private:
     bool sync();
     uint64_t seen_generation_ = 0;
 };
+
+}  // namespace quaverna

@@ -4,6 +4,8 @@
 
 #include "platform/palette.h"
 
+namespace quaverna {
+
 void To_Paint::set_device(Device* device) {
     device_ = device;
     if (device_ != nullptr) {
@@ -151,3 +153,5 @@ void QV_Paint::bar3d(int left, int top, int right, int bottom, int depth, int to
 }
 
 void QV_Paint::outtext(const char* text, int vertical) { outtextxy(getx(), gety(), text, vertical); }
+
+}  // namespace quaverna

@@ -2,6 +2,8 @@
 #include "drawing/paint.h"
 #include "platform/device.h"
 
+namespace quaverna {
+
 // The device layer: forwards device coordinates and pen/fill settings to the
 // Device its owner lends it. No operation is virtual; with no device every
 // operation does nothing and getx/gety report 0. Colour indices outside
@@ -63,3 +65,5 @@ public:
     void ellipse(int x, int y, int start, int end, int rx, int ry);
     void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
 };
+
+}  // namespace quaverna

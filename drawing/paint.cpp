@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+namespace quaverna {
+
 int qv_error_code = 0;
 
 int16_t sat16_from_double(double v) {
@@ -113,3 +115,5 @@ void Paint::set_rot_mode(int mode) {
     rot_stack->flash();
     rotate(loc(0, 0), 0);
 }
+
+}  // namespace quaverna

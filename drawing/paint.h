@@ -6,6 +6,8 @@
 #include "drawing/bgi_font.h"
 #include "drawing/trigon.h"
 
+namespace quaverna {
+
 // The drawing core's one error cell.
 extern int qv_error_code;
 enum : int {
@@ -104,3 +106,5 @@ public:
     int rot_mode = 0;
     std::unique_ptr<Stack> rot_stack;
 };
+
+}  // namespace quaverna

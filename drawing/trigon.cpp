@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quaverna {
+
 Trigonometry::Trigonometry() : table(362, 0) {
     // The angle is formed in extended precision and kept as a double; the
     // sine and product are extended again, then truncated. Each rounding step
@@ -20,3 +22,5 @@ int16_t Trigonometry::sin(int angle) const {
     if (folded < 0) folded += 360;
     return table[folded];
 }
+
+}  // namespace quaverna

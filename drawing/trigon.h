@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quaverna {
+
 // Integer sines of whole degrees, in thousandths, for the painter's rotations
 // and ellipses: no floating point is used once the table is built.
 constexpr int32_t kSinScale = 1000;  // table values are sin x 1000
@@ -19,3 +21,5 @@ public:
     // 362 entries: 0 ... 359 are trunc(sin x 1000), 360 is 0, 361 is spare.
     std::vector<int16_t> table;
 };
+
+}  // namespace quaverna

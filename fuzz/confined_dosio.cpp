@@ -4,7 +4,9 @@
 
 #include "platform/dosio.h"
 
-namespace real_dos {
+using namespace quaverna;
+
+namespace quaverna::real_dos {
 int open(const char* path, int flags);
 int close(int handle);
 long read(int handle, void* buffer, unsigned long count);
@@ -17,7 +19,7 @@ int setmode(int handle, int mode);
 int getmode(int handle);
 int rename(const char* old_name, const char* new_name);
 int unlink(const char* name);
-}  // namespace real_dos
+}  // namespace quaverna::real_dos
 
 namespace fuzzing {
 
@@ -47,7 +49,7 @@ void close_all_handles() {
 
 }  // namespace fuzzing
 
-namespace dos {
+namespace quaverna::dos {
 
 int open(const char* path, int flags) {
     if (path == nullptr || !fuzzing::confined_name(path)) return -1;
@@ -78,4 +80,4 @@ int unlink(const char* name) {
     return real_dos::unlink(name);
 }
 
-}  // namespace dos
+}  // namespace quaverna::dos

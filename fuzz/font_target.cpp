@@ -10,6 +10,8 @@
 #include "fuzz/scratch.h"
 #include "platform/recorder.h"
 
+using namespace quaverna;
+
 namespace {
 
 [[noreturn]] void fault(const char* what, int value) {

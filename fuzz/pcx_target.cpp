@@ -13,6 +13,8 @@
 #include "fuzz/scratch.h"
 #include "monopix/tomono.h"
 
+using namespace quaverna;
+
 namespace fs = std::filesystem;
 using namespace monopix;
 

@@ -28,6 +28,8 @@
 #define QV_FUZZ_ASAN 1
 #endif
 
+using namespace quaverna;
+
 #ifdef QV_FUZZ_ASAN
 // From the sanitizer runtime (its header does not come with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

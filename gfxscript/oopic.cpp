@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+namespace quaverna {
+
 namespace {
 
 using Stmt = void (OOPic::*)();
@@ -354,3 +356,5 @@ void OOPic::rot_off() {
 void OOPic::endrotate() {
     if (!error) rot_stack->pop();
 }
+
+}  // namespace quaverna

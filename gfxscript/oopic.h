@@ -14,6 +14,8 @@
 #include "charts/graf.h"
 #include "script/slang.h"
 
+namespace quaverna {
+
 // The codes of the graphics keywords.
 enum : char {
     TK_LINE = 0x35,
@@ -127,3 +129,5 @@ protected:
     // Elements 1 ... n of an array, as truncated ints.
     static std::vector<int> int_elements(const Variable& v);
 };
+
+}  // namespace quaverna

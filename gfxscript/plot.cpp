@@ -5,6 +5,8 @@
 
 #include "gfxscript/oopic.h"
 
+namespace quaverna {
+
 namespace {
 
 int as_int(double v) { return sat16_from_double(v); }
@@ -213,3 +215,5 @@ void OOPic::chart_plot() {
     const size_t keep = c->array.size() - 1;
     for (size_t i = 0; i < keep && i < counters.size(); ++i) c->array[i + 1] = counters[i];
 }
+
+}  // namespace quaverna

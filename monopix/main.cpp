@@ -9,6 +9,8 @@
 
 #include "monopix/tomono.h"
 
+using namespace quaverna;
+
 using namespace monopix;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <new>
 #include <unistd.h>
 
+namespace quaverna {
+
 namespace monopix {
 
 namespace {
@@ -326,3 +328,5 @@ int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t he
 }
 
 }  // namespace monopix
+
+}  // namespace quaverna

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace quaverna {
+
 namespace monopix {
 
 enum class Fault : uint8_t {
@@ -162,3 +164,5 @@ int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t he
 int16_t write_all(int file, const uint8_t* data, size_t n);
 
 }  // namespace monopix
+
+}  // namespace quaverna

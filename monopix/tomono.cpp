@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace quaverna {
+
 namespace monopix {
 
 const PatternTable kDefaultPatterns = {{
@@ -302,3 +304,5 @@ int16_t pcx_to_mono_in_place(const std::string& source, Outcome& why) {
 }
 
 }  // namespace monopix
+
+}  // namespace quaverna

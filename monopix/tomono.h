@@ -9,6 +9,8 @@
 
 #include "monopix/pcxstrm.h"
 
+namespace quaverna {
+
 namespace monopix {
 
 // Entry c, byte r is pattern row r; bit b (from the least significant) is
@@ -64,3 +66,5 @@ int16_t pcx_to_mono_in_place(const std::string& source, Outcome& why);
 bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace monopix
+
+}  // namespace quaverna

@@ -7,6 +7,8 @@
 
 #include "platform/palette.h"
 
+namespace quaverna {
+
 namespace {
 
 constexpr int kMaxSide = 16384;
@@ -268,3 +270,5 @@ void Canvas::setlinestyle(int width, int style) {
     pen_width_ = std::clamp(width, 1, 32767);
     pen_style_ = style;
 }
+
+}  // namespace quaverna

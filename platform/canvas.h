@@ -27,6 +27,9 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
+namespace quaverna {
+
+
 class Canvas : public Device {
 public:
     // A white canvas; width and height are clamped to 1 ... 16384. Without
@@ -99,3 +102,5 @@ private:
     cairo_t* image_cr_ = nullptr;
     std::vector<Op> ops_;
 };
+
+}  // namespace quaverna

@@ -12,6 +12,8 @@
 
 #include "platform/keys.h"
 
+namespace quaverna {
+
 namespace {
 
 std::function<void(std::string_view)> g_sink;
@@ -159,3 +161,5 @@ void console_restore_terminal() { restore_now(); }
 void set_console_sink(std::function<void(std::string_view)> sink) { g_sink = std::move(sink); }
 void set_console_keys(KeySource* keys) { g_test_keys = keys; }
 void set_console_input(std::function<bool(std::string&)> input) { g_input = std::move(input); }
+
+}  // namespace quaverna

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace quaverna {
+
 class KeySource;
 
 // Clears the screen when standard output is a terminal; writes nothing
@@ -43,3 +45,5 @@ void console_restore_terminal();
 void set_console_sink(std::function<void(std::string_view)> sink);
 void set_console_keys(KeySource* keys);
 void set_console_input(std::function<bool(std::string&)> input);
+
+}  // namespace quaverna

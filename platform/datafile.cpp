@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+namespace quaverna {
+
 namespace fs = std::filesystem;
 
 // Compiled outside the toolkit's own build (the fuzz targets): every program
@@ -83,3 +85,5 @@ std::string find_data_file(const std::string& name) {
 }
 
 const char* quaverna_version() { return QV_VERSION; }
+
+}  // namespace quaverna

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace quaverna {
+
 // Fonts and scripts are looked up by name in the current directory first,
 // then in the folder named by the environment variable QUAVERNA_DATA_DIR,
 // then in the toolkit's data directory: for a program run from the build
@@ -19,3 +21,5 @@ std::string installed_data_dir();
 
 // The toolkit's version, for --version.
 const char* quaverna_version();
+
+}  // namespace quaverna

@@ -8,6 +8,8 @@
 // the device's business (a palette screen and an RGB canvas read them
 // differently).
 
+namespace quaverna {
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -32,3 +34,5 @@ public:
     virtual void setfillstyle(int style, int index) = 0;
     virtual void setlinestyle(int width, int style) = 0;
 };
+
+}  // namespace quaverna

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quaverna {
+
 namespace dos {
 namespace {
 
@@ -174,3 +176,5 @@ int rename(const char* old_name, const char* new_name) {
 int unlink(const char* name) { return ::unlink(name) == 0 ? 0 : -1; }
 
 }  // namespace dos
+
+}  // namespace quaverna

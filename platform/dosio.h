@@ -8,6 +8,8 @@
 // writes as CR LF.
 #include <cstdint>
 
+namespace quaverna {
+
 namespace dos {
 
 constexpr int kReadOnly = 0x0001;
@@ -46,3 +48,5 @@ int rename(const char* old_name, const char* new_name);  // 0 or -1
 int unlink(const char* name);                            // 0 or -1
 
 }  // namespace dos
+
+}  // namespace quaverna

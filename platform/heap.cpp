@@ -12,6 +12,8 @@
 #include <new>
 #include <unistd.h>
 
+namespace quaverna {
+
 namespace {
 
 constexpr std::size_t kHeadGuard = 16;
@@ -268,6 +270,10 @@ void heap_report() {
 // routines (lower numbers) and, at exit, after every static object is gone.
 __attribute__((constructor(200))) static void heap_startup() { heap_mark(); }
 __attribute__((destructor(200))) static void heap_exit() { heap_report(); }
+
+}  // namespace quaverna
+
+using namespace quaverna;
 
 // Libraries loaded at run time come through here, so that the blocks their
 // start-up code takes are known as theirs.

@@ -20,6 +20,8 @@
 // report; theirs are guarded and checked like every block but not counted.
 #include <cstddef>
 
+namespace quaverna {
+
 // heap_check results: positive for an intact heap, negative otherwise.
 enum : int {
     kHeapOk = 1,
@@ -55,3 +57,5 @@ int format_heap_report(char* out, std::size_t size, unsigned long before, unsign
 // Bytes of the trailing guard behind every block: a write up to this many
 // bytes past a block's end is caught.
 constexpr std::size_t kHeapTailGuard = 16;
+
+}  // namespace quaverna

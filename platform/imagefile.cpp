@@ -14,6 +14,8 @@
 #include "platform/canvas.h"
 #include "platform/screen16.h"
 
+namespace quaverna {
+
 namespace {
 
 void put_le16(std::vector<uint8_t>& out, int v) {
@@ -196,3 +198,5 @@ bool save_pdf(const Canvas& canvas, const std::string& path) {
         return cairo_pdf_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
     });
 }
+
+}  // namespace quaverna

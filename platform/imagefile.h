@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace quaverna {
+
 class Screen16;
 class Canvas;
 
@@ -32,3 +34,5 @@ std::vector<uint8_t> pcx_bytes(const Screen16& screen);
 // 0xC0 | count, value; a single byte below 0xC0 as itself.
 void pcx_encode_row(const uint8_t* row, int length, std::vector<uint8_t>& out);
 bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace quaverna

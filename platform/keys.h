@@ -3,6 +3,8 @@
 // registers itself here, and the console's key wait and key test ask it
 // first. With no window registered, only the controlling terminal counts.
 
+namespace quaverna {
+
 class KeySource {
 public:
     virtual ~KeySource() = default;
@@ -17,3 +19,5 @@ public:
 // Registers the window (nullptr to unregister). Not owned.
 void set_window_keys(KeySource* source);
 KeySource* window_keys();
+
+}  // namespace quaverna

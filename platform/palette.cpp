@@ -1,5 +1,7 @@
 #include "platform/palette.h"
 
+namespace quaverna {
+
 const TriColor tricolors[16] = {
     {0x000000, 1},  {0x800000, 2},  {0x008000, 3},  {0x808000, 4},
     {0x000080, 5},  {0x4A174A, 6},  {0x404080, 7},  {0x808080, 8},
@@ -23,3 +25,5 @@ int nearest_palette_index(uint32_t rgb) {
     }
     return result;
 }
+
+}  // namespace quaverna

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace quaverna {
+
 // The toolkit's 16-colour palette: colours as 0x00BBGGRR (red in the low
 // byte). Shared by the devices and the charts.
 struct TriColor {
@@ -28,3 +30,5 @@ constexpr uint32_t rgb_value(int r, int g, int b) {
 // that does not exceed rgb as a plain 32-bit number). Ties keep the lowest
 // index.
 int nearest_palette_index(uint32_t rgb);
+
+}  // namespace quaverna

@@ -5,6 +5,8 @@
 
 #include "platform/palette.h"
 
+namespace quaverna {
+
 const char* op_name(RecordedCall::Op op) {
     switch (op) {
         case RecordedCall::Op::moveto: return "moveto";
@@ -129,3 +131,5 @@ bool Recorder::save(const std::string& path) const {
     if (!ok) std::remove(tmp.c_str());
     return ok;
 }
+
+}  // namespace quaverna

@@ -5,6 +5,8 @@
 
 #include "platform/device.h"
 
+namespace quaverna {
+
 // A device that keeps every drawing call, in order, with its device
 // coordinates and the pen and fill state in force. Tests read the calls back;
 // programs save them as the exact, diffable record of a drawing.
@@ -87,3 +89,5 @@ private:
     int cx_ = 0;
     int cy_ = 0;
 };
+
+}  // namespace quaverna

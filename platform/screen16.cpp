@@ -7,6 +7,8 @@
 
 #include "platform/palette.h"
 
+namespace quaverna {
+
 const uint32_t kEgaColours[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -278,3 +280,5 @@ void Screen16::fill_span(int y, int x_begin, int x_end) {
     }
     for (int x = x_begin; x < x_end; ++x) row[x] = (bits & (0x80 >> (x & 7))) ? fill_colour_ : kBackground;
 }
+
+}  // namespace quaverna

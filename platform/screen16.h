@@ -17,6 +17,8 @@
 
 #include "platform/device.h"
 
+namespace quaverna {
+
 // The display colours of the 16 indices, as 0x00RRGGBB.
 extern const uint32_t kEgaColours[16];
 
@@ -107,3 +109,5 @@ private:
     int cp_x_ = 0;
     int cp_y_ = 0;
 };
+
+}  // namespace quaverna

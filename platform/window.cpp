@@ -11,6 +11,8 @@
 #include "platform/canvas.h"
 #include "platform/screen16.h"
 
+namespace quaverna {
+
 namespace {
 
 constexpr uint32_t kPumpEveryMs = 10;
@@ -324,3 +326,5 @@ int Window::read_key(bool wait) {
         SDL_WaitEventTimeout(nullptr, int(kRefreshEveryMs));
     }
 }
+
+}  // namespace quaverna

@@ -20,15 +20,18 @@
 
 #include "platform/keys.h"
 
-class Screen16;
-class Canvas;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
+namespace quaverna {
+
+class Screen16;
+class Canvas;
+
 struct Event {
-    enum Type { None, LeftButton, RightButton, Key, Close };
-    Type type = None;
+    enum Type { Nothing, LeftButton, RightButton, Key, Close };
+    Type type = Nothing;
     int x = 0, y = 0;  // image coordinates of a button press
     // A key's character code; keys without one (arrows, function keys...)
     // come as 0 followed by a second Key event with the old keyboard scan
@@ -54,7 +57,7 @@ public:
     void show(Canvas& canvas);
     void detach();
 
-    // The next event, or one of type None when there is none.
+    // The next event, or one of type Nothing when there is none.
     Event poll_event();
     // Blocks until an event comes; Close when the window is closed or there
     // is none.
@@ -86,3 +89,5 @@ private:
     uint32_t last_refresh_ = 0;
     bool video_started_ = false;
 };
+
+}  // namespace quaverna

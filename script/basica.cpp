@@ -7,6 +7,8 @@
 
 #include "script/slang.h"
 
+namespace quaverna {
+
 namespace {
 
 // isdelim's set: the 22 characters plus NUL, TAB and CR.
@@ -626,3 +628,5 @@ void Slang::math(double* result) {
     default: serror(E_SYNTAX); return;
     }
 }
+
+}  // namespace quaverna

@@ -2,5 +2,9 @@
 #include <cstdint>
 #include <string_view>
 
+namespace quaverna {
+
 // The number of line feeds in s: the line counter of the error messages.
 int16_t nRet(std::string_view s);
+
+}  // namespace quaverna

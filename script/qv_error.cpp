@@ -1,5 +1,7 @@
 #include "script/qv_error.h"
 
+namespace quaverna {
+
 const char* const error_string[kErrorCount] = {
     "Syntax error",
     "Symbol '(' or ')' expected",
@@ -32,3 +34,5 @@ const char* const error_string[kErrorCount] = {
 };
 
 __attribute__((weak)) int qv_error_code = 0;
+
+}  // namespace quaverna

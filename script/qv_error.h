@@ -1,6 +1,8 @@
 #pragma once
 // Error numbers and texts of the script interpreter.
 
+namespace quaverna {
+
 // Indexed by the error number; error 20 keeps its trailing blank.
 constexpr int kErrorCount = 28;
 extern const char* const error_string[kErrorCount];
@@ -40,3 +42,5 @@ enum ScriptError {
 // drawing library defines it; this library carries a weak stand-in so that
 // it also links on its own.
 extern int qv_error_code;
+
+}  // namespace quaverna

@@ -5,6 +5,8 @@
 #include "platform/dosio.h"
 #include "script/slang.h"
 
+namespace quaverna {
+
 namespace {
 
 constexpr size_t kMaxString = size_t(1) << 24;
@@ -343,3 +345,5 @@ void Slang::next_line() {
     while (dos::read(handle, &c, 1) == 1 && c != '\n') {
     }
 }
+
+}  // namespace quaverna

@@ -13,6 +13,8 @@
 #include "platform/dosio.h"
 #include "script/nret.h"
 
+namespace quaverna {
+
 namespace {
 
 inline bool starts_with_letter(const char* s) { return std::isalpha(static_cast<unsigned char>(s[0])) != 0; }
@@ -1103,3 +1105,5 @@ int Slang::slang_strchr() {
     if (!string_pair(&a, &b)) return 0;
     return a.find(b) != std::string::npos ? 1 : 0;
 }
+
+}  // namespace quaverna

@@ -24,6 +24,8 @@
 #include "script/slangtab.h"
 #include "script/var_tab.h"
 
+namespace quaverna {
+
 // The C decimal conversion (no hexadecimal, infinity or NaN forms). With
 // overflow given, it is set when the value is too large for a double.
 double decimal_value(const char* s, bool* overflow);
@@ -398,3 +400,5 @@ protected:
     const char* memo_src = nullptr;
     MemoKind memo_kind = kCopy;
 };
+
+}  // namespace quaverna

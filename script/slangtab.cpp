@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+namespace quaverna {
+
 // Row order matters: it is the order of the lookup, and the rows for the
 // marks and comments are never matched by name (a name starts with a letter).
 const KeywordRow TABLE[kKeywordCount + 1] = {
@@ -63,3 +65,5 @@ char keyword_code(const char* name, std::size_t len) {
     }
     return 0;
 }
+
+}  // namespace quaverna

@@ -2,6 +2,8 @@
 // The keyword table of the script language and the token classes.
 #include <cstddef>
 
+namespace quaverna {
+
 // Token types (Slang::token_type).
 enum : char {
     T_NONE = 0,
@@ -81,3 +83,5 @@ extern const KeywordRow TABLE[kKeywordCount + 1];
 // (lower case), or 0 when no row matches. Same answer as a search of TABLE
 // from row 0, found through an index by first letter and length.
 char keyword_code(const char* name, std::size_t len);
+
+}  // namespace quaverna

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+namespace quaverna {
+
 namespace {
 constexpr int32_t kGrowth = 18;
 uint64_t g_generations = 0;  // shared, so that no two tables ever share a generation
@@ -153,3 +155,5 @@ Variable* VarTable::assign(std::unique_ptr<Variable> v) {
     old->array = std::move(v->array);
     return old;
 }
+
+}  // namespace quaverna

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quaverna {
+
 enum : int16_t { V_NUMBER = 1, V_STRING = 2, V_ARRAY = 3 };
 
 struct Variable {
@@ -69,3 +71,5 @@ private:
     // Slot 0 holds nothing; variables occupy 1 ... count_ in creation order.
     std::vector<std::unique_ptr<Variable>> items_;
 };
+
+}  // namespace quaverna

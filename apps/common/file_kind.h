@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+namespace quaverna {
+
 // The ending after the last dot of the file name, in lower case; empty when
 // the name (not its folders) has no dot.
 inline std::string file_extension(const std::string& path) {
@@ -13,3 +15,5 @@ inline std::string file_extension(const std::string& path) {
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
+
+}  // namespace quaverna

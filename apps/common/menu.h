@@ -13,6 +13,8 @@
 #include "platform/recorder.h"
 #include "platform/screen16.h"
 
+namespace quaverna {
+
 // The choice at the prompt: a whole line holding one decimal number, spaces
 // around it allowed. Values beyond 16 bits saturate rather than wrap, so
 // that no large number can turn into a menu choice.
@@ -43,3 +45,5 @@ inline bool save_screen(const Screen16& screen, const Recorder& calls, const std
     if (ext == "txt") return calls.save(path);
     return false;
 }
+
+}  // namespace quaverna

@@ -4,6 +4,8 @@
 // read from the first.
 #include "platform/device.h"
 
+namespace quaverna {
+
 class TeeDevice : public Device {
 public:
     TeeDevice(Device& first, Device& second) : a_(first), b_(second) {}
@@ -24,3 +26,5 @@ private:
     Device& a_;
     Device& b_;
 };
+
+}  // namespace quaverna

@@ -28,6 +28,8 @@
 #include "platform/screen16.h"
 #include "platform/window.h"
 
+using namespace quaverna;
+
 namespace {
 
 constexpr char kMenu[] =

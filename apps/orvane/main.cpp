@@ -22,6 +22,8 @@
 #include "platform/recorder.h"
 #include "platform/window.h"
 
+using namespace quaverna;
+
 namespace {
 
 constexpr char kCaption[] = "Press Left or Right Mouse Button";

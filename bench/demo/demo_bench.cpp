@@ -10,6 +10,8 @@
 #include "platform/canvas.h"
 #include "platform/screen16.h"
 
+using namespace quaverna;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -13,6 +13,8 @@
 
 #include "platform/screen16.h"
 
+using namespace quaverna;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -13,6 +13,8 @@
 #include "drawing/bgipaint.h"
 #include "platform/recorder.h"
 
+using namespace quaverna;
+
 namespace {
 std::atomic<long> g_allocations{0};
 }

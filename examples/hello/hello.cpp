@@ -13,6 +13,8 @@
 #include "platform/screen16.h"
 #include "platform/window.h"
 
+using namespace quaverna;
+
 // Every figure goes through the painter's mirror, rotation, scroll and zoom.
 static void draw_hello(QV_Paint& p) {
     int flag[] = {20, 40, 80, 40, 80, 55, 40, 55, 40, 70, 65, 70, 65, 85, 40, 85, 40, 120, 20, 120};

@@ -5,6 +5,8 @@
 
 #include "charts/axe.h"
 
+using namespace quaverna;
+
 namespace {
 
 Axe automatic(double min, double max, int sub, int length = 100) {

@@ -6,6 +6,8 @@
 #include "charts/axes2.h"
 #include "recorded.h"
 
+using namespace quaverna;
+
 namespace {
 
 // Catches what an axis hands to its text hooks, with a font 6 pixels high.

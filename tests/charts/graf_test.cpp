@@ -5,6 +5,8 @@
 #include "charts/graf.h"
 #include "recorded.h"
 
+using namespace quaverna;
+
 namespace {
 
 // A 100 x 100 plot rectangle at (0, 0) on a Recorder: px(x) = 10 x for x in

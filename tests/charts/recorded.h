@@ -4,6 +4,8 @@
 
 #include "platform/recorder.h"
 
+using namespace quaverna;
+
 struct Segment {
     int x1, y1, x2, y2;
     PenState pen;

@@ -5,6 +5,8 @@
 #include "demo/drawtool.h"
 #include "recorded.h"
 
+using namespace quaverna;
+
 namespace {
 
 struct DemoOnRecorder : ::testing::Test {

@@ -13,6 +13,8 @@
 #include "platform/imagefile.h"
 #include "platform/screen16.h"
 
+using namespace quaverna;
+
 namespace {
 
 // 0x00RRGGBB per pixel; empty when the file cannot be read.

@@ -10,6 +10,8 @@
 
 #include "platform/heap.h"
 
+using namespace quaverna;
+
 namespace {
 
 // An address outside the block the caller was given, reached through an

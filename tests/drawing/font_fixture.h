@@ -12,6 +12,8 @@
 
 #include "drawing/bgi_font.h"
 
+using namespace quaverna;
+
 namespace fixture {
 
 struct Stroke { int op; int x, y; };  // op: 'M' move, 'D' draw

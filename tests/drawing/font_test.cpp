@@ -9,6 +9,8 @@
 #include "platform/datafile.h"
 #include "platform/recorder.h"
 
+using namespace quaverna;
+
 using namespace fixture;
 
 namespace {

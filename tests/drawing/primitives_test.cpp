@@ -5,6 +5,8 @@
 #include "drawing/bgipaint.h"
 #include "platform/recorder.h"
 
+using namespace quaverna;
+
 using Op = RecordedCall::Op;
 
 namespace {

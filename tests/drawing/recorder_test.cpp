@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quaverna;
+
 TEST(Recorder, TextFormOfEveryCall) {
     Recorder r;
     r.moveto(1, 2);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quaverna;
+
 TEST(Trigonometry, TellingRowsAndFolding) {
     // 30 and 210 truncate to +-499, 330 to -500: a rounded table fails here.
     struct Case { int angle; int sine; } kCases[] = {

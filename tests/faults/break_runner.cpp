@@ -5,6 +5,8 @@
 #include "platform/console.h"
 #include "script/slang.h"
 
+using namespace quaverna;
+
 namespace {
 class BreakableSlang : public Slang {
 public:

@@ -14,6 +14,8 @@
 #include "drawing/bgipaint.h"
 #include "platform/recorder.h"
 
+using namespace quaverna;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,8 @@
 #include "platform/console.h"
 #include "script/slang.h"
 
+using namespace quaverna;
+
 namespace fs = std::filesystem;
 
 namespace {

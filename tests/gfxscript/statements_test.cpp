@@ -6,6 +6,8 @@
 #include "../charts/recorded.h"
 #include "gfxscript/oopic.h"
 
+using namespace quaverna;
+
 namespace {
 
 using Op = RecordedCall::Op;

@@ -81,6 +81,7 @@ cat >tiny.cpp <<'CPP'
 #include <cstdio>
 #include "drawing/bgipaint.h"
 #include "platform/recorder.h"
+using namespace quaverna;
 int main() {
     Recorder calls;
     QV_Paint painter(&calls);

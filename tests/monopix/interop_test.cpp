@@ -5,6 +5,8 @@
 #include "fixture.h"
 #include "monopix/tomono.h"
 
+using namespace quaverna;
+
 using mpt::Bytes;
 using mpt::Colours;
 

@@ -7,6 +7,8 @@
 #include "fixture.h"
 #include "monopix/pcxstrm.h"
 
+using namespace quaverna;
+
 using namespace monopix;
 using mpt::Bytes;
 

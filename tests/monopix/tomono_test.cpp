@@ -6,6 +6,8 @@
 #include "fixture.h"
 #include "monopix/tomono.h"
 
+using namespace quaverna;
+
 using namespace monopix;
 using mpt::Bytes;
 using mpt::Colours;

@@ -2,6 +2,8 @@
 
 #include "platform/palette.h"
 
+using namespace quaverna;
+
 TEST(Palette, NearestIndexIsLargestEntryNotAbove) {
     struct Case { uint32_t rgb; int index; } cases[] = {
         {0x000000, 0}, {0xFFFFFF, 15}, {0x00FF00, 10}, {0x123456, 10},

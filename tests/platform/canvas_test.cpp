@@ -5,6 +5,8 @@
 #include "platform/canvas.h"
 #include "platform/palette.h"
 
+using namespace quaverna;
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0;

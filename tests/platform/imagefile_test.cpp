@@ -15,6 +15,8 @@
 #include "platform/palette.h"
 #include "platform/screen16.h"
 
+using namespace quaverna;
+
 namespace fs = std::filesystem;
 
 namespace {

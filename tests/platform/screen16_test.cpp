@@ -5,6 +5,8 @@
 
 #include "platform/screen16.h"
 
+using namespace quaverna;
+
 namespace {
 
 const int W = Screen16::kWidth, H = Screen16::kHeight;

@@ -9,6 +9,8 @@
 #include "platform/screen16.h"
 #include "platform/window.h"
 
+using namespace quaverna;
+
 namespace {
 
 // Sets or removes an environment variable for one scope.
@@ -38,7 +40,7 @@ void expect_inert(Window& w) {
     Canvas c(20, 20);
     w.show(s);
     w.show(c);
-    EXPECT_EQ(w.poll_event().type, Event::None);
+    EXPECT_EQ(w.poll_event().type, Event::Nothing);
     EXPECT_EQ(w.wait_event().type, Event::Close);  // at once, never a hang
     EXPECT_FALSE(w.key_waiting());
     EXPECT_EQ(w.read_key(true), -1);

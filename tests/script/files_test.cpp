@@ -13,6 +13,8 @@
 #include "platform/keys.h"
 #include "tests/script/script_fixture.h"
 
+using namespace quaverna;
+
 namespace fs = std::filesystem;
 
 namespace {

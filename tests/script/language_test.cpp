@@ -9,6 +9,8 @@
 #include "script/slangtab.h"
 #include "tests/script/script_fixture.h"
 
+using namespace quaverna;
+
 namespace {
 
 // ------------------------------------------------------------------ tables

@@ -8,6 +8,8 @@
 #include "platform/console.h"
 #include "script/slang.h"
 
+using namespace quaverna;
+
 class Probe : public Slang {
 public:
     std::string errors;

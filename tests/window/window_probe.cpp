@@ -13,6 +13,8 @@
 #include "platform/screen16.h"
 #include "platform/window.h"
 
+using namespace quaverna;
+
 namespace {
 
 void box(Device& d, int x0, int y0, int x1, int y1) {
@@ -31,7 +33,7 @@ int run(Window& w, const char* caption, int ww, int wh) {
     while (SDL_GetTicks() < deadline) {
         const Event e = w.poll_event();
         switch (e.type) {
-        case Event::None: SDL_Delay(5); break;
+        case Event::Nothing: SDL_Delay(5); break;
         case Event::LeftButton: std::printf("left %d %d\n", e.x, e.y); break;
         case Event::RightButton: std::printf("right %d %d\n", e.x, e.y); break;
         case Event::Key: std::printf("key %d\n", e.key); return 0;

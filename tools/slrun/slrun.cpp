@@ -5,6 +5,8 @@
 
 #include "script/slang.h"
 
+using namespace quaverna;
+
 int main(int argc, char** argv) {
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(argc == 2 ? stdout : stderr, "usage: slrun FILE\n");
