@@ -1,4 +1,4 @@
-#include "charts/axe.h"
+#include "quaverna/charts/axe.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/paint.h"  // loc
+#include "quaverna/drawing/paint.h"  // loc
 
 namespace quaverna {
 

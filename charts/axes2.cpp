@@ -1,4 +1,4 @@
-#include "charts/axes2.h"
+#include "quaverna/charts/axes2.h"
 
 namespace quaverna {
 

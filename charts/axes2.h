@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "charts/hv_axes.h"
+#include "quaverna/charts/hv_axes.h"
 
 namespace quaverna {
 

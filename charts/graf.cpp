@@ -1,4 +1,4 @@
-#include "charts/graf.h"
+#include "quaverna/charts/graf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "charts/axes2.h"
-#include "drawing/bgipaint.h"
+#include "quaverna/charts/axes2.h"
+#include "quaverna/drawing/bgipaint.h"
 
 namespace quaverna {
 

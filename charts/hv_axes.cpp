@@ -1,4 +1,4 @@
-#include "charts/hv_axes.h"
+#include "quaverna/charts/hv_axes.h"
 
 namespace quaverna {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "charts/axe.h"
-#include "drawing/bgipaint.h"
+#include "quaverna/charts/axe.h"
+#include "quaverna/drawing/bgipaint.h"
 
 namespace quaverna {
 

@@ -35,7 +35,7 @@ foreach(lib ${QV_LIBRARIES})
 endforeach()
 install(TARGETS ${qv_installed_libraries} EXPORT quavernaTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna)
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 foreach(prog ${QV_PROGRAMS})
   if(TARGET ${prog})

@@ -1,4 +1,4 @@
-#include "demo/drawtool.h"
+#include "quaverna/demo/drawtool.h"
 
 #include <cmath>
 #include <string>

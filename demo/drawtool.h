@@ -1,5 +1,5 @@
 #pragma once
-#include "charts/graf.h"
+#include "quaverna/charts/graf.h"
 
 namespace quaverna {
 

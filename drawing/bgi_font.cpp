@@ -1,12 +1,12 @@
-#include "drawing/bgi_font.h"
+#include "quaverna/drawing/bgi_font.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 
-#include "drawing/paint.h"
-#include "platform/datafile.h"
+#include "quaverna/drawing/paint.h"
+#include "quaverna/platform/datafile.h"
 
 namespace quaverna {
 

@@ -1,8 +1,8 @@
-#include "drawing/bgipaint.h"
+#include "quaverna/drawing/bgipaint.h"
 
 #include <array>
 
-#include "platform/palette.h"
+#include "quaverna/platform/palette.h"
 
 namespace quaverna {
 

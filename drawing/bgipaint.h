@@ -1,6 +1,6 @@
 #pragma once
-#include "drawing/paint.h"
-#include "platform/device.h"
+#include "quaverna/drawing/paint.h"
+#include "quaverna/platform/device.h"
 
 namespace quaverna {
 

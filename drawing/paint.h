@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/bgi_font.h"
-#include "drawing/trigon.h"
+#include "quaverna/drawing/bgi_font.h"
+#include "quaverna/drawing/trigon.h"
 
 namespace quaverna {
 

@@ -1,4 +1,4 @@
-#include "drawing/trigon.h"
+#include "quaverna/drawing/trigon.h"
 
 #include <cmath>
 

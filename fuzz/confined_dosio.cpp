@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/dosio.h"
+#include "quaverna/platform/dosio.h"
 
 using namespace quaverna;
 

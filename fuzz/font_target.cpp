@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "drawing/bgipaint.h"
+#include "quaverna/drawing/bgipaint.h"
 #include "fuzz/scratch.h"
-#include "platform/recorder.h"
+#include "quaverna/platform/recorder.h"
 
 using namespace quaverna;
 

@@ -14,10 +14,10 @@
 
 #include "fuzz/confined_dosio.h"
 #include "fuzz/scratch.h"
-#include "platform/console.h"
-#include "platform/keys.h"
-#include "gfxscript/oopic.h"
-#include "platform/recorder.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/platform/keys.h"
+#include "quaverna/gfxscript/oopic.h"
+#include "quaverna/platform/recorder.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -28,11 +28,18 @@ set(QV_FUZZ_SCRIPT_SOURCES
 
 # Adds one executable per target: name_prefix + font / pcx / script, each
 # built from driver (libFuzzer's own main when empty) plus its sources.
+# The headers' "quaverna/" prefix: the main build's link, or one of our own.
+if(NOT QV_INCLUDE_DIR)
+  set(QV_INCLUDE_DIR "${CMAKE_BINARY_DIR}/include")
+  file(MAKE_DIRECTORY "${QV_INCLUDE_DIR}")
+  file(CREATE_LINK "${QV_ROOT}" "${QV_INCLUDE_DIR}/quaverna" SYMBOLIC)
+endif()
+
 function(qv_fuzz_targets prefix driver)
   foreach(t FONT PCX SCRIPT)
     string(TOLOWER ${t} name)
     add_executable(${prefix}${name} ${driver} ${QV_FUZZ_COMMON} ${QV_FUZZ_${t}_SOURCES})
-    target_include_directories(${prefix}${name} PRIVATE ${QV_ROOT})
+    target_include_directories(${prefix}${name} PRIVATE ${QV_ROOT} ${QV_INCLUDE_DIR})
     target_compile_definitions(${prefix}${name} PRIVATE
       QV_SOURCE_DATA_DIR="${QV_ROOT}" QV_VERSION="fuzz")
   endforeach()

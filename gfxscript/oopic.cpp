@@ -1,4 +1,4 @@
-#include "gfxscript/oopic.h"
+#include "quaverna/gfxscript/oopic.h"
 
 #include <cmath>
 #include <cstdio>

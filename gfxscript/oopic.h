@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/graf.h"
-#include "script/slang.h"
+#include "quaverna/charts/graf.h"
+#include "quaverna/script/slang.h"
 
 namespace quaverna {
 

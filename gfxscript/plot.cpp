@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gfxscript/oopic.h"
+#include "quaverna/gfxscript/oopic.h"
 
 namespace quaverna {
 

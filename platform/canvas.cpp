@@ -1,11 +1,11 @@
-#include "platform/canvas.h"
+#include "quaverna/platform/canvas.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/palette.h"
+#include "quaverna/platform/palette.h"
 
 namespace quaverna {
 

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/device.h"
+#include "quaverna/platform/device.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "quaverna/platform/console.h"
 
 #include <cerrno>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/keys.h"
+#include "quaverna/platform/keys.h"
 
 namespace quaverna {
 

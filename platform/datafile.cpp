@@ -1,4 +1,4 @@
-#include "platform/datafile.h"
+#include "quaverna/platform/datafile.h"
 
 #include <algorithm>
 #include <cstdlib>

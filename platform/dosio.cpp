@@ -1,4 +1,4 @@
-#include "platform/dosio.h"
+#include "quaverna/platform/dosio.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/heap.h"
+#include "quaverna/platform/heap.h"
 
 #include <atomic>
 #include <dlfcn.h>

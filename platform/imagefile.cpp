@@ -1,4 +1,4 @@
-#include "platform/imagefile.h"
+#include "quaverna/platform/imagefile.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -11,8 +11,8 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "platform/canvas.h"
-#include "platform/screen16.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/screen16.h"
 
 namespace quaverna {
 

@@ -1,4 +1,4 @@
-#include "platform/keys.h"
+#include "quaverna/platform/keys.h"
 
 namespace quaverna {
 

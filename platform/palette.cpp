@@ -1,4 +1,4 @@
-#include "platform/palette.h"
+#include "quaverna/platform/palette.h"
 
 namespace quaverna {
 

@@ -1,9 +1,9 @@
-#include "platform/recorder.h"
+#include "quaverna/platform/recorder.h"
 
 #include <cstdio>
 #include <string>
 
-#include "platform/palette.h"
+#include "quaverna/platform/palette.h"
 
 namespace quaverna {
 

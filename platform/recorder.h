@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "quaverna/platform/device.h"
 
 namespace quaverna {
 

@@ -1,11 +1,11 @@
-#include "platform/screen16.h"
+#include "quaverna/platform/screen16.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/palette.h"
+#include "quaverna/platform/palette.h"
 
 namespace quaverna {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/device.h"
+#include "quaverna/platform/device.h"
 
 namespace quaverna {
 

@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "quaverna/platform/window.h"
 
 #include <SDL.h>
 #include <cairo.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/screen16.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/screen16.h"
 
 namespace quaverna {
 

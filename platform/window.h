@@ -18,7 +18,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/keys.h"
+#include "quaverna/platform/keys.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

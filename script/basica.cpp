@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/slang.h"
+#include "quaverna/script/slang.h"
 
 namespace quaverna {
 

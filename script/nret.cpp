@@ -1,4 +1,4 @@
-#include "script/nret.h"
+#include "quaverna/script/nret.h"
 
 #include <algorithm>
 

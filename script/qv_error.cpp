@@ -1,4 +1,4 @@
-#include "script/qv_error.h"
+#include "quaverna/script/qv_error.h"
 
 namespace quaverna {
 

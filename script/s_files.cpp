@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/dosio.h"
-#include "script/slang.h"
+#include "quaverna/platform/dosio.h"
+#include "quaverna/script/slang.h"
 
 namespace quaverna {
 

@@ -1,6 +1,6 @@
 // Slang: loading, labels, the statement loop, control flow and the console
 // statements.
-#include "script/slang.h"
+#include "quaverna/script/slang.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/console.h"
-#include "platform/dosio.h"
-#include "script/nret.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/platform/dosio.h"
+#include "quaverna/script/nret.h"
 
 namespace quaverna {
 

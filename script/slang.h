@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "script/qv_error.h"
-#include "script/slangtab.h"
-#include "script/var_tab.h"
+#include "quaverna/script/qv_error.h"
+#include "quaverna/script/slangtab.h"
+#include "quaverna/script/var_tab.h"
 
 namespace quaverna {
 

@@ -1,4 +1,4 @@
-#include "script/slangtab.h"
+#include "quaverna/script/slangtab.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "script/var_tab.h"
+#include "quaverna/script/var_tab.h"
 
 #include <cstring>
 #include <new>

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "apps/common/file_kind.h"
-#include "platform/console.h"
-#include "platform/imagefile.h"
-#include "platform/recorder.h"
-#include "platform/screen16.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/platform/imagefile.h"
+#include "quaverna/platform/recorder.h"
+#include "quaverna/platform/screen16.h"
 
 namespace quaverna {
 

@@ -2,7 +2,7 @@
 // One device made of two: every call goes to both, so a program can show a
 // drawing and keep its call list at the same time. The current position is
 // read from the first.
-#include "platform/device.h"
+#include "quaverna/platform/device.h"
 
 namespace quaverna {
 

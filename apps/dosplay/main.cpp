@@ -28,13 +28,13 @@
 #include "apps/common/file_kind.h"
 #include "apps/common/menu.h"
 #include "apps/common/tee_device.h"
-#include "gfxscript/oopic.h"
-#include "platform/console.h"
-#include "platform/datafile.h"
-#include "platform/imagefile.h"
-#include "platform/recorder.h"
-#include "platform/screen16.h"
-#include "platform/window.h"
+#include "quaverna/gfxscript/oopic.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/platform/datafile.h"
+#include "quaverna/platform/imagefile.h"
+#include "quaverna/platform/recorder.h"
+#include "quaverna/platform/screen16.h"
+#include "quaverna/platform/window.h"
 
 using namespace quaverna;
 

@@ -15,12 +15,12 @@
 
 #include "apps/common/file_kind.h"
 #include "apps/common/tee_device.h"
-#include "demo/drawtool.h"
-#include "platform/canvas.h"
-#include "platform/datafile.h"
-#include "platform/imagefile.h"
-#include "platform/recorder.h"
-#include "platform/window.h"
+#include "quaverna/demo/drawtool.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/datafile.h"
+#include "quaverna/platform/imagefile.h"
+#include "quaverna/platform/recorder.h"
+#include "quaverna/platform/window.h"
 
 using namespace quaverna;
 

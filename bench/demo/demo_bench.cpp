@@ -6,9 +6,9 @@
 
 #include <chrono>
 
-#include "demo/drawtool.h"
-#include "platform/canvas.h"
-#include "platform/screen16.h"
+#include "quaverna/demo/drawtool.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/screen16.h"
 
 using namespace quaverna;
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/screen16.h"
+#include "quaverna/platform/screen16.h"
 
 using namespace quaverna;
 

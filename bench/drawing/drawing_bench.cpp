@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "drawing/bgipaint.h"
-#include "platform/recorder.h"
+#include "quaverna/drawing/bgipaint.h"
+#include "quaverna/platform/recorder.h"
 
 using namespace quaverna;
 

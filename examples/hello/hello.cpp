@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "drawing/bgipaint.h"
-#include "platform/canvas.h"
-#include "platform/imagefile.h"
-#include "platform/recorder.h"
-#include "platform/screen16.h"
-#include "platform/window.h"
+#include <quaverna/drawing/bgipaint.h>
+#include <quaverna/platform/canvas.h>
+#include <quaverna/platform/imagefile.h>
+#include <quaverna/platform/recorder.h>
+#include <quaverna/platform/screen16.h>
+#include <quaverna/platform/window.h>
 
 using namespace quaverna;
 

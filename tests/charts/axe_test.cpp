@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "charts/axe.h"
+#include "quaverna/charts/axe.h"
 
 using namespace quaverna;
 

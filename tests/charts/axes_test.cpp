@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 
-#include "charts/axes2.h"
+#include "quaverna/charts/axes2.h"
 #include "recorded.h"
 
 using namespace quaverna;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "charts/graf.h"
+#include "quaverna/charts/graf.h"
 #include "recorded.h"
 
 using namespace quaverna;

@@ -2,7 +2,7 @@
 // Reading a Recorder's calls back as the figures a test asserts on.
 #include <vector>
 
-#include "platform/recorder.h"
+#include "quaverna/platform/recorder.h"
 
 using namespace quaverna;
 

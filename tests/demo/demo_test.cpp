@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "demo/drawtool.h"
+#include "quaverna/demo/drawtool.h"
 #include "recorded.h"
 
 using namespace quaverna;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "demo/drawtool.h"
-#include "platform/imagefile.h"
-#include "platform/screen16.h"
+#include "quaverna/demo/drawtool.h"
+#include "quaverna/platform/imagefile.h"
+#include "quaverna/platform/screen16.h"
 
 using namespace quaverna;
 

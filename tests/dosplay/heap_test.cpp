@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/heap.h"
+#include "quaverna/platform/heap.h"
 
 using namespace quaverna;
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "drawing/bgi_font.h"
+#include "quaverna/drawing/bgi_font.h"
 
 using namespace quaverna;
 

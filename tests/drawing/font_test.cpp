@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "drawing/bgipaint.h"
-#include "drawing/paint.h"
+#include "quaverna/drawing/bgipaint.h"
+#include "quaverna/drawing/paint.h"
 #include "font_fixture.h"
-#include "platform/datafile.h"
-#include "platform/recorder.h"
+#include "quaverna/platform/datafile.h"
+#include "quaverna/platform/recorder.h"
 
 using namespace quaverna;
 

@@ -1,4 +1,4 @@
-#include "drawing/paint.h"
+#include "quaverna/drawing/paint.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "drawing/bgipaint.h"
-#include "platform/recorder.h"
+#include "quaverna/drawing/bgipaint.h"
+#include "quaverna/platform/recorder.h"
 
 using namespace quaverna;
 

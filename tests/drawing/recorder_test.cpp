@@ -1,4 +1,4 @@
-#include "platform/recorder.h"
+#include "quaverna/platform/recorder.h"
 
 #include <cstdio>
 #include <fstream>

@@ -2,8 +2,8 @@
 // statement and stopping with a user break when a key is waiting.
 #include <cstdio>
 
-#include "platform/console.h"
-#include "script/slang.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/script/slang.h"
 
 using namespace quaverna;
 

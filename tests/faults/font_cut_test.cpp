@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "drawing/bgipaint.h"
-#include "platform/recorder.h"
+#include "quaverna/drawing/bgipaint.h"
+#include "quaverna/platform/recorder.h"
 
 using namespace quaverna;
 

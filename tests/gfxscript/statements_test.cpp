@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../charts/recorded.h"
-#include "gfxscript/oopic.h"
+#include "quaverna/gfxscript/oopic.h"
 
 using namespace quaverna;
 

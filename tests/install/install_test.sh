@@ -79,8 +79,8 @@ fi
 # pkg-config: the flags alone compile and link a program of one file.
 cat >tiny.cpp <<'CPP'
 #include <cstdio>
-#include "drawing/bgipaint.h"
-#include "platform/recorder.h"
+#include "quaverna/drawing/bgipaint.h"
+#include "quaverna/platform/recorder.h"
 using namespace quaverna;
 int main() {
     Recorder calls;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/palette.h"
+#include "quaverna/platform/palette.h"
 
 using namespace quaverna;
 

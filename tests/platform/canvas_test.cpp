@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/palette.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/palette.h"
 
 using namespace quaverna;
 

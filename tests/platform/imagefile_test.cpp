@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/imagefile.h"
-#include "platform/palette.h"
-#include "platform/screen16.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/imagefile.h"
+#include "quaverna/platform/palette.h"
+#include "quaverna/platform/screen16.h"
 
 using namespace quaverna;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen16.h"
+#include "quaverna/platform/screen16.h"
 
 using namespace quaverna;
 

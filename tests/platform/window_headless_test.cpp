@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/keys.h"
-#include "platform/screen16.h"
-#include "platform/window.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/keys.h"
+#include "quaverna/platform/screen16.h"
+#include "quaverna/platform/window.h"
 
 using namespace quaverna;
 

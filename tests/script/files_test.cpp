@@ -8,9 +8,9 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/dosio.h"
-#include "platform/keys.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/platform/dosio.h"
+#include "quaverna/platform/keys.h"
 #include "tests/script/script_fixture.h"
 
 using namespace quaverna;

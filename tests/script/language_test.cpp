@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 
-#include "script/qv_error.h"
-#include "script/slangtab.h"
+#include "quaverna/script/qv_error.h"
+#include "quaverna/script/slangtab.h"
 #include "tests/script/script_fixture.h"
 
 using namespace quaverna;

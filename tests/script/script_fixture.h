@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "script/slang.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/script/slang.h"
 
 using namespace quaverna;
 

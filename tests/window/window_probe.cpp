@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/canvas.h"
-#include "platform/screen16.h"
-#include "platform/window.h"
+#include "quaverna/platform/canvas.h"
+#include "quaverna/platform/screen16.h"
+#include "quaverna/platform/window.h"
 
 using namespace quaverna;
 

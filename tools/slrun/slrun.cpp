@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "script/slang.h"
+#include "quaverna/script/slang.h"
 
 using namespace quaverna;
 
