@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(QV_LIBRARIES platform drawing charts script gfxscript demo)
+set(QV_LIBRARIES fileio platform drawing charts script gfxscript demo)
 set(QV_PROGRAMS orvane dosdemo dosplay monopix)
 set(QV_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/quaverna)
 
@@ -66,7 +66,7 @@ install(FILES "${PROJECT_BINARY_DIR}/quavernaConfig.cmake"
 
 # pkg-config: the libraries in link order, most dependent first.
 set(qv_pc_libs)
-foreach(lib gfxscript demo charts script drawing platform)
+foreach(lib gfxscript demo charts script drawing platform fileio)
   if(TARGET ${lib})
     string(APPEND qv_pc_libs " -lquaverna_${lib}")
   endif()

@@ -1,0 +1,16 @@
+#include "quaverna/fileio/result.h"
+
+#include <cstring>
+
+namespace quaverna {
+
+Result Result::from_errno(std::string file, int err) {
+    return failure(std::move(file), std::strerror(err));
+}
+
+std::string Result::message() const {
+    if (ok_) return {};
+    return file_.empty() ? reason_ : file_ + ": " + reason_;
+}
+
+}  // namespace quaverna
