@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 
@@ -66,8 +67,9 @@ bool encode_palette_png(const uint8_t* indices, int width, int height, const uin
 
 // Replays the canvas drawing on a vector surface made by make().
 template <class Make>
-bool save_vectors(const Canvas& canvas, const std::string& path, Make make) {
-    if (!canvas.ok() || !canvas.keeps_vectors()) return false;
+Result save_vectors(const Canvas& canvas, const std::string& path, Make make) {
+    if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
+    if (!canvas.keeps_vectors()) return Result::failure(path, "the canvas keeps no vectors");
     std::vector<uint8_t> bytes;
     cairo_surface_t* surface = make(&bytes);
     cairo_t* cr = cairo_create(surface);
@@ -77,33 +79,39 @@ bool save_vectors(const Canvas& canvas, const std::string& path, Make make) {
     cairo_surface_finish(surface);
     const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return drawn && finished && write_file_replacing(path, bytes);
+    if (!drawn || !finished) return Result::failure(path, "the vector drawing failed");
+    return write_file_replacing(path, bytes);
 }
 
 }  // namespace
 
-bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (path.empty()) return false;
+Result write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (path.empty()) return Result::failure(path, "no file name");
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) return false;
+    if (base.empty()) return Result::from_errno(path, EISDIR);
     std::string temp = dir + "." + base + ".XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return Result::from_errno(path, errno);
     const mode_t mask = umask(0);
     umask(mask);
-    bool good = fchmod(fd, 0666 & ~mask) == 0;
-    for (size_t done = 0; good && done < bytes.size();) {
+    int err = 0;  // the first failure's reason
+    auto step = [&err](bool done) { if (!done && err == 0) err = errno ? errno : EIO; };
+    step(fchmod(fd, 0666 & ~mask) == 0);
+    for (size_t done = 0; err == 0 && done < bytes.size();) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) good = false;
-        else done += size_t(n);
+        step(n > 0);
+        if (n > 0) done += size_t(n);
     }
-    good = fsync(fd) == 0 && good;
-    good = close(fd) == 0 && good;
-    good = good && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!good) unlink(temp.c_str());
-    return good;
+    if (err == 0) step(fsync(fd) == 0);
+    step(close(fd) == 0);
+    if (err == 0) step(std::rename(temp.c_str(), path.c_str()) == 0);
+    if (err != 0) {
+        unlink(temp.c_str());
+        return Result::from_errno(path, err);
+    }
+    return Result();
 }
 
 void pcx_encode_row(const uint8_t* row, int length, std::vector<uint8_t>& out) {
@@ -170,30 +178,31 @@ std::vector<uint8_t> pcx_bytes(const Screen16& screen) {
     return out;
 }
 
-bool save_pcx(const Screen16& screen, const std::string& path) { return write_file_replacing(path, pcx_bytes(screen)); }
+Result save_pcx(const Screen16& screen, const std::string& path) { return write_file_replacing(path, pcx_bytes(screen)); }
 
-bool save_png(const Screen16& screen, const std::string& path) {
+Result save_png(const Screen16& screen, const std::string& path) {
     std::vector<uint8_t> bytes;
     std::vector<png_bytep> rows(Screen16::kHeight);
-    return encode_palette_png(screen.pixels(), Screen16::kWidth, Screen16::kHeight, kEgaColours, bytes, rows) &&
-           write_file_replacing(path, bytes);
-}
-
-bool save_png(Canvas& canvas, const std::string& path) {
-    if (!canvas.ok()) return false;
-    std::vector<uint8_t> bytes;
-    if (cairo_surface_write_to_png_stream(canvas.image_surface(), append_bytes, &bytes) != CAIRO_STATUS_SUCCESS)
-        return false;
+    if (!encode_palette_png(screen.pixels(), Screen16::kWidth, Screen16::kHeight, kEgaColours, bytes, rows))
+        return Result::failure(path, "the picture could not be coded");
     return write_file_replacing(path, bytes);
 }
 
-bool save_svg(const Canvas& canvas, const std::string& path) {
+Result save_png(Canvas& canvas, const std::string& path) {
+    if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
+    std::vector<uint8_t> bytes;
+    if (cairo_surface_write_to_png_stream(canvas.image_surface(), append_bytes, &bytes) != CAIRO_STATUS_SUCCESS)
+        return Result::failure(path, "the picture could not be coded");
+    return write_file_replacing(path, bytes);
+}
+
+Result save_svg(const Canvas& canvas, const std::string& path) {
     return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
         return cairo_svg_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
     });
 }
 
-bool save_pdf(const Canvas& canvas, const std::string& path) {
+Result save_pdf(const Canvas& canvas, const std::string& path) {
     return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
         return cairo_pdf_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
     });

@@ -1,5 +1,6 @@
 #include "quaverna/platform/recorder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -120,16 +121,17 @@ std::string Recorder::text() const {
     return out;
 }
 
-bool Recorder::save(const std::string& path) const {
+Result Recorder::save(const std::string& path) const {
     const std::string tmp = path + ".part";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return false;
+    if (f == nullptr) return Result::from_errno(path, errno);
     const std::string body = text();
-    bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(tmp.c_str());
-    return ok;
+    int err = std::fwrite(body.data(), 1, body.size(), f) == body.size() ? 0 : errno;
+    if (std::fclose(f) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err == 0) return Result();
+    std::remove(tmp.c_str());
+    return Result::from_errno(path, err ? err : EIO);
 }
 
 }  // namespace quaverna

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "quaverna/fileio/result.h"
+
 #include "quaverna/platform/device.h"
 
 namespace quaverna {
@@ -79,7 +81,7 @@ public:
     // Writes text() to path through a temporary file beside it, so a failed
     // write never leaves a half-written file in its place. Returns false on
     // failure.
-    bool save(const std::string& path) const;
+    Result save(const std::string& path) const;
 
 private:
     void record(RecordedCall::Op op, int n, const int* points);

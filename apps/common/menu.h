@@ -36,14 +36,14 @@ inline void echo_if_piped(const std::string& line, bool got) {
     if (!isatty(STDIN_FILENO)) console_write(got ? line + "\r\n" : "\r\n");
 }
 
-// .png or .pcx: the screen; .txt: the calls that drew it. False when the
-// file could not be written (or the name has no known kind).
-inline bool save_screen(const Screen16& screen, const Recorder& calls, const std::string& path) {
+// .png or .pcx: the screen; .txt: the calls that drew it. On failure, the
+// file and the reason (also for a name of no known kind).
+inline Result save_screen(const Screen16& screen, const Recorder& calls, const std::string& path) {
     const std::string ext = file_extension(path);
     if (ext == "png") return save_png(screen, path);
     if (ext == "pcx") return save_pcx(screen, path);
     if (ext == "txt") return calls.save(path);
-    return false;
+    return Result::failure(path, "not a kind of picture this program writes");
 }
 
 }  // namespace quaverna

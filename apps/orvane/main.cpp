@@ -117,13 +117,13 @@ public:
         }
     }
 
-    bool save(const std::string& path) {
+    Result save(const std::string& path) {
         const std::string ext = file_extension(path);
         if (ext == "png") return save_png(client_, path);
         if (ext == "svg") return save_svg(client_, path);
         if (ext == "pdf") return save_pdf(client_, path);
-        if (ext == "txt") return recorder_ && recorder_->save(path);
-        return false;
+        if (ext == "txt" && recorder_) return recorder_->save(path);
+        return Result::failure(path, "not a kind of picture this program writes");
     }
 
     ~TMyWindow() override { Window::detach(); }

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     Canvas canvas(640, 480);
     draw_on(canvas);
 
-    bool ok = recorder.save(dir + "hello.txt");
+    bool ok = bool(recorder.save(dir + "hello.txt"));
     ok = save_png(screen, dir + "hello-screen.png") && ok;
     ok = save_pcx(screen, dir + "hello-screen.pcx") && ok;
     ok = save_png(canvas, dir + "hello.png") && ok;

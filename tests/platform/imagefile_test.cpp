@@ -126,7 +126,7 @@ TEST(PcxHeader, SixteenColourFourPlaneVersionFive) {
 TEST_F(Files, PcxAndPngOfTheScreenDecodeToItsColours) {
     if (!have("pcxtoppm") || !have("pngtopnm")) GTEST_SKIP() << "netpbm is not installed";
     const Screen16 s = all_colours();
-    struct Case { bool (*save)(const Screen16&, const std::string&); const char* name; const char* decoder; } cases[] = {
+    struct Case { Result (*save)(const Screen16&, const std::string&); const char* name; const char* decoder; } cases[] = {
         {save_pcx, "screen.pcx", "pcxtoppm"},
         {save_png, "screen.png", "pngtopnm"},
     };
@@ -182,7 +182,7 @@ TEST_F(Files, FailedWritesLeaveTheOldFileAndNoTemporary) {
     const std::string before = slurp(good);
     fs::create_directory(dir / "busy.png");
     Canvas c(10, 10);
-    struct Case { const char* what; bool ok; } cases[] = {
+    struct Case { const char* what; Result outcome; } cases[] = {
         {"into a missing folder", save_png(s, (dir / "no" / "such.png").string())},
         {"over a folder", save_png(s, (dir / "busy.png").string())},
         {"svg over a folder", save_svg(c, (dir / "busy.png").string())},
@@ -190,7 +190,10 @@ TEST_F(Files, FailedWritesLeaveTheOldFileAndNoTemporary) {
         {"empty name", save_pcx(s, "")},
         {"folder name", save_pcx(s, dir.string() + "/")},
     };
-    for (const Case& k : cases) EXPECT_FALSE(k.ok) << k.what;
+    for (const Case& k : cases) {
+        EXPECT_FALSE(k.outcome) << k.what;
+        EXPECT_FALSE(k.outcome.reason().empty()) << k.what;
+    }
     EXPECT_EQ(entries(), 2u);  // keep.pcx and busy.png, nothing half-written
     EXPECT_EQ(slurp(good), before);
     // A good write replaces the old file in one step.
