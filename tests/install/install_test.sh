@@ -65,10 +65,11 @@ if command -v groff >/dev/null; then
 fi
 
 # Defined names outside the namespace: only qv_/QUAVERNA_ names, what the
-# compiler makes for the namespace's classes, and weak template copies.
+# compiler makes for the namespace's classes, weak template copies, and the
+# address sanitizer's markers of our globals.
 for l in "$prefix/$lib"/libquaverna_*.so "$prefix/$lib"/libquaverna_*.a; do
   stray=$(nm -C --defined-only "$l" 2>/dev/null | awk '$2 ~ /^[TDBRGSC]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
-    grep -Ev '^((typeinfo( name)? for |vtable for |VTT for |guard variable for |(non-)?virtual thunk to )?quaverna::|qv_|QUAVERNA_)|^(_init|_fini|_end|_edata|__bss_start)$' | head -5)
+    grep -Ev '^((typeinfo( name)? for |vtable for |VTT for |guard variable for |(non-)?virtual thunk to )?quaverna::|qv_|QUAVERNA_)|^(_init|_fini|_end|_edata|__bss_start)$|^__odr_asan\._ZN8quaverna' | head -5)
   [ -z "$stray" ] || fail "$(basename "$l") defines names outside namespace quaverna: $stray"
 done
 
