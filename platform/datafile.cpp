@@ -1,6 +1,7 @@
 #include "quaverna/platform/datafile.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,12 +84,17 @@ std::string installed_data_dir() {
 }
 
 std::string library_data_dir() {
+    // The loader's record of the object holding this code: a shared library
+    // has its path there, the program itself an empty name.
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&library_data_dir), &info) == 0 || info.dli_fname == nullptr)
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&library_data_dir), &info, reinterpret_cast<void**>(&map),
+                RTLD_DL_LINKMAP) == 0 ||
+        map == nullptr || map->l_name == nullptr || map->l_name[0] != '/')
         return {};
     std::error_code ec;
-    const fs::path lib = fs::canonical(info.dli_fname, ec);
-    if (ec || lib == fs::canonical("/proc/self/exe", ec)) return {};
+    const fs::path lib = fs::canonical(map->l_name, ec);
+    if (ec) return {};
     return (lib.parent_path() / QV_DATA_FROM_LIB).lexically_normal().string();
 }
 
