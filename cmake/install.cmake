@@ -51,6 +51,7 @@ foreach(lib ${qv_installed_libraries})
     OUTPUT_NAME quaverna_${lib} EXPORT_NAME ${lib}
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+    LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib"
     # Each library finds the others beside itself, wherever they are moved.
     INSTALL_RPATH "$ORIGIN")
   target_compile_features(${lib}_shared INTERFACE cxx_std_17)
