@@ -4,7 +4,8 @@
 # - every installed library defines public names only inside the toolkit's
 #   namespace or with its prefixes;
 # - every installed header compiles on its own after the X11, SDL2 and cairo
-#   headers, at the compiler's default language level and at C++17;
+#   headers, at the compiler's default language level and at C++17, and
+#   uses no name that those headers define as a macro;
 # - every program of examples/ builds as an outside project with
 #   find_package and with pkg-config, at the compiler's default level, runs
 #   with no QUAVERNA_DATA_DIR from a folder that holds no data, and writes
@@ -95,6 +96,18 @@ export -f check_header
 header_errors=$(xargs -P 4 -I{} bash -c 'check_header "$@"' _ {} <headers.txt)
 [ -z "$header_errors" ] || fail "installed headers do not compile alone:
 $header_errors"
+
+# No name in the headers is a macro of those headers (a namespace does not
+# shield from a macro): every identifier against every macro they define
+# beyond the C and C++ libraries' own.
+macros() { "$cxx" -dM -E $hdr_flags -x c++ - 2>/dev/null | awk '{ sub(/\(.*/, "", $2); print $2 }' | sort -u; }
+printf '#include <cstdint>\n#include <climits>\n#include <cstdio>\n#include <cstdlib>\n#include <string>\n' | macros >std-macros.txt
+printf '#include <X11/Xlib.h>\n#include <X11/Xutil.h>\n#include <SDL2/SDL.h>\n#include <cairo.h>\n' | macros |
+  comm -23 - std-macros.txt >system-macros.txt
+(cd "$prefix/${QV_INCLUDEDIR:-include}" && cat $(cat "$work/elsewhere/headers.txt")) |
+  sed -e 's://.*$::' -e '/^#/d' | grep -oE '[A-Za-z_][A-Za-z0-9_]*' | sort -u >identifiers.txt
+clashes=$(comm -12 identifiers.txt system-macros.txt | tr '\n' ' ')
+[ -z "$clashes" ] || fail "names in the installed headers that the system headers define as macros: $clashes"
 
 # The examples as outside projects: find_package ...
 export PKG_CONFIG_PATH="$prefix/$lib/pkgconfig"
