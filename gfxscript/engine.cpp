@@ -27,6 +27,24 @@ ScriptEngine::Error parse_report(std::string_view report) {
     return e;
 }
 
+// The interpreter points the globals the drawing core keeps (the axes'
+// painter, the error code) at itself while it works; the caller finds them
+// as they were.
+class GlobalsScope {
+public:
+    GlobalsScope() : draw_tool_(drawTool), error_code_(qv_error_code) {}
+    ~GlobalsScope() {
+        drawTool = draw_tool_;
+        qv_error_code = error_code_;
+    }
+    GlobalsScope(const GlobalsScope&) = delete;
+    GlobalsScope& operator=(const GlobalsScope&) = delete;
+
+private:
+    QV_Paint* draw_tool_;
+    int error_code_;
+};
+
 // Hands print output to the engine's sink for as long as a run lasts.
 class ConsoleScope {
 public:
@@ -63,7 +81,10 @@ private:
     ScriptEngine& engine_;
 };
 
-ScriptEngine::ScriptEngine(Device* device) : interpreter_(std::make_unique<Interpreter>(*this, device)) {}
+ScriptEngine::ScriptEngine(Device* device) {
+    const GlobalsScope globals;
+    interpreter_ = std::make_unique<Interpreter>(*this, device);
+}
 
 ScriptEngine::~ScriptEngine() = default;
 
@@ -73,6 +94,7 @@ void ScriptEngine::on_error(std::function<void(const Error&)> sink) { error_sink
 
 Result ScriptEngine::run_file(const std::string& path) {
     last_error_.reset();
+    const GlobalsScope globals;
     const ConsoleScope console(print_);
     const bool ran = interpreter_->run_file(path);
     return finish(ran);
@@ -80,6 +102,7 @@ Result ScriptEngine::run_file(const std::string& path) {
 
 Result ScriptEngine::run_text(const std::string& source, const std::string& name) {
     last_error_.reset();
+    const GlobalsScope globals;
     const ConsoleScope console(print_);
     const bool ran = interpreter_->run_text(source, name);
     return finish(ran);

@@ -81,7 +81,8 @@ public:
     bool set_text(std::string_view name, std::string_view value);
 
     // The interpreter itself, which is also the painter the script draws
-    // with (view, pen and chart settings stay from run to run).
+    // with (view, pen and chart settings stay from run to run). The engine's
+    // construction and runs leave drawTool and qv_error_code as they were.
     OOPic& interpreter();
 
 private:

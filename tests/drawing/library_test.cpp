@@ -1,5 +1,5 @@
-// What a program of one's own relies on: font loads that say why they
-// failed, and a guard that gives a painter's settings back.
+// What a program of one's own relies on: font loads and device starts that
+// say why they failed, and a guard that gives a painter's settings back.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,10 @@
 
 #include "quaverna/drawing/bgipaint.h"
 #include "quaverna/drawing/settings_guard.h"
+#include "quaverna/platform/canvas.h"
 #include "quaverna/platform/recorder.h"
+#include "quaverna/platform/start.h"
+#include "quaverna/platform/window.h"
 #include "font_fixture.h"
 
 using namespace quaverna;
@@ -129,4 +132,21 @@ TEST(PaintSettingsGuard, NoFontBeforeMeansNoFontAfter) {
     }
     EXPECT_FALSE(p.font_loaded());
     EXPECT_TRUE(draw_a(p, rec).size() <= 1u);
+}
+
+TEST(DeviceStart, SaysWhyNoWindowOpened) {
+    Window headless(true);
+    const Result asked = open_window(headless, "t", 64, 48);
+    EXPECT_FALSE(asked);
+    EXPECT_NE(asked.reason().find("headless"), std::string::npos) << asked.message();
+
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    Window window;
+    const Result none = open_window(window, "t", 64, 48);
+    EXPECT_FALSE(none);
+    EXPECT_NE(none.reason().find("no display"), std::string::npos) << none.message();
+
+    EXPECT_TRUE(canvas_ready(Canvas(8, 8)));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "quaverna/gfxscript/engine.h"
+#include "quaverna/charts/graf.h"
 #include "quaverna/platform/recorder.h"
 
 using namespace quaverna;
@@ -48,6 +49,25 @@ TEST(ScriptEngine, DrawsPrintsAndLeavesItsVariables) {
     EXPECT_FALSE(engine.number("nothing"));
     ASSERT_FALSE(rec.calls().empty());
     EXPECT_EQ(rec.calls().back().pen.colour, 12);
+}
+
+TEST(ScriptEngine, LeavesTheCallersGlobalsAlone) {
+    Recorder mine;
+    QV_Paint painter(&mine);
+    drawTool = &painter;
+    qv_error_code = QV_FONT_NOT_READ;
+    ScriptEngine engine(&mine);
+    EXPECT_EQ(drawTool, &painter);
+    const Result r = engine.run_text(
+        "grafclip(0, 0, 99, 99)\ngrafscale(0, 0, 10, 10)\nset_axe(1, 0, -1, 2)\naxes(14, 12, -1, 7, 1, 1, 1)\n"
+        "font(\"no-such.chr\")\nend\n");
+    ASSERT_TRUE(engine.last_error());
+    EXPECT_EQ(engine.last_error()->line, 5) << "the axes ran; the font statement failed";
+    EXPECT_FALSE(mine.calls().empty());
+    EXPECT_EQ(drawTool, &painter);
+    EXPECT_EQ(qv_error_code, QV_FONT_NOT_READ);
+    drawTool = nullptr;
+    qv_error_code = 0;
 }
 
 TEST(ScriptEngine, ErrorsComeWithTheirLineAndFile) {
