@@ -47,7 +47,8 @@ public:
     // Without it, print writes to standard output as in the player. The
     // console is one for the whole process: while a run with a sink lasts,
     // all console output goes to it, so runs that capture print output
-    // must not overlap.
+    // must not overlap; after the run the console writes to standard
+    // output again.
     void on_print(std::function<void(std::string_view)> sink);
     // Receives each error as it is raised (at most one per run). Called on
     // the thread that runs the script; it may call stop().

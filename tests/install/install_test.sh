@@ -55,7 +55,8 @@ for so in "$prefix/$lib"/libquaverna_*.so; do
   soname=$(readelf -d "$so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ -n "$soname" ] && [ -e "$prefix/$lib/$soname" ] || fail "$(basename "$so") has no SONAME link ($soname)"
 done
-[ -e "$prefix/$lib/libquaverna_platform_heap.a" ] && fail "the heap tracker is installed as a library"
+[ -e "$prefix/$lib/libquaverna_platform_heap.a" ] || [ -e "$prefix/$inc/platform/heap.h" ] &&
+  fail "the heap tracker is installed for programmers"
 
 # The manual pages format without a warning (when groff is there to say).
 if command -v groff >/dev/null; then
