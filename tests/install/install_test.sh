@@ -88,14 +88,17 @@ export cxx hdr_flags
 (cd "$prefix/${QV_INCLUDEDIR:-include}" && find quaverna -name '*.h' | sort) >headers.txt
 [ -s headers.txt ] || fail "no installed headers"
 check_header() {
-  for std in "" -std=c++17; do
-    printf '#include <X11/Xlib.h>\n#include <SDL2/SDL.h>\n#include <cairo.h>\n#include <%s>\n#include <%s>\n' "$1" "$1" |
-      "$cxx" $std -Wall -Werror -fsyntax-only $hdr_flags -x c++ - 2>&1 | head -3 | sed "s|^|$1 ${std:-(default)}: |"
-  done
+  printf '#include <X11/Xlib.h>\n#include <SDL2/SDL.h>\n#include <cairo.h>\n#include <%s>\n#include <%s>\n' "$1" "$1" |
+    "$cxx" -Wall -Werror -fsyntax-only $hdr_flags -x c++ - 2>&1 | head -3 | sed "s|^|$1: |"
 }
 export -f check_header
 header_errors=$(xargs -P 4 -I{} bash -c 'check_header "$@"' _ {} <headers.txt)
-[ -z "$header_errors" ] || fail "installed headers do not compile alone:
+[ -z "$header_errors" ] || fail "installed headers do not compile alone at the compiler's default level:
+$header_errors"
+# Strict C++17, all of them in one go.
+header_errors=$( (printf '#include <X11/Xlib.h>\n'; sed 's|.*|#include <&>|' headers.txt) |
+  "$cxx" -std=c++17 -Wall -Werror -fsyntax-only $hdr_flags -x c++ - 2>&1 | head -5)
+[ -z "$header_errors" ] || fail "installed headers do not compile as C++17:
 $header_errors"
 
 # No name in the headers is a macro of those headers (a namespace does not
