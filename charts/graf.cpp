@@ -20,6 +20,19 @@ struct Figure {
     }
 };
 
+// The axes draw through the global drawTool; a chart points it at itself
+// for as long as its axes draw, and gives the caller's value back after.
+class DrawToolScope {
+public:
+    explicit DrawToolScope(QV_Paint* painter) : saved_(drawTool) { drawTool = painter; }
+    ~DrawToolScope() { drawTool = saved_; }
+    DrawToolScope(const DrawToolScope&) = delete;
+    DrawToolScope& operator=(const DrawToolScope&) = delete;
+
+private:
+    QV_Paint* saved_;
+};
+
 }  // namespace
 
 void Graf::set_graf_clip(int x1, int y1, int x2, int y2) {
@@ -261,6 +274,7 @@ void Graf::cross() {
 
 void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
                      int thickness, int tick_thickness, int mask) {
+    const DrawToolScope scope(this);
     setcolor(grid_colour);
     HV_Axes* bottom = get_axe(AXIS_BOTTOM);
     HV_Axes* left = get_axe(AXIS_LEFT);

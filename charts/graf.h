@@ -26,7 +26,8 @@ constexpr int kStackFields = 4;
 //
 // Both bases have a setlinestyle: on a Graf it is the painter's own (the
 // device line width and style); the frame's hooks, which act on drawTool,
-// stay reachable as Axes2::setlinestyle and Axes2::line.
+// stay reachable as Axes2::setlinestyle and Axes2::line. Axes2::show draws
+// through whatever drawTool is; show_axes draws through this chart.
 class Graf : public QV_Paint, public Axes2 {
 public:
     explicit Graf(Device* device = nullptr) : QV_Paint(device) {}
@@ -56,7 +57,11 @@ public:
     // The zero lines across the plot rectangle (its edges when 0 is outside
     // the range).
     void cross();
-    // grid_style -1: no grid.
+    // grid_style -1: no grid. The axes draw with this chart's own painter
+    // whatever drawTool points at (it is set to this chart for the call and
+    // given back after). Leaves the painter as the axes left it: colour
+    // label_colour, font "litt.chr", the justification of the last labels
+    // drawn, line width tick_thickness, solid.
     void show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
                    int thickness, int tick_thickness, int mask);
 

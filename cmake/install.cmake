@@ -11,30 +11,71 @@ set(QV_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/quaverna)
 
 # Where find_data_file looks (platform/datafile.cpp): the build tree's
 # programs read the source tree; installed ones the data folder found from
-# their own bin folder, so the install can be moved to any prefix; programs
-# of other projects the data folder of the configured prefix.
+# their own bin folder, programs of one's own the data folder found from the
+# lib folder of the toolkit's shared libraries they run with, so the install
+# can be moved to any prefix; last the data folder of the configured prefix.
 if(TARGET platform)
   get_filename_component(qv_build_dir "${PROJECT_BINARY_DIR}" REALPATH)
   file(RELATIVE_PATH qv_data_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${QV_DATA_DESTINATION}")
+  file(RELATIVE_PATH qv_data_from_lib "/prefix/${CMAKE_INSTALL_LIBDIR}" "/prefix/${QV_DATA_DESTINATION}")
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/datafile.cpp TARGET_DIRECTORY platform
     APPEND PROPERTY COMPILE_DEFINITIONS
     QV_BUILD_DIR="${qv_build_dir}"
     QV_DATA_FROM_BIN="${qv_data_from_bin}"
+    QV_DATA_FROM_LIB="${qv_data_from_lib}"
     QV_INSTALL_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/quaverna")
 endif()
 
+# Each library is installed twice. The shared library (libquaverna_X.so,
+# target quaverna::X) is what programmers link by default: its code finds
+# its own file, so the fonts and scripts of the install it was loaded from,
+# wherever that prefix now is. The static archive (libquaverna_X.a, target
+# quaverna::X_static) is the same code; a program linked to it finds the
+# data beside its own bin folder or under the configured prefix. The
+# toolkit's own programs and tests link the static archives, so the shared
+# libraries are made from the very same object files.
 set(qv_installed_libraries)
 foreach(lib ${QV_LIBRARIES})
   if(TARGET ${lib})
-    # A plain name such as libplatform.a would clash in a shared lib folder.
-    set_target_properties(${lib} PROPERTIES OUTPUT_NAME quaverna_${lib} EXPORT_NAME ${lib})
     list(APPEND qv_installed_libraries ${lib})
-    install(DIRECTORY ${lib}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna/${lib}
-            FILES_MATCHING PATTERN "*.h")
   endif()
 endforeach()
-install(TARGETS ${qv_installed_libraries} EXPORT quavernaTargets
+foreach(lib ${qv_installed_libraries})
+  # A plain name such as libplatform.a would clash in a shared lib folder.
+  set_target_properties(${lib} PROPERTIES OUTPUT_NAME quaverna_${lib} EXPORT_NAME ${lib}_static)
+  # The public headers need no more than C++17, so a program built at the
+  # compiler's default level uses them; the libraries themselves are C++20.
+  target_compile_features(${lib} INTERFACE cxx_std_17)
+  add_library(${lib}_shared SHARED $<TARGET_OBJECTS:${lib}>)
+  set_target_properties(${lib}_shared PROPERTIES
+    OUTPUT_NAME quaverna_${lib} EXPORT_NAME ${lib}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+    LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib"
+    # Each library finds the others beside itself, wherever they are moved.
+    INSTALL_RPATH "$ORIGIN")
+  target_compile_features(${lib}_shared INTERFACE cxx_std_17)
+  target_include_directories(${lib}_shared INTERFACE
+    $<BUILD_INTERFACE:${QV_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  get_target_property(qv_deps ${lib} LINK_LIBRARIES)
+  if(qv_deps)
+    foreach(dep ${qv_deps})
+      if(dep IN_LIST qv_installed_libraries)
+        target_link_libraries(${lib}_shared PUBLIC ${dep}_shared)
+      else()
+        target_link_libraries(${lib}_shared PRIVATE ${dep})
+      endif()
+    endforeach()
+  endif()
+  # The heap tracker belongs to the script player alone and is not installed.
+  install(DIRECTORY ${lib}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna/${lib}
+          FILES_MATCHING PATTERN "*.h" PATTERN "heap.h" EXCLUDE)
+endforeach()
+set(qv_shared_libraries ${qv_installed_libraries})
+list(TRANSFORM qv_shared_libraries APPEND _shared)
+install(TARGETS ${qv_installed_libraries} ${qv_shared_libraries} EXPORT quavernaTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 foreach(prog ${QV_PROGRAMS})
@@ -64,7 +105,9 @@ install(FILES "${PROJECT_BINARY_DIR}/quavernaConfig.cmake"
               "${PROJECT_BINARY_DIR}/quavernaConfigVersion.cmake"
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quaverna)
 
-# pkg-config: the libraries in link order, most dependent first.
+# pkg-config: the shared libraries in link order, most dependent first, and
+# a run path to wherever the .pc file is found, so a program built against a
+# moved install runs with that install's libraries and data.
 set(qv_pc_libs)
 foreach(lib gfxscript demo charts script drawing platform fileio)
   if(TARGET ${lib})

@@ -1,6 +1,10 @@
 #include "quaverna/drawing/bgi_font.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
@@ -99,41 +103,111 @@ BGI_Font::BGI_Font(const char* path) : poly(2 * kMaxPolyPoints, 0) {
 
 BGI_Font::~BGI_Font() { discard_shared_font(); }
 
+namespace {
+
+// Reads at most limit bytes of an open descriptor; false on a read error.
+bool read_up_to(int fd, std::vector<uint8_t>& bytes, std::size_t limit) {
+    std::size_t got = 0;
+    bytes.resize(limit);
+    while (got < limit) {
+        const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+std::string not_found_reason(const std::string& path) {
+    const std::vector<std::string> folders = data_search_folders(path);
+    if (folders.empty()) return "no such font file";
+    std::string reason = "font not found; looked in";
+    for (std::size_t i = 0; i < folders.size(); ++i) reason += (i == 0 ? " " : ", ") + folders[i];
+    return reason;
+}
+
+struct FontState {
+    std::shared_ptr<const std::vector<uint8_t>> image;
+    Layout layout;
+};
+
+}  // namespace
+
 void BGI_Font::load(const char* path) {
-    qv_error_code = QV_NO_ERROR;
     if (path == nullptr) {
         qv_error_code = QV_FONT_NOT_READ;
         return;
     }
+    load_font(path);
+}
+
+Result BGI_Font::load_font(const std::string& path) {
+    qv_error_code = QV_NO_ERROR;
     const std::string name = find_data_file(path);
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) {
+    // Without O_NONBLOCK a pipe with no writer would hold the caller here
+    // for good; only a regular file is read.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
         qv_error_code = QV_FONT_NOT_READ;
-        return;
+        if (err == ENOENT) return Result::failure(path, not_found_reason(path));
+        return Result::from_errno(name, err);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        qv_error_code = QV_FONT_NOT_READ;
+        return Result::failure(name, "not a regular file, not read as a font");
     }
     std::shared_ptr<std::vector<uint8_t>> image;
     try {
-        image = std::make_shared<std::vector<uint8_t>>(kBufferSize);
+        image = std::make_shared<std::vector<uint8_t>>();
+        image->reserve(kBufferSize);
     } catch (const std::bad_alloc&) {
-        std::fclose(f);
+        ::close(fd);
         qv_error_code = QV_OUT_OF_MEMORY;
-        return;
+        return Result::failure(name, "out of memory for the font");
     }
-    const std::size_t got = std::fread(image->data(), 1, kBufferSize, f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    image->resize(got);
+    const bool read_ok = read_up_to(fd, *image, kBufferSize);
+    const int err = errno;
+    ::close(fd);
+    if (!read_ok) {
+        qv_error_code = QV_FONT_NOT_READ;
+        return Result::from_errno(name, err);
+    }
     Layout layout;
-    if (failed || !parse(*image, layout)) {
+    if (!parse(*image, layout)) {
         // The font loaded before stays usable.
         qv_error_code = QV_FONT_NOT_READ;
-        return;
+        return Result::failure(name, "not a stroke font file");
     }
     SharedFont& s = shared();
     s.image = std::move(image);
     s.layout = layout;
     ++s.generation;
     sync();
+    return Result();
+}
+
+BGI_Font::Saved BGI_Font::current_font() {
+    Saved saved;
+    if (shared().image != nullptr) saved.state_ = std::make_shared<FontState>(FontState{shared().image, shared().layout});
+    return saved;
+}
+
+void BGI_Font::restore_font(const Saved& saved) {
+    const auto* state = static_cast<const FontState*>(saved.state_.get());
+    SharedFont& s = shared();
+    if (state == nullptr) {
+        s.image.reset();
+        s.layout = Layout{};
+    } else {
+        s.image = state->image;
+        s.layout = state->layout;
+    }
+    ++s.generation;
 }
 
 bool BGI_Font::sync() {

@@ -1,7 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "quaverna/fileio/result.h"
 
 namespace quaverna {
 
@@ -38,6 +42,19 @@ public:
     // Sets qv_error_code to 0 on success; a file that fails leaves the font
     // that was loaded before in place.
     void load(const char* path);
+    // The same, and says why a font was not loaded: the file, and for a
+    // bare name that was found nowhere, every folder searched. Only regular
+    // files are read (a pipe or device is refused, never waited on).
+    Result load_font(const std::string& path);
+
+    // The shared image as it is now (the font every object draws with), to
+    // be put back later with restore_font; empty when no font is loaded.
+    class Saved {
+        friend class BGI_Font;
+        std::shared_ptr<const void> state_;
+    };
+    static Saved current_font();
+    static void restore_font(const Saved& saved);
     // Draws one glyph with its origin at (x, y); returns its scaled advance.
     int draw_char(int x, int y, char c, int vertical);
     // Draws a string with the current justification; returns the total

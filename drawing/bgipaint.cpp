@@ -8,9 +8,10 @@ namespace quaverna {
 
 void To_Paint::set_device(Device* device) {
     device_ = device;
+    settings_ = Settings{};
     if (device_ != nullptr) {
-        device_->setcolor(0);
-        device_->setfillstyle(1, 0);
+        setcolor(0);
+        setfillstyle(1, 0);
     }
 }
 
@@ -39,19 +40,44 @@ int To_Paint::getx() { return device_ != nullptr ? device_->getx() : 0; }
 int To_Paint::gety() { return device_ != nullptr ? device_->gety() : 0; }
 
 void To_Paint::setcolor(int index) {
-    if (device_ != nullptr) device_->setcolor(clamp_colour_index(index));
+    if (device_ == nullptr) return;
+    settings_.colour_known = true;
+    settings_.rgb = false;
+    settings_.colour = clamp_colour_index(index);
+    device_->setcolor(settings_.colour);
 }
 
 void To_Paint::setcolor_RGB(int r, int g, int b) {
-    if (device_ != nullptr) device_->setcolor_RGB(r & 0xFF, g & 0xFF, b & 0xFF);
+    if (device_ == nullptr) return;
+    settings_.colour_known = true;
+    settings_.rgb = true;
+    settings_.r = r & 0xFF;
+    settings_.g = g & 0xFF;
+    settings_.b = b & 0xFF;
+    device_->setcolor_RGB(settings_.r, settings_.g, settings_.b);
 }
 
 void To_Paint::setfillstyle(int style, int index) {
-    if (device_ != nullptr) device_->setfillstyle(style, clamp_colour_index(index));
+    if (device_ == nullptr) return;
+    settings_.fill_known = true;
+    settings_.fill_style = style;
+    settings_.fill_colour = clamp_colour_index(index);
+    device_->setfillstyle(style, settings_.fill_colour);
 }
 
 void To_Paint::setlinestyle(int width, int style) {
-    if (device_ != nullptr) device_->setlinestyle(width, style);
+    if (device_ == nullptr) return;
+    settings_.line_known = true;
+    settings_.line_width = width;
+    settings_.line_style = style;
+    device_->setlinestyle(width, style);
+}
+
+void To_Paint::apply(const Settings& s) {
+    if (s.colour_known && s.rgb) setcolor_RGB(s.r, s.g, s.b);
+    if (s.colour_known && !s.rgb) setcolor(s.colour);
+    if (s.fill_known) setfillstyle(s.fill_style, s.fill_colour);
+    if (s.line_known) setlinestyle(s.line_width, s.line_style);
 }
 
 int To_Paint::getcolor(unsigned long rgb) const { return nearest_palette_index(uint32_t(rgb)); }

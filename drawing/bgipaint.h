@@ -30,8 +30,23 @@ public:
     // The palette index nearest to rgb (0x00BBGGRR).
     int getcolor(unsigned long rgb) const;
 
+    // The pen, fill and line settings last sent to the device (a device
+    // cannot be asked for them); a setting never sent is not known.
+    struct Settings {
+        bool colour_known = false, rgb = false;
+        int colour = 0, r = 0, g = 0, b = 0;
+        bool fill_known = false;
+        int fill_style = 0, fill_colour = 0;
+        bool line_known = false;
+        int line_width = 0, line_style = 0;
+    };
+    const Settings& settings() const { return settings_; }
+    // Sends the known settings of s to the device again.
+    void apply(const Settings& s);
+
 private:
     Device* device_ = nullptr;
+    Settings settings_;
 };
 
 // The painter programs draw with: the primitives build their figures in

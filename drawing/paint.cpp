@@ -6,8 +6,6 @@
 
 namespace quaverna {
 
-int qv_error_code = 0;
-
 int16_t sat16_from_double(double v) {
     if (std::isnan(v)) return 0;
     if (v <= INT16_MIN) return INT16_MIN;

@@ -5,11 +5,11 @@
 
 #include "quaverna/drawing/bgi_font.h"
 #include "quaverna/drawing/trigon.h"
+#include "quaverna/platform/errorcode.h"
 
 namespace quaverna {
 
-// The drawing core's one error cell.
-extern int qv_error_code;
+// The values the drawing core leaves in qv_error_code.
 enum : int {
     QV_NO_ERROR = 0,
     QV_FONT_NOT_READ = 2,      // font file not opened, not read or not a font
@@ -32,7 +32,8 @@ struct loc {
     constexpr loc() = default;
     constexpr loc(int x_, int y_) : x(sat16(x_)), y(sat16(y_)) {}
     friend constexpr loc operator-(loc a, loc b) { return loc(a.x - b.x, a.y - b.y); }
-    friend constexpr bool operator==(loc a, loc b) = default;
+    friend constexpr bool operator==(loc a, loc b) { return a.x == b.x && a.y == b.y; }
+    friend constexpr bool operator!=(loc a, loc b) { return !(a == b); }
 };
 
 struct rect {

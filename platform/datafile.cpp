@@ -1,5 +1,8 @@
 #include "quaverna/platform/datafile.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,10 @@ namespace fs = std::filesystem;
 #ifndef QV_DATA_FROM_BIN
 #define QV_DATA_FROM_BIN "../share/quaverna"
 #endif
+// The same seen from the installed lib folder.
+#ifndef QV_DATA_FROM_LIB
+#define QV_DATA_FROM_LIB "../share/quaverna"
+#endif
 
 namespace {
 
@@ -41,6 +48,10 @@ bool is_inside(const fs::path& dir, const fs::path& folder) {
     return std::mismatch(folder.begin(), folder.end(), dir.begin(), dir.end()).first == folder.end();
 }
 
+void add_root(std::vector<fs::path>& roots, const fs::path& dir) {
+    if (!dir.empty() && std::find(roots.begin(), roots.end(), dir) == roots.end()) roots.push_back(dir);
+}
+
 // A program run from the build tree reads the fonts and scripts it was built
 // with; an installed one never looks into a source tree, which may be gone or
 // hold files of another version.
@@ -50,16 +61,19 @@ std::vector<fs::path> data_roots() {
         roots.emplace_back(dir);
     const fs::path bin = executable_dir();
     if (is_inside(bin, QV_BUILD_DIR)) {
-        roots.emplace_back(QV_SOURCE_DATA_DIR);
+        add_root(roots, QV_SOURCE_DATA_DIR);
         return roots;
     }
-    if (std::string dir = installed_data_dir(); !dir.empty()) roots.emplace_back(dir);
-    // Programmers' own programs live outside the toolkit's prefix; they find
-    // the data where the toolkit was configured to be installed.
-    const fs::path configured(QV_INSTALL_DATA_DIR);
-    if (!configured.empty() && configured != fs::path(installed_data_dir())) roots.push_back(configured);
+    add_root(roots, installed_data_dir());
+    add_root(roots, library_data_dir());
+    // A program of one's own linked to the static archives lives outside
+    // the toolkit's prefix; it finds the data where the toolkit was
+    // configured to be installed.
+    add_root(roots, QV_INSTALL_DATA_DIR);
     return roots;
 }
+
+constexpr const char* kDataSubfolders[] = {"", "fonts", "scripts", "scripts/examples"};
 
 }  // namespace
 
@@ -69,6 +83,32 @@ std::string installed_data_dir() {
     return (bin / QV_DATA_FROM_BIN).lexically_normal().string();
 }
 
+std::string library_data_dir() {
+    // The loader's record of the object holding this code: a shared library
+    // has its path there, the program itself an empty name.
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&library_data_dir), &info, reinterpret_cast<void**>(&map),
+                RTLD_DL_LINKMAP) == 0 ||
+        map == nullptr || map->l_name == nullptr || map->l_name[0] != '/')
+        return {};
+    std::error_code ec;
+    const fs::path lib = fs::canonical(map->l_name, ec);
+    if (ec) return {};
+    return (lib.parent_path() / QV_DATA_FROM_LIB).lexically_normal().string();
+}
+
+std::vector<std::string> data_search_folders(const std::string& name) {
+    std::vector<std::string> folders;
+    if (fs::path(name).has_parent_path()) return folders;
+    folders.emplace_back(".");
+    for (const fs::path& root : data_roots()) {
+        for (const char* sub : kDataSubfolders)
+            folders.push_back((*sub == '\0' ? root : root / sub).lexically_normal().string());
+    }
+    return folders;
+}
+
 std::string find_data_file(const std::string& name) {
     if (name.empty() || is_file(name)) return name;
     const fs::path given(name);
@@ -76,7 +116,7 @@ std::string find_data_file(const std::string& name) {
     // means exactly that file.
     if (given.has_parent_path()) return name;
     for (const fs::path& root : data_roots()) {
-        for (const char* sub : {"", "fonts", "scripts", "scripts/examples"}) {
+        for (const char* sub : kDataSubfolders) {
             fs::path candidate = root / sub / given;
             if (is_file(candidate)) return candidate.string();
         }

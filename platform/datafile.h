@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace quaverna {
 
@@ -7,17 +8,29 @@ namespace quaverna {
 // then in the folder named by the environment variable QUAVERNA_DATA_DIR,
 // then in the toolkit's data directory: for a program run from the build
 // tree, the source tree it was built from; for any other, share/quaverna
-// beside the program's bin folder (so an install under any prefix works),
-// then the data directory of the configured install prefix. Inside a data
+// beside the program's bin folder (so an install under any prefix works)
+// and, for a program linked to the toolkit's shared libraries, share/quaverna
+// beside the lib folder those libraries were loaded from (so a program of
+// one's own finds the install it runs with, wherever that was moved); then
+// the data directory of the configured install prefix. Inside a data
 // directory, fonts/, scripts/ and scripts/examples/ are searched too.
 //
 // Returns the path to open, or the name unchanged when nothing is found
 // (so the caller's open fails with the name the user gave).
 std::string find_data_file(const std::string& name);
 
+// Every folder find_data_file(name) looks in, in its order ("." for the
+// current directory); empty for a name with a folder in it, which is taken
+// as given. For messages that say where a file was looked for.
+std::vector<std::string> data_search_folders(const std::string& name);
+
 // share/quaverna beside the running program's bin folder (empty when the
 // program's own path is unknown).
 std::string installed_data_dir();
+
+// share/quaverna beside the lib folder of the shared library that holds
+// this code (empty when the code is linked into the program itself).
+std::string library_data_dir();
 
 // The toolkit's version, for --version.
 const char* quaverna_version();

@@ -39,7 +39,12 @@ struct PenState {
     int line_style = 0;
     int fill_style = 1;
     int fill_colour = 15;
-    friend bool operator==(const PenState&, const PenState&) = default;
+    friend bool operator==(const PenState& a, const PenState& c) {
+        return a.rgb == c.rgb && a.colour == c.colour && a.r == c.r && a.g == c.g && a.b == c.b &&
+               a.line_width == c.line_width && a.line_style == c.line_style &&
+               a.fill_style == c.fill_style && a.fill_colour == c.fill_colour;
+    }
+    friend bool operator!=(const PenState& a, const PenState& c) { return !(a == c); }
 };
 
 struct RecordedCall {

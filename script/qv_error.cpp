@@ -33,6 +33,4 @@ const char* const error_string[kErrorCount] = {
     "USER ERROR",
 };
 
-__attribute__((weak)) int qv_error_code = 0;
-
 }  // namespace quaverna

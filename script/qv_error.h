@@ -1,5 +1,6 @@
 #pragma once
 // Error numbers and texts of the script interpreter.
+#include "quaverna/platform/errorcode.h"  // qv_error_code, reset by every statement loop
 
 namespace quaverna {
 
@@ -38,9 +39,5 @@ enum ScriptError {
     E_USER = 27,
 };
 
-// The status word of the drawing core, reset by every statement loop. The
-// drawing library defines it; this library carries a weak stand-in so that
-// it also links on its own.
-extern int qv_error_code;
 
 }  // namespace quaverna

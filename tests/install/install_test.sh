@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, moves the prefix elsewhere, and
-# then uses it from an unrelated folder the way its users do: examples/hello
-# built as an outside project with find_package, a tiny program compiled with
-# pkg-config, and calendar.vec played by the installed dosplay. Each result is
-# compared with what the build tree's own program makes.
-#   install_test.sh BUILD_DIR SOURCE_DIR CXX SANITIZED HELLO [DOSPLAY]
+# then uses it from an unrelated folder the way its users do:
+# - every installed library defines public names only inside the toolkit's
+#   namespace or with its prefixes;
+# - every installed header compiles on its own after the X11, SDL2 and cairo
+#   headers, at the compiler's default language level and at C++17, and
+#   uses no name that those headers define as a macro;
+# - every program of examples/ builds as an outside project with
+#   find_package and with pkg-config, at the compiler's default level, runs
+#   with no QUAVERNA_DATA_DIR from a folder that holds no data, and writes
+#   the same pictures as the build tree's copy;
+# - the installed dosplay plays calendar.vec as the build tree's does.
+#   install_test.sh BUILD_DIR SOURCE_DIR CXX SANITIZED [DOSPLAY]
 set -u
-build=$1 source=$2 cxx=$3 sanitized=$4 hello_in_tree=$5 dosplay_in_tree=${6:-}
+build=$1 source=$2 cxx=$3 sanitized=$4 dosplay_in_tree=${5:-}
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 # No controlling terminal, so no program can wait for a key; a time limit.
@@ -14,7 +21,7 @@ run() { setsid -w timeout 120 "$@"; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER QUAVERNA_DATA_DIR
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER QUAVERNA_DATA_DIR CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH LD_LIBRARY_PATH
 
 if ! cmake --install "$build" --prefix "$work/staged" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2
@@ -27,20 +34,29 @@ prefix=$work/prefix
 # The install's folders, as the build configured them.
 bin=${QV_BINDIR:-bin} lib=${QV_LIBDIR:-lib} man=${QV_MANDIR:-share/man}
 data=${QV_DATADIR:-share}/quaverna inc=${QV_INCLUDEDIR:-include}/quaverna
+examples=(first hello chart engine window)
 
 expected=(
   "$bin/orvane" "$bin/dosdemo" "$bin/monopix"
   "$data/fonts/litt.chr" "$data/fonts/trip.chr" "$data/fonts/lcom.chr"
   "$data/scripts/calendar.vec" "$data/scripts/graf.vec" "$data/scripts/examples/hello.vec"
   "$man/man1/orvane.1" "$man/man1/dosdemo.1" "$man/man1/dosplay.1" "$man/man1/monopix.1"
-  "$inc/drawing/bgipaint.h" "$inc/platform/recorder.h"
+  "$inc/drawing/bgipaint.h" "$inc/platform/recorder.h" "$inc/gfxscript/engine.h"
   "$lib/cmake/quaverna/quavernaConfig.cmake" "$lib/pkgconfig/quaverna.pc"
 )
-for l in platform drawing charts script gfxscript demo; do expected+=("$lib/libquaverna_$l.a"); done
+for l in fileio platform drawing charts script gfxscript demo; do
+  expected+=("$lib/libquaverna_$l.a" "$lib/libquaverna_$l.so")
+done
 [ -n "$dosplay_in_tree" ] && expected+=("$bin/dosplay")
 for f in "${expected[@]}"; do
   [ -e "$prefix/$f" ] || fail "the install has no $f"
 done
+for so in "$prefix/$lib"/libquaverna_*.so; do
+  soname=$(readelf -d "$so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ -n "$soname" ] && [ -e "$prefix/$lib/$soname" ] || fail "$(basename "$so") has no SONAME link ($soname)"
+done
+[ -e "$prefix/$lib/libquaverna_platform_heap.a" ] || [ -e "$prefix/$inc/platform/heap.h" ] &&
+  fail "the heap tracker is installed for programmers"
 
 # The manual pages format without a warning (when groff is there to say).
 if command -v groff >/dev/null; then
@@ -50,6 +66,15 @@ if command -v groff >/dev/null; then
   done
 fi
 
+# Defined names outside the namespace: only qv_/QUAVERNA_ names, what the
+# compiler makes for the namespace's classes, weak template copies, and the
+# address sanitizer's markers of our globals.
+for l in "$prefix/$lib"/libquaverna_*.so "$prefix/$lib"/libquaverna_*.a; do
+  stray=$(nm -C --defined-only "$l" 2>/dev/null | awk '$2 ~ /^[TDBRGSC]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
+    grep -Ev '^((typeinfo( name)? for |vtable for |VTT for |guard variable for |(non-)?virtual thunk to )?quaverna::|qv_|QUAVERNA_)|^(_init|_fini|_end|_edata|__bss_start)$|^__odr_asan\._ZN8quaverna' | head -5)
+  [ -z "$stray" ] || fail "$(basename "$l") defines names outside namespace quaverna: $stray"
+done
+
 # The sanitized libraries need the sanitizer run-time in every program.
 flags=()
 [ "$sanitized" = 1 ] && flags=(-fsanitize=address,undefined)
@@ -57,50 +82,84 @@ flags=()
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 
-# examples/hello, built against the installed package. A program outside the
-# prefix is told the data folder; the drawing calls then match the build
-# tree's hello call for call, the stroke-font text included.
-if cmake -S "$source/examples/hello" -B "$work/hello" -DCMAKE_PREFIX_PATH="$prefix" \
-     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="${flags[*]}" >"$work/hello.log" 2>&1 &&
-   cmake --build "$work/hello" >>"$work/hello.log" 2>&1; then
-  mkdir outside tree
-  QUAVERNA_DATA_DIR="$prefix/$data" run "$work/hello/hello" outside >/dev/null 2>outside.err ||
-    fail "the outside hello failed: $(cat outside.err)"
-  [ -s outside.err ] && fail "the outside hello complained: $(cat outside.err)"
-  run "$hello_in_tree" tree >/dev/null 2>&1 || fail "the build tree's hello failed"
-  grep -q '^lineto' outside/hello.txt 2>/dev/null || fail "the outside hello drew no lines"
-  cmp -s outside/hello.txt tree/hello.txt || fail "the outside hello drew other calls than the build tree's"
-  cmp -s outside/hello-screen.png tree/hello-screen.png || fail "the outside hello's screen differs"
-else
-  cat "$work/hello.log" >&2
-  fail "examples/hello does not build against the installed package"
-fi
-
-# pkg-config: the flags alone compile and link a program of one file.
-cat >tiny.cpp <<'CPP'
-#include <cstdio>
-#include "quaverna/drawing/bgipaint.h"
-#include "quaverna/platform/recorder.h"
-using namespace quaverna;
-int main() {
-    Recorder calls;
-    QV_Paint painter(&calls);
-    painter.zoom = loc(200, 200);  // per cent
-    painter.rectangle(1, 2, 30, 40);
-    std::fputs(calls.text().c_str(), stdout);
-    return 0;
+# Every installed header on its own after the system's graphics headers.
+hdr_flags="-I$prefix/${QV_INCLUDEDIR:-include} $(pkg-config --cflags sdl2 cairo 2>/dev/null)"
+export cxx hdr_flags
+(cd "$prefix/${QV_INCLUDEDIR:-include}" && find quaverna -name '*.h' | sort) >headers.txt
+[ -s headers.txt ] || fail "no installed headers"
+check_header() {
+  printf '#include <X11/Xlib.h>\n#include <SDL2/SDL.h>\n#include <cairo.h>\n#include <%s>\n#include <%s>\n' "$1" "$1" |
+    "$cxx" -Wall -Werror -fsyntax-only $hdr_flags -x c++ - 2>&1 | head -3 | sed "s|^|$1: |"
 }
-CPP
+export -f check_header
+header_errors=$(xargs -P 4 -I{} bash -c 'check_header "$@"' _ {} <headers.txt)
+[ -z "$header_errors" ] || fail "installed headers do not compile alone at the compiler's default level:
+$header_errors"
+# Strict C++17, all of them in one go.
+header_errors=$( (printf '#include <X11/Xlib.h>\n'; sed 's|.*|#include <&>|' headers.txt) |
+  "$cxx" -std=c++17 -Wall -Werror -fsyntax-only $hdr_flags -x c++ - 2>&1 | head -5)
+[ -z "$header_errors" ] || fail "installed headers do not compile as C++17:
+$header_errors"
+
+# No name in the headers is a macro of those headers (a namespace does not
+# shield from a macro): every identifier against every macro they define
+# beyond the C and C++ libraries' own.
+macros() { "$cxx" -dM -E $hdr_flags -x c++ - 2>/dev/null | awk '{ sub(/\(.*/, "", $2); print $2 }' | sort -u; }
+printf '#include <cstdint>\n#include <climits>\n#include <cstdio>\n#include <cstdlib>\n#include <string>\n' | macros >std-macros.txt
+printf '#include <X11/Xlib.h>\n#include <X11/Xutil.h>\n#include <SDL2/SDL.h>\n#include <cairo.h>\n' | macros |
+  comm -23 - std-macros.txt >system-macros.txt
+(cd "$prefix/${QV_INCLUDEDIR:-include}" && cat $(cat "$work/elsewhere/headers.txt")) |
+  sed -e 's://.*$::' -e '/^#/d' | grep -oE '[A-Za-z_][A-Za-z0-9_]*' | sort -u >identifiers.txt
+clashes=$(comm -12 identifiers.txt system-macros.txt | tr '\n' ' ')
+[ -z "$clashes" ] || fail "names in the installed headers that the system headers define as macros: $clashes"
+
+# The examples as outside projects: find_package ...
 export PKG_CONFIG_PATH="$prefix/$lib/pkgconfig"
-if "$cxx" -std=c++20 "${flags[@]}" tiny.cpp -o tiny $(pkg-config --cflags --libs quaverna) 2>tiny.err; then
-  run ./tiny >tiny.out 2>&1 || fail "the pkg-config program failed: $(cat tiny.out)"
-  grep -qx 'drawpoly 5 2,4 60,4 60,80 2,80 2,4 .*' tiny.out || fail "the pkg-config program did not zoom: $(cat tiny.out)"
-else
-  cat tiny.err >&2
-  fail "a program does not build with pkg-config --cflags --libs quaverna"
-fi
+for e in "${examples[@]}"; do
+  ( cmake -S "$source/examples/$e" -B "$work/cmake-$e" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="${flags[*]}" >"$work/cmake-$e.log" 2>&1 &&
+    cmake --build "$work/cmake-$e" >>"$work/cmake-$e.log" 2>&1 ) &
+done
+# ... and pkg-config, at the compiler's default language level.
+for e in "${examples[@]}"; do
+  mkdir -p "$work/pc-$e"
+  "$cxx" "${flags[@]}" "$source/examples/$e/$e.cpp" -o "$work/pc-$e/$e" \
+    $(pkg-config --cflags --libs quaverna) >"$work/pc-$e.log" 2>&1 &
+done
+wait
+for e in "${examples[@]}"; do
+  [ -x "$work/cmake-$e/$e" ] || { cat "$work/cmake-$e.log" >&2; fail "examples/$e does not build with find_package"; }
+  [ -x "$work/pc-$e/$e" ] || { cat "$work/pc-$e.log" >&2; fail "examples/$e does not build with pkg-config"; }
+done
 [ "$(pkg-config --variable=datadir quaverna)" -ef "$prefix/$data" ] ||
   fail "pkg-config's datadir is not the installed data folder"
+
+# Same pictures as the build tree's examples, byte for byte (a PDF's
+# creation time aside), and no complaint about a missing font.
+same_picture() {
+  case $1 in
+    *.pdf) cmp -s <(sed 's|/CreationDate ([^)]*)||' "$1") <(sed 's|/CreationDate ([^)]*)||' "$2") ;;
+    *) cmp -s "$1" "$2" ;;
+  esac
+}
+for e in "${examples[@]}"; do
+  mkdir -p "tree-$e"
+  run "$build/examples/$e/$e" "tree-$e" >/dev/null 2>"tree-$e.err" || fail "the build tree's $e failed: $(cat "tree-$e.err")"
+  for how in cmake pc; do
+    out="$how-$e"
+    mkdir -p "$out"
+    [ -x "$work/$how-$e/$e" ] || continue
+    run "$work/$how-$e/$e" "$out" >"$out.out" 2>"$out.err" || fail "$e ($how) failed: $(cat "$out.err")"
+    [ -s "$out.err" ] && fail "$e ($how) complained: $(cat "$out.err")"
+    for picture in "tree-$e"/*; do
+      name=$(basename "$picture")
+      same_picture "$picture" "$out/$name" || fail "$e ($how) wrote another $name than the build tree's"
+    done
+    [ -n "$(ls "$out")" ] || fail "$e ($how) wrote no pictures"
+  done
+done
+grep -q '^lineto' cmake-hello/hello.txt 2>/dev/null || fail "the outside hello drew no lines"
+grep -q 'no display' cmake-window.out || fail "the window example did not say that there is no display"
 
 # The installed dosplay finds calendar.vec and its fonts from a folder that
 # holds neither, and draws what the build tree's dosplay draws.

@@ -1,0 +1,53 @@
+#pragma once
+#include "quaverna/drawing/bgipaint.h"
+
+namespace quaverna {
+
+// Keeps a painter's drawing settings for the rest of a scope:
+//
+//     PaintSettingsGuard keep(painter);
+//     graf.show_axes(...);   // changes colour, font and justification
+//     // ... at the end of the scope they are what they were before
+//
+// Saved and put back: pen colour (palette or RGB), fill style and colour,
+// line width and style (each only if it had been set since the device was
+// attached), the fill flag, text justification, text scale and the loaded
+// stroke font. The view (zoom, scroll, mirror, rotation) is not touched.
+// Putting the settings back sends them to the device again, so a call
+// recorder lists those calls.
+class PaintSettingsGuard {
+public:
+    explicit PaintSettingsGuard(QV_Paint& painter)
+        : painter_(painter),
+          device_settings_(painter.settings()),
+          font_(BGI_Font::current_font()),
+          fill_(painter.fill),
+          hjust_(painter.hjust),
+          vjust_(painter.vjust),
+          mult_x_(painter.mult_x),
+          mult_y_(painter.mult_y),
+          div_x_(painter.div_x),
+          div_y_(painter.div_y) {}
+    ~PaintSettingsGuard() {
+        painter_.apply(device_settings_);
+        BGI_Font::restore_font(font_);
+        painter_.fill = fill_;
+        painter_.hjust = hjust_;
+        painter_.vjust = vjust_;
+        painter_.mult_x = mult_x_;
+        painter_.mult_y = mult_y_;
+        painter_.div_x = div_x_;
+        painter_.div_y = div_y_;
+    }
+    PaintSettingsGuard(const PaintSettingsGuard&) = delete;
+    PaintSettingsGuard& operator=(const PaintSettingsGuard&) = delete;
+
+private:
+    QV_Paint& painter_;
+    To_Paint::Settings device_settings_;
+    BGI_Font::Saved font_;
+    int fill_, hjust_, vjust_;
+    uint8_t mult_x_, mult_y_, div_x_, div_y_;
+};
+
+}  // namespace quaverna

@@ -1,0 +1,100 @@
+#pragma once
+// The script language inside a program of one's own: run a script from a
+// file or a string onto any device, receive what it prints and the errors
+// it raises, stop it from another thread or from a callback, and read its
+// variables afterwards.
+//
+//     quaverna::Canvas canvas(640, 480);
+//     quaverna::ScriptEngine engine(&canvas);
+//     engine.on_print([](std::string_view text) { std::cout << text; });
+//     quaverna::Result r = engine.run_text("color(12)\nline(0, 0, 100, 100)\nx = 7\n");
+//     if (!r) std::cerr << r.message() << "\n";
+//     double x = engine.number("x").value_or(0);
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quaverna/fileio/result.h"
+#include "quaverna/platform/device.h"
+
+namespace quaverna {
+
+class OOPic;
+
+class ScriptEngine {
+public:
+    // One error as the interpreter reports it. line is 0 and file empty for
+    // an error outside a script file's text (a program held in a string
+    // reports its own name, empty unless given).
+    struct Error {
+        int line = 0;
+        std::string file;
+        std::string message;  // the interpreter's text, e.g. "Not a variable"
+    };
+
+    // The script draws on device (which must outlive the engine); null
+    // gives an engine that runs scripts and draws nothing.
+    explicit ScriptEngine(Device* device = nullptr);
+    ~ScriptEngine();
+    ScriptEngine(const ScriptEngine&) = delete;
+    ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+    // Receives every piece of text the script prints while a run lasts.
+    // Without it, print writes to standard output as in the player. The
+    // console is one for the whole process: while a run with a sink lasts,
+    // all console output goes to it, so runs that capture print output
+    // must not overlap; after the run the console writes to standard
+    // output again.
+    void on_print(std::function<void(std::string_view)> sink);
+    // Receives each error as it is raised (at most one per run). Called on
+    // the thread that runs the script; it may call stop().
+    void on_error(std::function<void(const Error&)> sink);
+
+    // Runs a script file (looked up like the player's scripts) or a program
+    // held in a string. Ok when it ran to its end; otherwise the failure
+    // names the file and says "line N: message". Variables stay from one
+    // run to the next; an error clears them, as the language does.
+    Result run_file(const std::string& path);
+    Result run_text(const std::string& source, const std::string& name = "");
+
+    // Asks the running script to stop before its next statement; it ends
+    // with the error "User break". Safe from any thread and from a
+    // callback. A stop asked for while no script runs stops the next run
+    // at its first statement.
+    void stop() { stop_requested_.store(true); }
+    bool stop_requested() const { return stop_requested_.load(); }
+
+    // The error of the last run, if it failed.
+    const std::optional<Error>& last_error() const { return last_error_; }
+
+    // Variables after (or before) a run; empty when there is no such
+    // variable or it has another type.
+    std::optional<double> number(std::string_view name) const;
+    std::optional<std::string> text(std::string_view name) const;
+    // Elements 1 ... n of an array.
+    std::optional<std::vector<double>> array(std::string_view name) const;
+    // Sets a variable for the next run to read; false when memory ran out.
+    bool set_number(std::string_view name, double value);
+    bool set_text(std::string_view name, std::string_view value);
+
+    // The interpreter itself, which is also the painter the script draws
+    // with (view, pen and chart settings stay from run to run). The engine's
+    // construction and runs leave drawTool and qv_error_code as they were.
+    OOPic& interpreter();
+
+private:
+    class Interpreter;
+    Result finish(bool ran);
+
+    std::unique_ptr<Interpreter> interpreter_;
+    std::function<void(std::string_view)> print_;
+    std::function<void(const Error&)> error_sink_;
+    std::optional<Error> last_error_;
+    std::atomic<bool> stop_requested_{false};
+};
+
+}  // namespace quaverna
