@@ -183,6 +183,14 @@ class Page {
   }
 }
 
+async function waitFor(test, what) {
+  const end = Date.now() + kWait;
+  while (!test()) {
+    if (Date.now() > end) throw new Error(`waited in vain for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 // ------------------------------------------------------------ page actions
 
 const inPage = {
@@ -262,6 +270,23 @@ async function main() {
       }
     }
 
+    // The downloads of the last run (graf.vec): the picture, and the call
+    // list that dosplay writes for .txt.
+    const calls = path.join(workDir, 'graf.txt');
+    check(dosplayRun(['--headless', '--save', calls, 'graf.vec'], workDir).status === 0, 'dosplay lists the calls of graf.vec');
+    const got = path.join(workDir, 'downloads');
+    await browser.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: got});
+    await page.eval(inPage.click('png'));
+    await page.eval(inPage.click('calls'));
+    const file = (n) => path.join(got, n);
+    await waitFor(() => fs.existsSync(file('graf.png')) && fs.existsSync(file('graf.txt')), 'the two downloads');
+    const shotRgba = readPng(file('graf.png'));
+    const rgba = Buffer.alloc(shotRgba.width * shotRgba.height * 4);
+    for (let i = 0; i < shotRgba.width * shotRgba.height; ++i) shotRgba.rgb.copy(rgba, 4 * i, 3 * i, 3 * i + 3);
+    comparePictures(rgba, readPng(path.join(workDir, 'graf.png')), 'the downloaded PNG');
+    check(fs.readFileSync(file('graf.txt'), 'utf8') === fs.readFileSync(calls, 'utf8'),
+          'the downloaded call list is the one dosplay writes');
+
     // An error: the script comes in through a shared link, the message is
     // the one dosplay prints, and its line is marked in the editor.
     fs.writeFileSync(path.join(workDir, 'broken.vec'), kBroken);
@@ -283,6 +308,9 @@ async function main() {
     await page.until(`document.body.dataset.state === 'running'`, 'the loop to start');
     await new Promise((r) => setTimeout(r, 500));
     check(await page.eval(`document.body.dataset.state`) === 'running', 'the endless loop still runs after 0.5 s');
+    const shownWhileRunning = await page.eval(`(() => { const c = document.getElementById('screen');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0; for (let i = 0; i < d.length; i += 4) n += d[i] | d[i + 1] | d[i + 2] ? 1 : 0; return n; })()`);
     const stopped = await page.eval(`new Promise((resolve) => {
         const t0 = performance.now();
         document.getElementById('stop').click();
@@ -290,6 +318,15 @@ async function main() {
                                                                      : setTimeout(poll, 5);
         poll(); })`);
     check(stopped < 1000, `Stop ends the loop within a second (${stopped.toFixed(0)} ms)`);
+    check(shownWhileRunning > 0, `the screen is shown while the loop runs (${shownWhileRunning} pixels drawn)`);
+
+    // Escape stops it as well, and a fresh player plays the next script.
+    await page.eval(inPage.click('play'));
+    await page.until(`document.body.dataset.state === 'running'`, 'the loop to start again');
+    for (const type of ['keyDown', 'keyUp'])
+      await page.send('Input.dispatchKeyEvent', {type, key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27});
+    await page.until(`document.body.dataset.state === 'stopped'`, 'Escape to stop the loop');
+    check(await page.eval(`document.getElementById('error').textContent`) === 'User break\n', 'a stop shows "User break"');
 
     // Saved scripts: kept over a reload, and seen by play in the next run,
     // which prints what dosplay prints with both files in its folder.
