@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser playground into one folder, to be served by any web
 # server:
-#   web/build.sh [FOLDER]        (default: build/web)
+#   web/build.sh [FOLDER]        (default: build/playground)
 #   cd FOLDER && python3 -m http.server   then open http://localhost:8000/
 #
 # Needs em++ (Debian's emscripten); the rest of the toolkit builds without
@@ -11,7 +11,7 @@
 # QV_WEB_JOBS compiles that many files at once (default 2).
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
-OUT=$(mkdir -p "${1:-$SRC/build/web}" && cd "${1:-$SRC/build/web}" && pwd)
+OUT=$(mkdir -p "${1:-$SRC/build/playground}" && cd "${1:-$SRC/build/playground}" && pwd)
 JOBS=${QV_WEB_JOBS:-2}
 # Objects and the include link stay beside the page, not in what is served.
 OBJ="$OUT-obj"

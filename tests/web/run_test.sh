@@ -14,15 +14,15 @@ for tool in em++ chromium-headless-shell node python3; do
 done
 
 # Few jobs: the other tests run beside this one.
-log="$build/web-build.log"
-if ! QV_WEB_JOBS=2 "$src/web/build.sh" "$build/web" >"$log" 2>&1; then
+log="$build/playground-build.log"
+if ! QV_WEB_JOBS=2 "$src/web/build.sh" "$build/playground" >"$log" 2>&1; then
   cat "$log"
   echo "the page did not build"
   exit 1
 fi
 
-work=$(mktemp -d "$build/web-test.XXXXXX")
-node "$src/tests/web/playground_test.js" "$build/web" "$dosplay" "$work"
+work=$(mktemp -d "$build/playground-test.XXXXXX")
+node "$src/tests/web/playground_test.js" "$build/playground" "$dosplay" "$work"
 status=$?
 [ $status -eq 0 ] && rm -rf "$work"
 exit $status
