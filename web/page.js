@@ -215,7 +215,15 @@ function startWorker() {
   worker.onmessage = (e) => onWorker(e.data);
   worker.onerror = (e) => {
     e.preventDefault();
-    setState('failed', 'The player failed: ' + (e.message || 'it could not start'));
+    if (!ready) {
+      setState('failed', 'The player could not start: ' + (e.message || 'no reason given'));
+      return;
+    }
+    // A player that failed inside a run cannot be trusted with the next.
+    worker.terminate();
+    showError(`The player failed: ${e.message || 'no reason given'}\n`);
+    setState('failed', `${runName} ended the player; a fresh one is starting.`);
+    startWorker();
   };
 }
 
@@ -249,8 +257,14 @@ function onWorker(m) {
 
 let runName = '';
 
+// An endless print loop must not fill the page's memory: the pane keeps
+// the last part of the output.
+const kOutputKept = 200000;
+
 function appendOutput(text) {
-  if (text) ui.output.textContent += text;
+  if (!text) return;
+  const all = ui.output.textContent + text;
+  ui.output.textContent = all.length > kOutputKept ? all.slice(all.length - kOutputKept) : all;
   ui.output.scrollTop = ui.output.scrollHeight;
 }
 

@@ -134,8 +134,12 @@ class Browser {
     return new Promise((resolve, reject) => this.waiting.set(id, {resolve, reject}));
   }
 
+  // Waits for the end, so that the profile folder is no longer written.
   close() {
+    if (this.proc.exitCode !== null || this.proc.signalCode !== null) return Promise.resolve();
+    const ended = new Promise((resolve) => this.proc.once('exit', resolve));
     this.proc.kill();
+    return ended;
   }
 }
 
@@ -255,7 +259,14 @@ async function main() {
     await page.send('Page.enable');
     await page.open(`${origin}/index.html`);
 
-    for (const name of ['calendar.vec', 'graf.vec']) {
+    // Every script of the menu draws and prints what dosplay does; graf.vec
+    // comes last, for the downloads below.
+    const packed = await page.eval(`[...document.getElementById('menu').options]
+        .map((o) => o.value).filter((v) => v.startsWith('packed:')).map((v) => v.slice(7))`);
+    check(packed.includes('calendar.vec') && packed.includes('graf.vec') && packed.length > 2,
+          `the menu holds the demo and example scripts: ${packed.join(' ')}`);
+    packed.sort((a, b) => (a === 'graf.vec') - (b === 'graf.vec'));
+    for (const name of packed) {
       const png = path.join(workDir, name.replace('.vec', '.png'));
       const native = dosplayRun(['--headless', '--save', png, name], workDir);
       if (!check(native.status === 0, `dosplay plays ${name}`)) continue;
@@ -264,6 +275,9 @@ async function main() {
       check(await page.eval(`document.body.dataset.state`) === 'done', `${name} runs to its end in the page`);
       const rgba = Buffer.from(await page.eval(inPage.canvasBase64), 'base64');
       comparePictures(rgba, readPng(png), name);
+      const printed = await page.eval(`document.getElementById('output').textContent`);
+      check(printed === native.out, `${name} prints what dosplay prints` +
+            (printed === native.out ? '' : `: ${JSON.stringify(printed)} (dosplay: ${JSON.stringify(native.out)})`));
       if (name === 'calendar.vec' && screenshot) {
         const shot = await page.send('Page.captureScreenshot', {format: 'png'});
         fs.writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
@@ -286,6 +300,18 @@ async function main() {
     comparePictures(rgba, readPng(path.join(workDir, 'graf.png')), 'the downloaded PNG');
     check(fs.readFileSync(file('graf.txt'), 'utf8') === fs.readFileSync(calls, 'utf8'),
           'the downloaded call list is the one dosplay writes');
+
+    // input reads the lines given before Play, as dosplay reads its
+    // standard input.
+    const kAsk = 'who = ""\nage = 0\ninput "Name? ", who\ninput "Age? ", age\nprint "Hello ", who, " ", age;\nend\n';
+    fs.writeFileSync(path.join(workDir, 'ask.vec'), kAsk);
+    const asked = execFileSync(dosplay, ['--headless', 'ask.vec'], {cwd: workDir, input: 'Ada\n36\n', encoding: 'utf8', stdio: 'pipe'});
+    await page.eval(inPage.type('ask.vec', kAsk));
+    await page.eval(`document.getElementById('input').value = 'Ada\\n36'`);
+    await play(page);
+    const answered = await page.eval(`document.getElementById('output').textContent`);
+    check(answered === asked, `input reads the given lines: ${JSON.stringify(answered)} (dosplay: ${JSON.stringify(asked)})`);
+    await page.eval(`document.getElementById('input').value = ''`);
 
     // An error: the script comes in through a shared link, the message is
     // the one dosplay prints, and its line is marked in the editor.
@@ -351,14 +377,17 @@ async function main() {
     check(page.requests.length > 0 && outside.length === 0, `the page loads only from its folder ${outside.join(' ')}`);
     check(page.problems.length === 0, `no script error in the page ${page.problems.join('; ')}`);
   } finally {
-    browser.close();
     server.kill();
+    await browser.close();
   }
   console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
   process.exit(failures ? 1 : 0);
 }
 
-main().catch((e) => {
-  console.log(`FAIL ${e.message}`);
-  process.exit(1);
-});
+if (require.main === module) {
+  main().catch((e) => {
+    console.log(`FAIL ${e.message}`);
+    process.exit(1);
+  });
+}
+module.exports = {Browser, Page, serve, inPage, play};
