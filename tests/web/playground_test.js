@@ -328,6 +328,17 @@ async function main() {
     check(await page.eval(`(document.querySelector('#gutter .error') || {}).textContent`) === '3',
           'the error line is marked in the editor');
 
+    // The Share button's link brings back the same name and text, whatever
+    // the characters.
+    const kOdd = 'print "a+b/c=d & e?f#g ü €";\n\n  end\n';
+    await page.eval(inPage.type('odd name.vec', kOdd));
+    await page.eval(inPage.click('share'));
+    const shared = await page.eval('location.href');
+    await page.open(shared);
+    check(await page.eval(`document.getElementById('text').value`) === kOdd &&
+          await page.eval(`document.getElementById('name').value`) === 'odd name.vec',
+          'the Share button\'s link holds the name and the text');
+
     // Stop ends an endless loop at once, and the next run plays.
     await page.eval(inPage.type('endless.vec', kEndless));
     await page.eval(inPage.click('play'));
