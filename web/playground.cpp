@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/common/tee_device.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
@@ -33,39 +34,29 @@ namespace {
 
 // Drawing calls kept for the call-list download. An endless drawing loop
 // would otherwise fill the memory; past this the list is marked cut.
-constexpr size_t kMaxRecordedCalls = 500000;
+constexpr size_t kMaxRecordedCalls = 200000;
 // How often the worker is shown the screen while a script runs.
 constexpr double kFrameMilliseconds = 100;
 
-// The screen, with every call also kept until the list is full. The
-// setters always reach the recorder, so the calls kept carry their pen.
-class RecordedScreen : public Device {
+// The calls of a run, up to a limit: the pen settings always, the drawing
+// calls until the list is full.
+class CappedRecorder : public Recorder {
 public:
-    RecordedScreen(Screen16& screen, Recorder& calls) : s_(screen), r_(calls) {}
-
     bool cut() const { return cut_; }
 
-    void moveto(int x, int y) override { s_.moveto(x, y); if (room()) r_.moveto(x, y); }
-    void lineto(int x, int y) override { s_.lineto(x, y); if (room()) r_.lineto(x, y); }
-    void drawpoly(int n, const int* p) override { s_.drawpoly(n, p); if (room()) r_.drawpoly(n, p); }
-    void fillpoly(int n, const int* p) override { s_.fillpoly(n, p); if (room()) r_.fillpoly(n, p); }
-    void putpixel(int x, int y) override { s_.putpixel(x, y); if (room()) r_.putpixel(x, y); }
-    int getx() override { return s_.getx(); }
-    int gety() override { return s_.gety(); }
-    void setcolor(int i) override { s_.setcolor(i), r_.setcolor(i); }
-    void setcolor_RGB(int r, int g, int b) override { s_.setcolor_RGB(r, g, b), r_.setcolor_RGB(r, g, b); }
-    void setfillstyle(int style, int i) override { s_.setfillstyle(style, i), r_.setfillstyle(style, i); }
-    void setlinestyle(int w, int style) override { s_.setlinestyle(w, style), r_.setlinestyle(w, style); }
+    void moveto(int x, int y) override { if (room()) Recorder::moveto(x, y); }
+    void lineto(int x, int y) override { if (room()) Recorder::lineto(x, y); }
+    void drawpoly(int n, const int* p) override { if (room()) Recorder::drawpoly(n, p); }
+    void fillpoly(int n, const int* p) override { if (room()) Recorder::fillpoly(n, p); }
+    void putpixel(int x, int y) override { if (room()) Recorder::putpixel(x, y); }
 
 private:
     bool room() {
-        if (r_.calls().size() < kMaxRecordedCalls) return true;
+        if (calls().size() < kMaxRecordedCalls) return true;
         cut_ = true;
         return false;
     }
 
-    Screen16& s_;
-    Recorder& r_;
     bool cut_ = false;
 };
 
@@ -76,37 +67,9 @@ public:
     int read_key(bool) override { return -1; }
 };
 
-// The interpreter of one run: shows the screen and the console output to
-// the worker now and then, and keeps the messages.
-class WebPlayer : public OOPic {
-public:
-    WebPlayer(Device* device, const Screen16& screen) : OOPic(device), screen_(screen) {}
-
-    void terminate() override {
-        if ((++statements_ & 1023) != 0) return;
-        const double now = emscripten_get_now();
-        if (now - last_frame_ < kFrameMilliseconds) return;
-        last_frame_ = now;
-        show_progress(screen_);
-    }
-
-    // Kept apart from the console output: the page shows it under it.
-    void error_report(const char* message) override { messages += message; }
-
-    static void show_progress(const Screen16& screen);
-
-    std::string messages;
-
-private:
-    const Screen16& screen_;
-    uint32_t statements_ = 0;
-    double last_frame_ = emscripten_get_now();
-};
-
 struct Run {
     Screen16 screen;
-    Recorder calls;
-    bool cut = false;
+    CappedRecorder calls;
     bool ok = false;
     std::string messages;
     std::string output;  // console output not yet handed to the worker
@@ -118,10 +81,35 @@ struct Run {
 Run g_run;
 NoKeys g_no_keys;
 
-void WebPlayer::show_progress(const Screen16& screen) {
-    EM_ASM({ Module.onProgress($0, $1, $2); }, screen.pixels(), g_run.output.data(), g_run.output.size());
+// Hands the screen and the console output so far to the worker.
+void show_progress() {
+    EM_ASM({ Module.onProgress($0, $1, $2); }, g_run.screen.pixels(), g_run.output.data(), g_run.output.size());
     g_run.output.clear();
 }
+
+// The interpreter of one run: shows its progress now and then, and keeps
+// the messages.
+class WebPlayer : public OOPic {
+public:
+    using OOPic::OOPic;
+
+    void terminate() override {
+        if ((++statements_ & 1023) != 0) return;
+        const double now = emscripten_get_now();
+        if (now - last_frame_ < kFrameMilliseconds) return;
+        last_frame_ = now;
+        show_progress();
+    }
+
+    // Kept apart from the console output: the page shows it under it.
+    void error_report(const char* message) override { messages += message; }
+
+    std::string messages;
+
+private:
+    uint32_t statements_ = 0;
+    double last_frame_ = emscripten_get_now();
+};
 
 bool next_input_line(std::string& line) {
     const std::string& in = g_run.input;
@@ -153,17 +141,16 @@ extern "C" {
 // that `input` statements read. Returns 1 when it ran without an error.
 EMSCRIPTEN_KEEPALIVE int qv_play(const char* name, const char* input) {
     g_run.screen.initgraph();
-    g_run.calls = Recorder();
+    g_run.calls = CappedRecorder();
     g_run.output.clear();
     g_run.input = input;
     g_run.input_at = 0;
     {
-        RecordedScreen both(g_run.screen, g_run.calls);
-        auto pic = std::make_unique<WebPlayer>(&both, g_run.screen);
+        TeeDevice both(g_run.screen, g_run.calls);
+        auto pic = std::make_unique<WebPlayer>(&both);
         std::optional<std::string> program = pic->load_program(find_data_file(name));
         g_run.ok = program && pic->basic(std::move(*program)) == 1;
         g_run.messages = std::move(pic->messages);
-        g_run.cut = both.cut();
     }
     g_run.call_text.clear();
     return g_run.ok ? 1 : 0;
@@ -189,7 +176,7 @@ EMSCRIPTEN_KEEPALIVE const char* qv_messages() { return g_run.messages.c_str(); 
 EMSCRIPTEN_KEEPALIVE const char* qv_calls() {
     if (g_run.call_text.empty()) {
         g_run.call_text = g_run.calls.text();
-        if (g_run.cut) g_run.call_text += "# cut: more calls than the list holds\n";
+        if (g_run.calls.cut()) g_run.call_text += "# cut: more calls than the list holds\n";
     }
     return g_run.call_text.c_str();
 }

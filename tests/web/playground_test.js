@@ -301,6 +301,15 @@ async function main() {
     check(fs.readFileSync(file('graf.txt'), 'utf8') === fs.readFileSync(calls, 'utf8'),
           'the downloaded call list is the one dosplay writes');
 
+    // A run of more calls than the list keeps: the list ends where it is cut, and says so.
+    await page.eval(inPage.type('many.vec', 'for i = 1 to 200010\n  line(0, 0, 10, i % 400)\nnext\nend\n'));
+    await play(page);
+    await page.eval(inPage.click('calls'));
+    await waitFor(() => fs.existsSync(file('many.txt')), 'the call list of many.vec');
+    const many = fs.readFileSync(file('many.txt'), 'utf8').split('\n');
+    check(many.length === 200002 && many[200000].startsWith('# cut') && many[199999].startsWith('lineto 10 '),
+          `the call list of a long run is cut at 200000 calls (${many.length - 1} lines, the last ${JSON.stringify(many[many.length - 2])})`);
+
     // input reads the lines given before Play, as dosplay reads its
     // standard input.
     const kAsk = 'who = ""\nage = 0\ninput "Name? ", who\ninput "Age? ", age\nprint "Hello ", who, " ", age;\nend\n';
