@@ -97,7 +97,9 @@ class Browser {
   constructor() {
     const flags = ['--remote-debugging-pipe', '--headless', '--no-first-run', '--hide-scrollbars',
                    '--window-size=1320,760', `--user-data-dir=${path.join(workDir, 'profile')}`,
-                   '--disable-background-networking', '--disable-component-update'];
+                   '--disable-background-networking', '--disable-component-update',
+                   // Containers often have a small /dev/shm, which crashes the renderer.
+                   '--disable-dev-shm-usage'];
     // The sandbox cannot start as root; an ordinary user keeps it.
     if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
     this.proc = spawn('chromium-headless-shell', flags, {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']});
@@ -131,7 +133,14 @@ class Browser {
   send(method, params = {}, sessionId = undefined) {
     const id = this.next++;
     this.out.write(JSON.stringify({id, method, params, sessionId}) + '\0');
-    return new Promise((resolve, reject) => this.waiting.set(id, {resolve, reject}));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiting.delete(id);
+        reject(new Error(`the browser did not answer ${method}`));
+      }, kWait);
+      this.waiting.set(id, {resolve: (v) => (clearTimeout(timer), resolve(v)),
+                            reject: (e) => (clearTimeout(timer), reject(e))});
+    });
   }
 
   // Waits for the end, so that the profile folder is no longer written.
