@@ -15,6 +15,7 @@ PACKAGES=(
   netpbm imagemagick
   xvfb xdotool x11-apps
   clang libclang-rt-dev
+  emscripten chromium-headless-shell
 )
 
 install_packages() {

@@ -5,7 +5,7 @@
 namespace quaverna {
 
 // Integer sines of whole degrees, in thousandths, for the painter's rotations
-// and ellipses: no floating point is used once the table is built.
+// and ellipses: the same integers on every processor, no floating point.
 constexpr int32_t kSinScale = 1000;  // table values are sin x 1000
 
 class Trigonometry {

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the browser playground and drives it in headless Chromium against
+# dosplay's pictures. Where the compiler or the browser is missing it says
+# so and ends with 77, which ctest shows as skipped.
+#   run_test.sh SOURCE_DIR BUILD_DIR DOSPLAY
+set -uo pipefail
+src=$1 build=$2 dosplay=$3
+
+for tool in em++ chromium-headless-shell node python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (build.sh installs emscripten and chromium-headless-shell)"
+    exit 77
+  fi
+done
+
+# Few jobs: the other tests run beside this one.
+log="$build/playground-build.log"
+if ! QV_WEB_JOBS=2 "$src/web/build.sh" "$build/playground" >"$log" 2>&1; then
+  cat "$log"
+  echo "the page did not build"
+  exit 1
+fi
+
+work=$(mktemp -d "$build/playground-test.XXXXXX")
+node "$src/tests/web/playground_test.js" "$build/playground" "$dosplay" "$work"
+status=$?
+[ $status -eq 0 ] && rm -rf "$work"
+exit $status

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the browser playground into one folder, to be served by any web
+# server:
+#   web/build.sh [FOLDER]        (default: build/playground)
+#   cd FOLDER && python3 -m http.server   then open http://localhost:8000/
+#
+# Needs em++ (Debian's emscripten); the rest of the toolkit builds without
+# it. The interpreter, the graphics statements, the painter, the fonts and
+# the 16-colour screen are compiled from their folders as they stand, with
+# no window, canvas or picture files (no SDL2, cairo or libpng here).
+# QV_WEB_JOBS compiles that many files at once (default 2).
+set -euo pipefail
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+OUT=$(mkdir -p "${1:-$SRC/build/playground}" && cd "${1:-$SRC/build/playground}" && pwd)
+JOBS=${QV_WEB_JOBS:-2}
+# Objects and the include link stay beside the page, not in what is served.
+OBJ="$OUT-obj"
+
+if ! command -v em++ >/dev/null; then
+  echo "web/build.sh: em++ is not installed (Debian package emscripten)" >&2
+  exit 1
+fi
+# Debian's em++ finds its JavaScript tools only through this.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+mkdir -p "$OBJ/include"
+ln -sfn "$SRC" "$OBJ/include/quaverna"
+
+version=$(sed -n 's/^project(quaverna VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLists.txt")
+
+# Whole folders, whatever their files are called; of the platform stand-ins
+# every one but the heap tracker and those that need a window or cairo.
+sources=()
+for dir in fileio drawing charts script gfxscript; do
+  while IFS= read -r f; do sources+=("$f"); done < <(find "$SRC/$dir" -name '*.cpp' | sort)
+done
+while IFS= read -r f; do
+  case "$(basename "$f")" in heap*) continue ;; esac
+  grep -qE '#include *[<"](SDL|cairo|png)' "$f" && continue
+  sources+=("$f")
+done < <(find "$SRC/platform" -maxdepth 1 -name '*.cpp' | sort)
+sources+=("$SRC/web/playground.cpp")
+
+CXXFLAGS=(-std=c++20 -O2 -fexceptions -Wall -Wextra -I"$OBJ/include" -I"$SRC"
+          -DQV_SOURCE_DATA_DIR='"/data"' -DQV_VERSION="\"$version\"")
+
+# An object is rebuilt when it is missing or older than a file it was built from.
+stale() {  # stale OBJECT DEPFILE
+  [ -f "$1" ] && [ -f "$2" ] || return 0
+  local f
+  for f in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$2"); do
+    [ "$f" -nt "$1" ] && return 0
+  done
+  return 1
+}
+
+objects=()
+todo=()
+for f in "${sources[@]}"; do
+  rel=${f#"$SRC/"}
+  o="$OBJ/${rel//\//_}.o"
+  objects+=("$o")
+  stale "$o" "${o%.o}.d" && todo+=("$f" "$o")
+done
+# Objects of files that are gone must not be linked in by a later glob.
+for o in "$OBJ"/*.o; do
+  [ -e "$o" ] || continue
+  [[ " ${objects[*]} " == *" $o "* ]] || rm -f "$o" "${o%.o}.d"
+done
+
+# A failed compile leaves no object behind, which is how it is noticed.
+for ((i = 0; i < ${#todo[@]}; i += 2)); do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+  f=${todo[i]} o=${todo[i + 1]}
+  rm -f "$o"
+  echo "em++ ${f#"$SRC/"}"
+  em++ "${CXXFLAGS[@]}" -MMD -c "$f" -o "$o" &
+done
+wait
+for o in "${objects[@]}"; do
+  [ -f "$o" ] || { echo "web/build.sh: the compile of ${o##*/} failed" >&2; exit 1; }
+done
+
+embed=(--embed-file "$SRC/fonts@/data/fonts"
+       --embed-file "$SRC/scripts/calendar.vec@/play/calendar.vec"
+       --embed-file "$SRC/scripts/graf.vec@/play/graf.vec")
+for f in "$SRC"/scripts/examples/*.vec; do
+  embed+=(--embed-file "$f@/play/$(basename "$f")")
+done
+
+exports=_main,_qv_play,_qv_pixels,_qv_width,_qv_height,_qv_palette,_qv_take_output,_qv_messages,_qv_calls
+em++ "${objects[@]}" -o "$OUT/player.js" -O2 -fexceptions \
+  -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1 \
+  -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall \
+  "${embed[@]}"
+
+cp "$SRC"/web/index.html "$SRC"/web/playground.css "$SRC"/web/page.js "$SRC"/web/worker.js "$OUT/"
+echo "web/build.sh: the page is in $OUT (serve it, then open index.html)"

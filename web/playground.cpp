@@ -1,0 +1,184 @@
+// The script player of the browser page, built for WebAssembly and run in a
+// Web Worker (web/worker.js). It plays a script as dosplay does: a fresh
+// 16-colour screen, a new interpreter, the named file loaded from the
+// current folder and played. The worker reads the screen's palette indices
+// straight from memory.
+//
+// The in-memory file system holds the current folder /play (the demo and
+// example scripts, the user's saved scripts, whatever scripts write) and
+// /data/fonts. A worker cannot be reached while a script runs, so `input`
+// reads lines given before the run, and stopping is the page's business: it
+// ends the worker. Nothing here waits.
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apps/common/tee_device.h"
+#include "quaverna/gfxscript/oopic.h"
+#include "quaverna/platform/console.h"
+#include "quaverna/platform/datafile.h"
+#include "quaverna/platform/keys.h"
+#include "quaverna/platform/recorder.h"
+#include "quaverna/platform/screen16.h"
+
+using namespace quaverna;
+
+namespace {
+
+// Drawing calls kept for the call-list download. An endless drawing loop
+// would otherwise fill the memory; past this the list is marked cut.
+constexpr size_t kMaxRecordedCalls = 200000;
+// How often the worker is shown the screen while a script runs.
+constexpr double kFrameMilliseconds = 100;
+
+// The calls of a run, up to a limit: the pen settings always, the drawing
+// calls until the list is full.
+class CappedRecorder : public Recorder {
+public:
+    bool cut() const { return cut_; }
+
+    void moveto(int x, int y) override { if (room()) Recorder::moveto(x, y); }
+    void lineto(int x, int y) override { if (room()) Recorder::lineto(x, y); }
+    void drawpoly(int n, const int* p) override { if (room()) Recorder::drawpoly(n, p); }
+    void fillpoly(int n, const int* p) override { if (room()) Recorder::fillpoly(n, p); }
+    void putpixel(int x, int y) override { if (room()) Recorder::putpixel(x, y); }
+
+private:
+    bool room() {
+        if (calls().size() < kMaxRecordedCalls) return true;
+        cut_ = true;
+        return false;
+    }
+
+    bool cut_ = false;
+};
+
+// No key ever waits: the console never looks for a terminal.
+class NoKeys : public KeySource {
+public:
+    bool key_waiting() override { return false; }
+    int read_key(bool) override { return -1; }
+};
+
+struct Run {
+    Screen16 screen;
+    CappedRecorder calls;
+    bool ok = false;
+    std::string messages;
+    std::string output;  // console output not yet handed to the worker
+    std::string input;   // the lines `input` reads, each ended by '\n'
+    size_t input_at = 0;
+    std::string call_text;
+};
+
+Run g_run;
+NoKeys g_no_keys;
+
+// Hands the screen and the console output so far to the worker.
+void show_progress() {
+    EM_ASM({ Module.onProgress($0, $1, $2); }, g_run.screen.pixels(), g_run.output.data(), g_run.output.size());
+    g_run.output.clear();
+}
+
+// The interpreter of one run: shows its progress now and then, and keeps
+// the messages.
+class WebPlayer : public OOPic {
+public:
+    using OOPic::OOPic;
+
+    void terminate() override {
+        if ((++statements_ & 1023) != 0) return;
+        const double now = emscripten_get_now();
+        if (now - last_frame_ < kFrameMilliseconds) return;
+        last_frame_ = now;
+        show_progress();
+    }
+
+    // Kept apart from the console output: the page shows it under it.
+    void error_report(const char* message) override { messages += message; }
+
+    std::string messages;
+
+private:
+    uint32_t statements_ = 0;
+    double last_frame_ = emscripten_get_now();
+};
+
+bool next_input_line(std::string& line) {
+    const std::string& in = g_run.input;
+    if (g_run.input_at >= in.size()) return false;
+    size_t end = in.find('\n', g_run.input_at);
+    if (end == std::string::npos) end = in.size();
+    line.assign(in, g_run.input_at, end - g_run.input_at);
+    g_run.input_at = end + 1;
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    // The in-memory file system starts with a umask that would make every
+    // new file unreadable.
+    umask(022);
+    setenv("QUAVERNA_DATA_DIR", "/data", 1);
+    chdir("/play");
+    set_console_keys(&g_no_keys);
+    set_console_sink([](std::string_view text) { g_run.output.append(text); });
+    set_console_input(next_input_line);
+    return 0;
+}
+
+extern "C" {
+
+// Plays the script file name of the current folder; input holds the lines
+// that `input` statements read. Returns 1 when it ran without an error.
+EMSCRIPTEN_KEEPALIVE int qv_play(const char* name, const char* input) {
+    g_run.screen.initgraph();
+    g_run.calls = CappedRecorder();
+    g_run.output.clear();
+    g_run.input = input;
+    g_run.input_at = 0;
+    {
+        TeeDevice both(g_run.screen, g_run.calls);
+        auto pic = std::make_unique<WebPlayer>(&both);
+        std::optional<std::string> program = pic->load_program(find_data_file(name));
+        g_run.ok = program && pic->basic(std::move(*program)) == 1;
+        g_run.messages = std::move(pic->messages);
+    }
+    g_run.call_text.clear();
+    return g_run.ok ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* qv_pixels() { return g_run.screen.pixels(); }
+EMSCRIPTEN_KEEPALIVE int qv_width() { return Screen16::kWidth; }
+EMSCRIPTEN_KEEPALIVE int qv_height() { return Screen16::kHeight; }
+// 16 colours as 0x00RRGGBB, the colours the PNG pictures use.
+EMSCRIPTEN_KEEPALIVE const uint32_t* qv_palette() { return kEgaColours; }
+
+// Console output since it was last taken, then emptied.
+EMSCRIPTEN_KEEPALIVE const char* qv_take_output() {
+    static std::string taken;
+    taken.swap(g_run.output);
+    g_run.output.clear();
+    return taken.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qv_messages() { return g_run.messages.c_str(); }
+
+// The drawing calls of the last run in the recorder's text form.
+EMSCRIPTEN_KEEPALIVE const char* qv_calls() {
+    if (g_run.call_text.empty()) {
+        g_run.call_text = g_run.calls.text();
+        if (g_run.calls.cut()) g_run.call_text += "# cut: more calls than the list holds\n";
+    }
+    return g_run.call_text.c_str();
+}
+
+}  // extern "C"
