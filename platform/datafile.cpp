@@ -84,6 +84,7 @@ std::string installed_data_dir() {
 }
 
 std::string library_data_dir() {
+#ifdef RTLD_DL_LINKMAP
     // The loader's record of the object holding this code: a shared library
     // has its path there, the program itself an empty name.
     Dl_info info{};
@@ -96,6 +97,9 @@ std::string library_data_dir() {
     const fs::path lib = fs::canonical(map->l_name, ec);
     if (ec) return {};
     return (lib.parent_path() / QV_DATA_FROM_LIB).lexically_normal().string();
+#else
+    return {};  // a loader that keeps no such record (WebAssembly): no library folder
+#endif
 }
 
 std::vector<std::string> data_search_folders(const std::string& name) {
