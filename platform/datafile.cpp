@@ -84,7 +84,7 @@ std::string installed_data_dir() {
 }
 
 std::string library_data_dir() {
-#ifdef RTLD_DL_LINKMAP
+#ifndef __EMSCRIPTEN__
     // The loader's record of the object holding this code: a shared library
     // has its path there, the program itself an empty name.
     Dl_info info{};
