@@ -1,5 +1,9 @@
 #include "monopix/pcxstrm.h"
 
+#include "quaverna/fileio/le16.h"
+#include "quaverna/fileio/pcxrow.h"
+#include "quaverna/fileio/readfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,13 +16,6 @@ namespace quaverna {
 namespace monopix {
 
 namespace {
-
-uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-void put_le16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 // The converter never starts graphics, and a screen that was never started
 // reports 0 as its largest coordinate: every written resolution is 0 + 1.
@@ -68,8 +65,8 @@ HeaderBytes header_bytes(const PcxHeader& h) {
     return b;
 }
 
-PcxStream::PcxStream(int f)
-    : buffer(new (std::nothrow) uint8_t[kStreamBufferSize]), file(f) {
+PcxStream::PcxStream(int f, size_t block_size)
+    : buffer(new (std::nothrow) uint8_t[block_size]), file(f), block(block_size) {
     if (buffer) refill();
 }
 
@@ -79,14 +76,14 @@ bool PcxStream::refill() {
     if (at_end) return false;
     ssize_t got;
     do {
-        got = ::read(file, buffer.get(), kStreamBufferSize);
+        got = ::read(file, buffer.get(), block);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         if (got < 0) sys_error = errno;
         at_end = true;
         return false;
     }
-    filled = uint16_t(got);
+    filled = size_t(got);
     return true;
 }
 
@@ -99,9 +96,9 @@ size_t PcxStream::read(uint8_t* destination, size_t n) {
     size_t done = 0;
     while (done < n) {
         if (position == filled && !refill()) break;
-        size_t take = std::min<size_t>(n - done, size_t(filled - position));
+        size_t take = std::min(n - done, filled - position);
         std::memcpy(destination + done, &buffer[position], take);
-        position = uint16_t(position + take);
+        position += take;
         done += take;
     }
     return done;
@@ -229,60 +226,29 @@ bool LineDecoder::next_line(LineImage& line) {
 }
 
 size_t encode_line(const LineImage& line, uint8_t* out) {
-    const size_t row_length = (size_t(line.width_word) + 7) / 8;
-    const uint8_t* row = line.row(0);
-    uint8_t* o = out;
-    // Without a branch on the data, which is unforeseeable in busy pictures:
-    // the second byte written is either the value after its count or a spare.
-    auto emit = [&o](size_t n, uint8_t v) {
-        const bool counted = n > 1 || (v & 0xC0) == 0xC0;
-        o[0] = counted ? uint8_t(0xC0 | n) : v;
-        o[1] = v;
-        o += 1 + counted;
-    };
-    uint8_t v = row[0];
-    size_t n = 1;
-    for (size_t i = 1; i < row_length; ++i) {
-        uint8_t c = row[i];
-        if (c == v) {
-            if (n == 63) {
-                emit(n, v);
-                n = 1;
-            } else {
-                ++n;
-            }
-        } else {
-            emit(n, v);
-            v = c;
-            n = 1;
-        }
-    }
-    emit(n, v);
-    return size_t(o - out);
+    return pcx_encode_row(line.row(0), (size_t(line.width_word) + 7) / 8, out);
 }
 
-int16_t write_all(int file, const uint8_t* data, size_t n) {
-    while (n > 0) {
-        ssize_t put = ::write(file, data, n);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return 0;
-        }
-        if (put == 0) {   // no progress and no error: treat as a full device
-            errno = ENOSPC;
-            return 0;
-        }
-        data += put;
-        n -= size_t(put);
-    }
-    return 1;
+int16_t fail_with(Outcome& why, Fault f, const Result& r) {
+    why.fault = f;
+    why.file = r.file();
+    why.sys_error = r.code();
+    why.reason = r.code() ? std::string() : r.reason();
+    return 0;
 }
 
-int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t height,
-                          bool use_template, int planes, Outcome& why,
-                          const std::string& result_name) {
+int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t width, int32_t height,
+                          bool use_template, int planes, Outcome& why) {
     if (use_template) {
-        int t = ::open(kTemplateName, O_RDONLY | O_CLOEXEC);
+        // A template that cannot be opened is no template; one that opens
+        // but is no regular file is refused rather than read as zeros or
+        // waited for.
+        Result opened;
+        int t = open_regular_file(kTemplateName, opened);
+        if (t < 0 && opened.code() == 0) {
+            fail_with(why, Fault::read_template, opened);
+            return 0;
+        }
         if (t >= 0) {
             // A template shorter than a header replaces only the bytes it has;
             // the rest stay those of the input.
@@ -316,14 +282,9 @@ int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t he
     header.v_res = kResolution;
     header.bytes_per_line = uint16_t((width + 7) >> 3);
     header.palette_info = 1;
-    if (file < 0) return 1;
+    if (file == nullptr) return 1;
     HeaderBytes bytes = header_bytes(header);
-    if (!write_all(file, bytes.data(), bytes.size())) {
-        why.fault = Fault::write_result;
-        why.sys_error = errno;
-        why.file = result_name;
-        return 0;
-    }
+    if (Result r = file->write(bytes.data(), bytes.size()); !r) return fail_with(why, Fault::write_result, r);
     return 1;
 }
 

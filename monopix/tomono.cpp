@@ -1,5 +1,7 @@
 #include "monopix/tomono.h"
 
+#include "quaverna/fileio/readfile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -132,77 +134,6 @@ int16_t fail(Outcome& why, Fault f, const std::string& file, int err = 0) {
     return 0;
 }
 
-// Where the picture goes. A regular file (or a name not yet there) is written
-// through a temporary beside it and renamed over it when complete; a device or
-// a pipe is written directly, as nothing could be renamed over it.
-class Output {
-public:
-    ~Output() {
-        if (!temp.empty()) ::unlink(temp.c_str());
-    }
-
-    int16_t open(const std::string& target, Outcome& why) {
-        name = target;
-        struct stat st;
-        if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            file.fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (file.fd < 0) return fail(why, Fault::create_result, target, errno);
-            return 1;
-        }
-        mode_t mode;
-        if (::stat(target.c_str(), &st) == 0) {
-            // Replace the file a link points to, not the link.
-            char* real = ::realpath(target.c_str(), nullptr);
-            if (!real) return fail(why, Fault::create_result, target, errno);
-            final_name = real;
-            std::free(real);
-            mode = st.st_mode & 07777;
-        } else {
-            final_name = target;
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        const size_t slash = final_name.rfind('/');
-        std::string folder = slash == std::string::npos ? std::string(".")
-                           : slash == 0                 ? std::string("/")
-                                                        : final_name.substr(0, slash);
-        std::string pattern = folder + "/.monopix-XXXXXX";
-        file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (file.fd < 0) return fail(why, Fault::create_result, target, errno);
-        temp = pattern;
-        if (::fchmod(file.fd, mode) != 0) return fail(why, Fault::create_result, target, errno);
-        return 1;
-    }
-
-    int fd() const { return file.fd; }
-
-    // Flushes to the disk and puts the picture in place; until then the old
-    // file (if any) is untouched.
-    int16_t commit(Outcome& why) {
-        if (temp.empty()) {
-            if (::close(file.release()) != 0) return fail(why, Fault::write_result, name, errno);
-            return 1;
-        }
-        if (::fsync(file.fd) != 0) return fail(why, Fault::write_result, name, errno);
-        if (::close(file.release()) != 0) return fail(why, Fault::write_result, name, errno);
-        if (::rename(temp.c_str(), final_name.c_str()) != 0)
-            return fail(why, Fault::replace_result, name, errno);
-        temp.clear();
-        const size_t slash = final_name.rfind('/');
-        Fd dir(::open(slash == std::string::npos ? "." : final_name.substr(0, slash + 1).c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.fd >= 0) ::fsync(dir.fd);   // the rename itself reaches the disk too
-        return 1;
-    }
-
-private:
-    Fd file;
-    std::string name;        // as the caller gave it, for messages
-    std::string final_name;  // what the temporary is renamed to
-    std::string temp;        // empty when writing directly, or once renamed
-};
-
 int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome& why,
                      const std::string& source) {
     if (h.planes != 4 || h.bits_per_pixel != 1) {
@@ -230,8 +161,9 @@ int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome&
 }
 
 int16_t convert(const std::string& source, const std::string& target, Outcome& why) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return fail(why, Fault::open_source, source, errno);
+    Result opened;
+    Fd in(open_regular_file(source, opened));
+    if (in.fd < 0) return fail_with(why, Fault::open_source, opened);
     PcxStream stream(in.fd);
     if (!stream.ok()) return fail(why, Fault::no_memory, source);
     PcxHeader header;
@@ -261,21 +193,24 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
         return fail(why, Fault::no_memory, source);
     }
 
-    Output out;
-    if (!out.open(target, why)) return 0;
-    if (!write_mono_header(out.fd(), header, width, height, true, 1, why, target)) return 0;
+    // A regular file is written through the safe replacement (a temporary
+    // put in place only when complete); a device or a pipe directly.
+    FileReplacement out("monopix");
+    if (Result begun = out.begin(target); !begun) return fail_with(why, Fault::create_result, begun);
+    if (!write_mono_header(&out, header, width, height, true, 1, why)) return 0;
 
     size_t gathered = 0;
+    Result written;
     auto flush = [&]() {
-        const int16_t done = write_all(out.fd(), block.data(), gathered);
+        written = out.write(block.data(), gathered);
         gathered = 0;
-        return done;
+        return bool(written);
     };
     LineDecoder decoder(stream);
     for (int32_t y = 0; y < height; ++y) {
         if (!decoder.next_line(line)) {
             // A device or a pipe still gets every line decoded before the fault.
-            if (!flush()) return fail(why, Fault::write_result, target, errno);
+            if (!flush()) return fail_with(why, Fault::write_result, written);
             if (stream.read_error()) return fail(why, Fault::read_source, source, stream.read_error());
             why.detail = y;
             why.detail2 = height;
@@ -283,10 +218,11 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
         }
         line_to_mono(line, int(y));
         gathered += encode_line(line, block.data() + gathered);
-        if (gathered >= kWriteBatch && !flush()) return fail(why, Fault::write_result, target, errno);
+        if (gathered >= kWriteBatch && !flush()) return fail_with(why, Fault::write_result, written);
     }
-    if (!flush()) return fail(why, Fault::write_result, target, errno);
-    return out.commit(why);
+    if (!flush()) return fail_with(why, Fault::write_result, written);
+    if (Result placed = out.commit(); !placed) return fail_with(why, Fault::replace_result, placed);
+    return 1;
 }
 
 }  // namespace
