@@ -123,105 +123,134 @@ int16_t read_pcx_header(PcxStream& stream, PcxHeader& header, Outcome& why) {
 
 namespace {
 
-inline void put_run(uint8_t*& dst, uint8_t v, size_t k) {
-    if (k > 8) {
-        std::memset(dst, v, k);
-    } else {
-        for (size_t i = 0; i < k; ++i) dst[i] = v;
-    }
-    dst += k;
-}
-
-// How many bytes a coded byte delivers: its count, or 1 for a literal. A
-// table, as the compiler turns the choice into a branch however it is written.
+// How many bytes a coded byte delivers: its count, or 1 for a literal.
 constexpr std::array<uint8_t, 256> kDelivers = [] {
     std::array<uint8_t, 256> t{};
     for (int b = 0; b < 256; ++b) t[size_t(b)] = uint8_t(b >= 0xC0 ? b & 0x3F : 1);
     return t;
 }();
 
-// Room a decoded pair may fill after dst: its count is at most 63.
-constexpr size_t kRunRoom = 64;
-
-// Decodes the literal or the count-and-value pair at p into dst and moves p
-// past it; returns the bytes delivered. No branch on the kind of byte, as a
-// busy picture mixes the two too finely for a prediction: 16 copies of the
-// value are stored whatever the count (the next pair writes over those past
-// the run), and only a longer run stores the rest of its 63. The byte after
-// p must be in the buffer and kRunRoom bytes free at dst.
-inline size_t decode_pair(const uint8_t*& p, uint8_t* dst) {
+// Decodes the literal or the count-and-value pair at p into dst; returns the
+// bytes delivered. No branch on the kind of byte, as a busy picture mixes
+// the two too finely for a prediction: 16 copies of the value are stored
+// whatever the count (the next pair writes over those past the run), and
+// only a longer run stores the rest of its 63. counted says whether p[0] is
+// a count; the byte after it must be readable and 64 bytes free at dst.
+inline size_t decode_pair(const uint8_t* p, size_t counted, uint8_t* dst) {
     const uint8_t b = p[0];
-    const size_t counted = size_t(b + 0x40) >> 8;   // 1 from 0xC0 up
     const size_t k = kDelivers[b];
     const uint8_t v = p[counted];
     std::memset(dst, v, 16);
-    if (k > 16) std::memset(dst + 16, v, kRunRoom - 16);
-    p += 1 + counted;
+    if (k > 16) std::memset(dst + 16, v, 48);
     return k;
 }
 
+// Where the literals and pairs start among 8 coded bytes whose count bytes
+// are the set bits of a mask, the first byte being a start; and how far the
+// next 8 begin (9 when the last start is a count whose value is the ninth).
+struct Starts {
+    uint8_t at;     // bit i: a literal or a pair starts at byte i
+    uint8_t next;
+};
+constexpr std::array<Starts, 256> kStarts = [] {
+    std::array<Starts, 256> t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned pos = 0, at = 0;
+        while (pos < 8) {
+            at |= 1u << pos;
+            pos += (m >> pos) & 1 ? 2 : 1;
+        }
+        t[m] = {uint8_t(at), uint8_t(pos)};
+    }
+    return t;
+}();
+
+// Bit i set when coded byte i of the 8 at p is a count (both top bits set).
+inline unsigned count_bytes(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    const uint64_t counts = (w & (w << 1) & 0x8080808080808080ull) >> 7;
+    return unsigned((counts * 0x0102040810204080ull) >> 56);   // gathers byte i's bit into bit i
+}
+
+// Room past the line that decoding may fill: 8 starts of up to 63 bytes each
+// past the last byte wanted, and a pair's 64 stored bytes.
+constexpr size_t kSlack = 8 * 63 + 64;
+
 }  // namespace
 
-bool LineDecoder::fill(uint8_t* dst, size_t n) {
-    while (n > 0) {
-        if (run_left > 0) {
-            const size_t k = std::min(run_left, n);
-            put_run(dst, run_value, k);
-            n -= k;
-            run_left -= k;
-            continue;
-        }
+// Decodes until `need` bytes are in the buffer. The starts of 8 coded bytes
+// come from one table look-up, so the decoding of one pair does not wait on
+// the kind of the pair before it.
+bool LineDecoder::decode(size_t need) {
+    while (have < need) {
         const uint8_t* p = stream.next();
         const uint8_t* end = stream.limit();
         if (p == end) {
             if (!stream.refill()) return false;
             continue;
         }
-        // The bulk of the row, straight into it.
-        while (n >= kRunRoom && end - p >= 2) {
-            const size_t k = decode_pair(p, dst);
-            dst += k;
-            n -= k;
-        }
-        // The row's last bytes through a scratch with room for a whole run
-        // at its end; what a run leaves over goes on into the next plane or
-        // line.
-        if (n > 0 && n < kRunRoom) {
-            uint8_t scratch[2 * kRunRoom];
-            size_t got = 0;
-            while (got < n && end - p >= 2) got += decode_pair(p, scratch + got);
-            const size_t k = std::min(got, n);
-            std::memcpy(dst, scratch, k);
-            dst += k;
-            n -= k;
-            if (got > k) {   // only the last pair can pass the end, and it is a run
-                run_left = got - k;
-                run_value = scratch[got - 1];
+        uint8_t* dst = buffer.data() + have;
+        uint8_t* const want = buffer.data() + need;
+        while (dst < want && end - p >= 9) {
+            const unsigned counts = count_bytes(p);
+            if ((counts & 0x55) == 0x55) {
+                // Four pairs, the common case of busy pictures (their values
+                // of 0xC0 and above come as pairs too): no loop to leave.
+                dst += decode_pair(p, 1, dst);
+                dst += decode_pair(p + 2, 1, dst);
+                dst += decode_pair(p + 4, 1, dst);
+                dst += decode_pair(p + 6, 1, dst);
+                p += 8;
+                continue;
             }
+            const Starts s = kStarts[counts];
+            for (unsigned at = s.at; at != 0; at &= at - 1) {
+                const unsigned i = unsigned(__builtin_ctz(at));
+                dst += decode_pair(p + i, (counts >> i) & 1, dst);
+            }
+            p += s.next;
+        }
+        while (dst < want && end - p >= 2) {
+            const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
+            dst += decode_pair(p, counted, dst);
+            p += 1 + counted;
         }
         // The block's last byte: a literal, or a count whose value opens the
         // next block.
-        if (n > 0 && end - p == 1) {
+        if (dst < want && end - p == 1) {
             const uint8_t b = *p++;
             if (b < 0xC0) {
                 *dst++ = b;
-                --n;
             } else {
                 stream.take_to(p);
-                run_value = stream.get_byte();
+                const uint8_t v = stream.get_byte();
                 if (stream.ended()) return false;
-                run_left = b & 0x3F;   // a count of 0 takes its value and delivers nothing
+                std::memset(dst, v, b & 0x3F);   // a count of 0 takes its value and delivers nothing
+                dst += b & 0x3F;
+                have = size_t(dst - buffer.data());
                 continue;
             }
         }
         stream.take_to(p);
+        have = size_t(dst - buffer.data());
     }
     return true;
 }
 
 bool LineDecoder::next_line(LineImage& line) {
-    for (int r = line.planes - 1; r >= 0; --r)
-        if (!fill(line.row(r), line.row_bytes)) return false;
+    const size_t row_bytes = line.row_bytes;
+    const size_t need = size_t(line.planes) * row_bytes;
+    if (buffer.size() < need + kSlack) buffer.resize(need + kSlack);
+    if (!decode(need)) return false;
+    for (int k = 0; k < line.planes; ++k)   // file plane k is row planes - 1 - k
+        std::memcpy(line.row(line.planes - 1 - k), buffer.data() + size_t(k) * row_bytes, row_bytes);
+    // What was decoded past this line begins the next.
+    have -= need;
+    std::memmove(buffer.data(), buffer.data() + need, have);
     return true;
 }
 

@@ -139,8 +139,9 @@ struct LineImage {
     const uint8_t* row(int r) const { return rows.data() + size_t(r) * row_bytes; }
 };
 
-// Run-length decoder of the input: runs go on across planes and lines, so it
-// keeps the unfinished run between calls.
+// Run-length decoder of the input. Runs go on across planes and lines, so
+// it decodes the data as one stream into a buffer of its own a little longer
+// than a line and keeps what it decoded past the line's end for the next.
 class LineDecoder {
 public:
     explicit LineDecoder(PcxStream& s) : stream(s) {}
@@ -148,11 +149,11 @@ public:
     bool next_line(LineImage& line);
 
 private:
-    bool fill(uint8_t* dst, size_t n);
+    bool decode(size_t need);
 
     PcxStream& stream;
-    size_t run_left = 0;
-    uint8_t run_value = 0;
+    std::vector<uint8_t> buffer;   // the line in file order, then what follows it
+    size_t have = 0;               // bytes decoded in buffer
 };
 
 // Encodes the output row at the start of row 0 into out (at least twice the

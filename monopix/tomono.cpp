@@ -2,7 +2,13 @@
 
 #include "quaverna/fileio/readfile.h"
 
+#include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -160,6 +166,84 @@ int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome&
     return 1;
 }
 
+// Decoded lines on their way from the decoding thread to the converting
+// one, in batches, through a fixed ring of them: the memory is a few batches
+// whatever the picture's height, and the threads meet once a batch.
+class LineQueue {
+public:
+    static constexpr unsigned kBatches = 4;
+    static constexpr unsigned kLinesPerBatch = 64;
+    struct Batch {
+        std::vector<LineImage> lines;
+        unsigned count = 0;
+        bool last = false;   // no batch follows: the picture's end, or the data's
+    };
+
+    // Every line shaped like `shape`; throws std::bad_alloc.
+    explicit LineQueue(const LineImage& shape) {
+        for (Batch& b : ring) b.lines.assign(kLinesPerBatch, shape);
+    }
+
+    // The decoder's side: the next batch to fill, once the converter has
+    // given it back; null when the converter gave up.
+    Batch* to_fill() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return cancelled || filled - taken < kBatches; });
+        return cancelled ? nullptr : &ring[filled % kBatches];
+    }
+    void fill_done() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++filled;
+        changed.notify_all();
+    }
+    // The converter's side.
+    Batch& to_take() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return taken < filled; });
+        return ring[taken % kBatches];
+    }
+    void take_done() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++taken;
+        changed.notify_all();
+    }
+    void cancel() {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled = true;
+        changed.notify_all();
+    }
+
+private:
+    std::array<Batch, kBatches> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t filled = 0, taken = 0;
+    bool cancelled = false;
+};
+
+// Decodes height lines into the queue; stops early at the data's end.
+void decode_lines(PcxStream& stream, int32_t height, LineQueue& queue) {
+    LineDecoder decoder(stream);
+    for (int32_t y = 0; y < height;) {
+        LineQueue::Batch* b = queue.to_fill();
+        if (b == nullptr) return;
+        b->count = 0;
+        b->last = false;
+        while (b->count < LineQueue::kLinesPerBatch && y < height) {
+            if (!decoder.next_line(b->lines[b->count])) {
+                b->last = true;
+                break;
+            }
+            ++b->count;
+            ++y;
+        }
+        if (y == height) b->last = true;
+        const bool last = b->last;
+        queue.fill_done();
+        if (last) return;
+    }
+}
+
 int16_t convert(const std::string& source, const std::string& target, Outcome& why) {
     Result opened;
     Fd in(open_regular_file(source, opened));
@@ -175,20 +259,22 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     const int32_t height = int32_t(header.y_max) - header.y_min + 1;
     if (!check_header(header, width, height, why, source)) return 0;
 
-    LineImage line;
-    line.planes = uint16_t(header.planes);
-    line.row_bytes = header.bytes_per_line;
-    line.width_word = uint16_t(((width - 1 + 8) / 8) * 8 - 1);
-    line.rows_word = 0;
+    LineImage shape;
+    shape.planes = uint16_t(header.planes);
+    shape.row_bytes = header.bytes_per_line;
+    shape.width_word = uint16_t(((width - 1 + 8) / 8) * 8 - 1);
+    shape.rows_word = 0;
     const size_t out_row = size_t(width + 7) >> 3;
     // Coded lines are gathered and written some 64 KiB at a time, as a
     // write for every line costs more than converting it. A coded line takes
     // at most twice its row.
     constexpr size_t kWriteBatch = 64 * 1024;
     std::vector<uint8_t> block;
+    std::unique_ptr<LineQueue> queue;
     try {
-        line.rows.resize(size_t(line.planes) * line.row_bytes);
+        shape.rows.resize(size_t(shape.planes) * shape.row_bytes);
         block.resize(kWriteBatch + 2 * out_row);
+        queue = std::make_unique<LineQueue>(shape);
     } catch (const std::bad_alloc&) {
         return fail(why, Fault::no_memory, source);
     }
@@ -199,6 +285,15 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     if (Result begun = out.begin(target); !begun) return fail_with(why, Fault::create_result, begun);
     if (!write_mono_header(&out, header, width, height, true, 1, why)) return 0;
 
+    // Decoding takes about as long as converting, coding and writing
+    // together, so the two halves run side by side.
+    std::thread decoding;
+    try {
+        decoding = std::thread(decode_lines, std::ref(stream), height, std::ref(*queue));
+    } catch (const std::system_error& e) {
+        why.reason = e.what();
+        return fail(why, Fault::no_memory, source);
+    }
     size_t gathered = 0;
     Result written;
     auto flush = [&]() {
@@ -206,21 +301,28 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
         gathered = 0;
         return bool(written);
     };
-    LineDecoder decoder(stream);
-    for (int32_t y = 0; y < height; ++y) {
-        if (!decoder.next_line(line)) {
-            // A device or a pipe still gets every line decoded before the fault.
-            if (!flush()) return fail_with(why, Fault::write_result, written);
-            if (stream.read_error()) return fail(why, Fault::read_source, source, stream.read_error());
-            why.detail = y;
-            why.detail2 = height;
-            return fail(why, Fault::truncated, source);
+    int32_t y = 0;
+    for (bool last = false; !last && written;) {
+        LineQueue::Batch& b = queue->to_take();
+        for (unsigned i = 0; i < b.count && written; ++i, ++y) {
+            line_to_mono(b.lines[i], int(y));
+            gathered += encode_line(b.lines[i], block.data() + gathered);
+            if (gathered >= kWriteBatch) flush();
         }
-        line_to_mono(line, int(y));
-        gathered += encode_line(line, block.data() + gathered);
-        if (gathered >= kWriteBatch && !flush()) return fail_with(why, Fault::write_result, written);
+        last = b.last;
+        queue->take_done();
     }
+    if (!written) queue->cancel();
+    decoding.join();
+    if (!written) return fail_with(why, Fault::write_result, written);
+    // A device or a pipe still gets every line decoded before a fault.
     if (!flush()) return fail_with(why, Fault::write_result, written);
+    if (y < height) {
+        if (stream.read_error()) return fail(why, Fault::read_source, source, stream.read_error());
+        why.detail = y;
+        why.detail2 = height;
+        return fail(why, Fault::truncated, source);
+    }
     if (Result placed = out.commit(); !placed) return fail_with(why, Fault::replace_result, placed);
     return 1;
 }
