@@ -97,6 +97,11 @@ int run_traced(const fs::path& dir, const std::string& name, const std::string& 
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
+        // The leak checker of a sanitizer build traces the process itself,
+        // which a process already traced cannot be.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         const std::string expr = point.empty() ? "trace=" + trace : "inject=" + point + ":signal=KILL";
         ::execlp("strace", "strace", "-f", "-qq", "-o", log.c_str(), "-e", expr.c_str(), MONOPIX_EXE,
                  name.c_str(), name.c_str(), static_cast<char*>(nullptr));
@@ -115,10 +120,18 @@ bool strace_works() {
     return std::system("strace -qq -o /dev/null -e inject=getpid:error=EPERM true >/dev/null 2>&1") == 0;
 }
 
-size_t count_lines_with(const fs::path& log, const std::string& what) {
+// How many of the traced calls named `what` the process's first thread
+// made: strace counts the calls for its injections thread by thread, and a
+// sanitizer build makes calls of its own in other threads.
+size_t count_first_thread_calls(const fs::path& log, const std::string& what) {
     std::ifstream in(log);
+    std::string first;
     size_t n = 0;
-    for (std::string line; std::getline(in, line);) n += line.find(what) != std::string::npos;
+    for (std::string line; std::getline(in, line);) {
+        const std::string pid = line.substr(0, line.find(' '));
+        if (first.empty()) first = pid;
+        n += pid == first && line.find(what) != std::string::npos;
+    }
     return n;
 }
 
@@ -149,10 +162,10 @@ TEST_F(MonopixFaults, KilledAnywhereInPlaceLeavesTheSourceWhole) {
     const std::string converted = read_all(dir / "done.pcx");
     ASSERT_GT(converted.size(), 128u);
 
-    // How many writes a whole run makes.
+    // How many writes a whole run makes in its first thread.
     const fs::path log = dir.string() + ".log";
     ASSERT_EQ(run_traced(dir, "pic.pcx", "", "write", log), 0);
-    const size_t writes = count_lines_with(log, "write(");
+    const size_t writes = count_first_thread_calls(log, " write(");
     fs::remove(log);
     ASSERT_GE(writes, 4u);
     ASSERT_EQ(read_all(dir / "pic.pcx"), converted);
