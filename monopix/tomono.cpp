@@ -2,6 +2,7 @@
 
 #include "quaverna/fileio/readfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
@@ -172,7 +173,8 @@ int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome&
 class LineQueue {
 public:
     static constexpr unsigned kBatches = 4;
-    static constexpr unsigned kLinesPerBatch = 64;
+    // A batch holds about this many bytes of decoded lines, one line at least.
+    static constexpr size_t kBatchBytes = 128 * 1024;
     struct Batch {
         std::vector<LineImage> lines;
         unsigned count = 0;
@@ -180,9 +182,12 @@ public:
     };
 
     // Every line shaped like `shape`; throws std::bad_alloc.
-    explicit LineQueue(const LineImage& shape) {
-        for (Batch& b : ring) b.lines.assign(kLinesPerBatch, shape);
+    explicit LineQueue(const LineImage& shape)
+        : lines_per_batch(unsigned(std::clamp<size_t>(kBatchBytes / std::max<size_t>(shape.rows.size(), 1), 1, 64))) {
+        for (Batch& b : ring) b.lines.assign(lines_per_batch, shape);
     }
+
+    const unsigned lines_per_batch;
 
     // The decoder's side: the next batch to fill, once the converter has
     // given it back; null when the converter gave up.
@@ -229,7 +234,7 @@ void decode_lines(PcxStream& stream, int32_t height, LineQueue& queue) {
         if (b == nullptr) return;
         b->count = 0;
         b->last = false;
-        while (b->count < LineQueue::kLinesPerBatch && y < height) {
+        while (b->count < queue.lines_per_batch && y < height) {
             if (!decoder.next_line(b->lines[b->count])) {
                 b->last = true;
                 break;
