@@ -130,61 +130,33 @@ constexpr std::array<uint8_t, 256> kDelivers = [] {
     return t;
 }();
 
-// Decodes the literal or the count-and-value pair at p into dst; returns the
-// bytes delivered. No branch on the kind of byte, as a busy picture mixes
-// the two too finely for a prediction: 16 copies of the value are stored
-// whatever the count (the next pair writes over those past the run), and
-// only a longer run stores the rest of its 63. counted says whether p[0] is
-// a count; the byte after it must be readable and 64 bytes free at dst.
-inline size_t decode_pair(const uint8_t* p, size_t counted, uint8_t* dst) {
-    const uint8_t b = p[0];
-    const size_t k = kDelivers[b];
-    const uint8_t v = p[counted];
+// Stores the run of k copies of v at dst and returns k. No branch on the
+// kind of byte, as a busy picture mixes literals and runs too finely for a
+// prediction: 16 copies are stored whatever k is (what follows writes over
+// those past the run), and only a longer run stores the rest of its 63. 64
+// bytes must be free at dst.
+inline size_t store_run(uint8_t* dst, uint8_t v, size_t k) {
     std::memset(dst, v, 16);
     if (k > 16) std::memset(dst + 16, v, 48);
     return k;
 }
 
-// Where the literals and pairs start among 8 coded bytes whose count bytes
-// are the set bits of a mask, the first byte being a start; and how far the
-// next 8 begin (9 when the last start is a count whose value is the ninth).
-struct Starts {
-    uint8_t at;     // bit i: a literal or a pair starts at byte i
-    uint8_t next;
-};
-constexpr std::array<Starts, 256> kStarts = [] {
-    std::array<Starts, 256> t{};
-    for (unsigned m = 0; m < 256; ++m) {
-        unsigned pos = 0, at = 0;
-        while (pos < 8) {
-            at |= 1u << pos;
-            pos += (m >> pos) & 1 ? 2 : 1;
-        }
-        t[m] = {uint8_t(at), uint8_t(pos)};
-    }
-    return t;
-}();
-
-// Bit i set when coded byte i of the 8 at p is a count (both top bits set).
-inline unsigned count_bytes(const uint8_t* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    const uint64_t counts = (w & (w << 1) & 0x8080808080808080ull) >> 7;
-    return unsigned((counts * 0x0102040810204080ull) >> 56);   // gathers byte i's bit into bit i
+// Decodes the literal or the count-and-value pair at p into dst; returns the
+// bytes delivered. counted says whether p[0] is a count; the byte after it
+// must be readable.
+inline size_t decode_pair(const uint8_t* p, size_t counted, uint8_t* dst) {
+    return store_run(dst, p[counted], kDelivers[p[0]]);
 }
 
-// Room past the line that decoding may fill: 8 starts of up to 63 bytes each
-// past the last byte wanted, and a pair's 64 stored bytes.
-constexpr size_t kSlack = 8 * 63 + 64;
+// Room past the line that decoding may fill: a run of up to 63 bytes that
+// begins just before the last byte wanted, and the 64 bytes a run stores.
+constexpr size_t kSlack = 2 * 64;
 
 }  // namespace
 
-// Decodes until `need` bytes are in the buffer. The starts of 8 coded bytes
-// come from one table look-up, so the decoding of one pair does not wait on
-// the kind of the pair before it.
+// Decodes until `need` bytes are in the buffer: pair after pair straight
+// into it, with no regard for plane or line ends, which only the caller
+// knows.
 bool LineDecoder::decode(size_t need) {
     while (have < need) {
         const uint8_t* p = stream.next();
@@ -195,25 +167,6 @@ bool LineDecoder::decode(size_t need) {
         }
         uint8_t* dst = buffer.data() + have;
         uint8_t* const want = buffer.data() + need;
-        while (dst < want && end - p >= 9) {
-            const unsigned counts = count_bytes(p);
-            if ((counts & 0x55) == 0x55) {
-                // Four pairs, the common case of busy pictures (their values
-                // of 0xC0 and above come as pairs too): no loop to leave.
-                dst += decode_pair(p, 1, dst);
-                dst += decode_pair(p + 2, 1, dst);
-                dst += decode_pair(p + 4, 1, dst);
-                dst += decode_pair(p + 6, 1, dst);
-                p += 8;
-                continue;
-            }
-            const Starts s = kStarts[counts];
-            for (unsigned at = s.at; at != 0; at &= at - 1) {
-                const unsigned i = unsigned(__builtin_ctz(at));
-                dst += decode_pair(p + i, (counts >> i) & 1, dst);
-            }
-            p += s.next;
-        }
         while (dst < want && end - p >= 2) {
             const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
             dst += decode_pair(p, counted, dst);
