@@ -3,6 +3,7 @@
 # as paired runs: every round times each job once, in a new random order,
 # and the ratios are the medians of the rounds' own ratios, so a machine
 # busy with other work shifts all jobs of a round alike.
+#   - monopix writing to /dev/null, where nothing is flushed to the disk;
 #   - the netpbm pipeline (PCX -> PGM -> ordered-dithered PBM -> PCX), and
 #     with its result flushed to the disk as monopix flushes its own;
 #   - cat to /dev/null, the floor of reading the file;
@@ -35,6 +36,7 @@ ${CXX:-c++} -O2 -Wall -Wextra -o "$work/make_picture" "$here/make_picture.cpp"
 # program, so that only the job is timed.
 declare -A job=(
   [monopix]="$monopix $work/in.pcx $work/mono.pcx"
+  [monopix_stream]="$monopix $work/in.pcx /dev/null"
   [netpbm]="sh -c 'pcxtoppm $work/in.pcx 2>/dev/null | ppmtopgm | pgmtopbm -dither8 | ppmtopcx >$work/netpbm.pcx 2>/dev/null'"
   [netpbm_flushed]="sh -c 'pcxtoppm $work/in.pcx 2>/dev/null | ppmtopgm | pgmtopbm -dither8 | ppmtopcx >$work/netpbm.pcx 2>/dev/null && sync $work/netpbm.pcx'"
   [cat]="cat $work/in.pcx"
@@ -47,7 +49,7 @@ time_ns() {
   perl -MTime::HiRes=time -e 'open(STDOUT, ">", "/dev/null"); my $t = time; system(@ARGV) == 0 or exit 1;
     printf STDERR "%d\n", (time - $t) * 1e9' "$@" 2>&1
 }
-jobs=(monopix netpbm netpbm_flushed cat cp cp_flushed)
+jobs=(monopix monopix_stream netpbm netpbm_flushed cat cp cp_flushed)
 
 # Every result is a picture of the source's size before anything is timed.
 for j in "${jobs[@]}"; do time_ns "$j" >/dev/null || { echo "$j failed" >&2; exit 1; }; done
@@ -74,10 +76,13 @@ ms() { median <<<"${times[$1]}" | awk '{ printf "%8.2f ms", $1 / 1e6 }'; }
 
 echo "picture: $size x $size, $(stat -c %s "$work/in.pcx") bytes; $runs paired rounds, medians"
 printf '%-34s %s\n' "monopix (flushes its result)" "$(ms monopix)"
-printf '%-34s %s   %5.1f x monopix   (target >= 30)\n' "netpbm pipeline" "$(ms netpbm)" "$(paired netpbm monopix)"
+printf '%-34s %s   %5.2f x monopix\n' "monopix to /dev/null (no flush)" "$(ms monopix_stream)" "$(paired monopix_stream monopix)"
+printf '%-34s %s   %5.1f x monopix   (target >= 30); %5.1f x to /dev/null\n' "netpbm pipeline" "$(ms netpbm)" \
+  "$(paired netpbm monopix)" "$(paired netpbm monopix_stream)"
 printf '%-34s %s   %5.1f x monopix\n' "netpbm pipeline, flushed" "$(ms netpbm_flushed)" "$(paired netpbm_flushed monopix)"
 printf '%-34s %s   monopix takes %5.2f x\n' "cat to /dev/null" "$(ms cat)" "$(paired monopix cat)"
-printf '%-34s %s   monopix takes %5.2f x   (target <= 2.5)\n' "cp" "$(ms cp)" "$(paired monopix cp)"
+printf '%-34s %s   monopix takes %5.2f x   (target <= 2.5); to /dev/null %5.2f x\n' "cp" "$(ms cp)" \
+  "$(paired monopix cp)" "$(paired monopix_stream cp)"
 printf '%-34s %s   monopix takes %5.2f x\n' "cp, flushed" "$(ms cp_flushed)" "$(paired monopix cp_flushed)"
 
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
