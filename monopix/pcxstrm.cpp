@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <system_error>
 #include <unistd.h>
 
 namespace quaverna {
@@ -70,16 +71,85 @@ PcxStream::PcxStream(int f, size_t block_size)
     if (buffer) refill();
 }
 
+PcxStream::~PcxStream() {
+    if (!ahead) return;
+    {
+        std::lock_guard<std::mutex> lock(ahead->mutex);
+        ahead->stop = true;
+    }
+    ahead->changed.notify_all();
+    ahead->reader.join();
+}
+
+ssize_t PcxStream::read_block(uint8_t* into, int& err) {
+    ssize_t got;
+    do {
+        got = ::read(file, into, block);
+    } while (got < 0 && errno == EINTR);
+    err = got < 0 ? errno : 0;
+    return got;
+}
+
+void PcxStream::read_blocks() {
+    Ahead& a = *ahead;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(a.mutex);
+        a.changed.wait(lock, [&] { return a.wanted || a.stop; });
+        if (a.stop) return;
+        a.wanted = false;
+        lock.unlock();
+        int err = 0;
+        const ssize_t got = read_block(a.spare.get(), err);
+        lock.lock();
+        a.got = got;
+        a.err = err;
+        a.ready = true;
+        a.changed.notify_all();
+        if (got <= 0) return;   // the end of the data, or an error: nothing more to read
+    }
+}
+
+bool PcxStream::read_ahead() {
+    if (!buffer || ahead || at_end) return false;
+    auto a = std::make_unique<Ahead>();
+    a->spare.reset(new (std::nothrow) uint8_t[block]);
+    if (!a->spare) return false;
+    a->wanted = true;
+    ahead = std::move(a);
+    try {
+        ahead->reader = std::thread(&PcxStream::read_blocks, this);
+    } catch (const std::system_error&) {
+        ahead.reset();
+        return false;
+    }
+    return true;
+}
+
 bool PcxStream::refill() {
     position = 0;
     filled = 0;
     if (at_end) return false;
     ssize_t got;
-    do {
-        got = ::read(file, buffer.get(), block);
-    } while (got < 0 && errno == EINTR);
+    int err = 0;
+    if (ahead) {
+        // Take the block read meanwhile, and have the next one read into
+        // the buffer just finished with.
+        Ahead& a = *ahead;
+        std::unique_lock<std::mutex> lock(a.mutex);
+        a.changed.wait(lock, [&] { return a.ready; });
+        a.ready = false;
+        got = a.got;
+        err = a.err;
+        buffer.swap(a.spare);
+        if (got > 0) {
+            a.wanted = true;
+            a.changed.notify_all();
+        }
+    } else {
+        got = read_block(buffer.get(), err);
+    }
     if (got <= 0) {
-        if (got < 0) sys_error = errno;
+        if (got < 0) sys_error = err;
         at_end = true;
         return false;
     }

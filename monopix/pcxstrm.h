@@ -7,10 +7,14 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/types.h>
+#include <thread>
 #include <vector>
 
 #include "quaverna/fileio/replace.h"
@@ -84,6 +88,7 @@ HeaderBytes header_bytes(const PcxHeader& h);
 class PcxStream {
 public:
     explicit PcxStream(int file, size_t block = kStreamBufferSize);
+    ~PcxStream();
     PcxStream(const PcxStream&) = delete;
     PcxStream& operator=(const PcxStream&) = delete;
 
@@ -108,8 +113,27 @@ public:
     // Reads the next block; false at the end of the data.
     bool refill();
 
+    // From now on a thread of the stream reads each next block while the
+    // one before is being decoded; false, and blocks read as before, when
+    // no thread or buffer could be had.
+    bool read_ahead();
+
 private:
     uint8_t refill_and_get();
+    ssize_t read_block(uint8_t* into, int& err);
+    void read_blocks();
+
+    // The block being read ahead, handed over by refill.
+    struct Ahead {
+        std::unique_ptr<uint8_t[]> spare;
+        std::thread reader;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool wanted = false, ready = false, stop = false;
+        ssize_t got = 0;
+        int err = 0;
+    };
+    std::unique_ptr<Ahead> ahead;
 
     std::unique_ptr<uint8_t[]> buffer;
     size_t position = 0;     // next byte to deliver, 0 to block

@@ -263,6 +263,10 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     const int32_t width = int32_t(header.x_max) - header.x_min + 1;
     const int32_t height = int32_t(header.y_max) - header.y_min + 1;
     if (!check_header(header, width, height, why, source)) return 0;
+    // The system's copy of each block costs the decoder a tenth of its time:
+    // a thread of the stream reads the next block meanwhile (without one,
+    // the decoder reads for itself).
+    stream.read_ahead();
 
     LineImage shape;
     shape.planes = uint16_t(header.planes);

@@ -32,20 +32,27 @@ Bytes counting(size_t n) {
 }
 
 TEST(PcxStream, DeliversEveryByteOnceAcrossRefillsAndSeesTheEnd) {
-    const Bytes data = counting(2 * kStreamBufferSize + 300);
-    Source src(data);
-    PcxStream s(src.fd);
-    ASSERT_TRUE(s.ok());
-    Bytes got(130);
-    ASSERT_EQ(s.read(got.data(), got.size()), got.size());
-    for (size_t i = got.size(); i < data.size(); ++i) got.push_back(s.get_byte());
-    EXPECT_EQ(got, data);
-    EXPECT_FALSE(s.ended());
-    // A short last block must not be topped up with bytes of the block before.
-    EXPECT_EQ(s.get_byte(), 0);
-    EXPECT_TRUE(s.ended());
-    uint8_t more[4];
-    EXPECT_EQ(s.read(more, 4), 0u);
+    // Reading each block itself, and with its thread reading ahead.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+        const Bytes data = counting(2 * kStreamBufferSize + 300);
+        Source src(data);
+        PcxStream s(src.fd);
+        ASSERT_TRUE(s.ok());
+        if (ahead) {
+            ASSERT_TRUE(s.read_ahead());
+        }
+        Bytes got(130);
+        ASSERT_EQ(s.read(got.data(), got.size()), got.size());
+        for (size_t i = got.size(); i < data.size(); ++i) got.push_back(s.get_byte());
+        EXPECT_EQ(got, data);
+        EXPECT_FALSE(s.ended());
+        // A short last block must not be topped up with bytes of the block before.
+        EXPECT_EQ(s.get_byte(), 0);
+        EXPECT_TRUE(s.ended());
+        uint8_t more[4];
+        EXPECT_EQ(s.read(more, 4), 0u);
+    }
 }
 
 TEST(PcxStream, ReadSpanningSeveralBlocks) {
