@@ -13,6 +13,7 @@ PACKAGES=(
   libcairo2-dev libpng-dev libsdl2-dev
   hershey-fonts-data
   netpbm imagemagick
+  strace
   xvfb xdotool x11-apps
   clang libclang-rt-dev
   emscripten chromium-headless-shell

@@ -5,7 +5,9 @@
 namespace quaverna {
 
 Result Result::from_errno(std::string file, int err) {
-    return failure(std::move(file), std::strerror(err));
+    Result r = failure(std::move(file), std::strerror(err));
+    r.code_ = err;
+    return r;
 }
 
 std::string Result::message() const {

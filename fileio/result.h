@@ -24,6 +24,8 @@ public:
     explicit operator bool() const { return ok_; }
     const std::string& file() const { return file_; }
     const std::string& reason() const { return reason_; }
+    // The errno value of a failure made by from_errno, 0 otherwise.
+    int code() const { return code_; }
     // "file: reason", or the reason alone when no file is concerned; empty
     // on success.
     std::string message() const;
@@ -32,6 +34,7 @@ private:
     bool ok_ = true;
     std::string file_;
     std::string reason_;
+    int code_ = 0;
 };
 
 }  // namespace quaverna

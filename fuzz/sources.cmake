@@ -1,7 +1,8 @@
 # The toolkit sources behind each fuzz target, shared by the libFuzzer build
 # (fuzz/CMakeLists.txt) and the replay tests (tests/fuzz_replay). Set
 # QV_ROOT to the source tree before including.
-set(QV_FUZZ_COMMON ${QV_ROOT}/fuzz/scratch.cpp ${QV_ROOT}/fileio/result.cpp ${QV_ROOT}/platform/errorcode.cpp)
+file(GLOB QV_FUZZ_FILEIO CONFIGURE_DEPENDS ${QV_ROOT}/fileio/*.cpp)
+set(QV_FUZZ_COMMON ${QV_ROOT}/fuzz/scratch.cpp ${QV_FUZZ_FILEIO} ${QV_ROOT}/platform/errorcode.cpp)
 
 set(QV_FUZZ_FONT_SOURCES
   ${QV_ROOT}/fuzz/font_target.cpp

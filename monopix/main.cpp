@@ -63,6 +63,9 @@ int report(const Outcome& why) {
     if (why.sys_error) {
         text += ": ";
         text += std::strerror(why.sys_error);
+    } else if (!why.reason.empty()) {
+        text += ": ";
+        text += why.reason;
     }
     std::fprintf(stderr, "monopix: %s: %s\n", why.file.c_str(), text.c_str());
     return 1;

@@ -1,10 +1,15 @@
 #include "monopix/pcxstrm.h"
 
+#include "quaverna/fileio/le16.h"
+#include "quaverna/fileio/pcxrow.h"
+#include "quaverna/fileio/readfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <system_error>
 #include <unistd.h>
 
 namespace quaverna {
@@ -12,13 +17,6 @@ namespace quaverna {
 namespace monopix {
 
 namespace {
-
-uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-void put_le16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 // The converter never starts graphics, and a screen that was never started
 // reports 0 as its largest coordinate: every written resolution is 0 + 1.
@@ -68,9 +66,63 @@ HeaderBytes header_bytes(const PcxHeader& h) {
     return b;
 }
 
-PcxStream::PcxStream(int f)
-    : buffer(new (std::nothrow) uint8_t[kStreamBufferSize]), file(f) {
+PcxStream::PcxStream(int f, size_t block_size)
+    : buffer(new (std::nothrow) uint8_t[block_size]), file(f), block(block_size) {
     if (buffer) refill();
+}
+
+PcxStream::~PcxStream() {
+    if (!ahead) return;
+    {
+        std::lock_guard<std::mutex> lock(ahead->mutex);
+        ahead->stop = true;
+    }
+    ahead->changed.notify_all();
+    ahead->reader.join();
+}
+
+ssize_t PcxStream::read_block(uint8_t* into, int& err) {
+    ssize_t got;
+    do {
+        got = ::read(file, into, block);
+    } while (got < 0 && errno == EINTR);
+    err = got < 0 ? errno : 0;
+    return got;
+}
+
+void PcxStream::read_blocks() {
+    Ahead& a = *ahead;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(a.mutex);
+        a.changed.wait(lock, [&] { return a.wanted || a.stop; });
+        if (a.stop) return;
+        a.wanted = false;
+        lock.unlock();
+        int err = 0;
+        const ssize_t got = read_block(a.spare.get(), err);
+        lock.lock();
+        a.got = got;
+        a.err = err;
+        a.ready = true;
+        a.changed.notify_all();
+        if (got <= 0) return;   // the end of the data, or an error: nothing more to read
+    }
+}
+
+bool PcxStream::read_ahead() {
+    if (!buffer || ahead || at_end) return false;
+    auto a = std::make_unique<Ahead>();
+    a->spare.reset(new (std::nothrow) uint8_t[block]);
+    if (!a->spare) return false;
+    a->wanted = true;
+    ahead = std::move(a);
+    try {
+        ahead->reader = std::thread(&PcxStream::read_blocks, this);
+    } catch (const std::system_error&) {
+        ahead.reset();
+        return false;
+    }
+    return true;
 }
 
 bool PcxStream::refill() {
@@ -78,15 +130,30 @@ bool PcxStream::refill() {
     filled = 0;
     if (at_end) return false;
     ssize_t got;
-    do {
-        got = ::read(file, buffer.get(), kStreamBufferSize);
-    } while (got < 0 && errno == EINTR);
+    int err = 0;
+    if (ahead) {
+        // Take the block read meanwhile, and have the next one read into
+        // the buffer just finished with.
+        Ahead& a = *ahead;
+        std::unique_lock<std::mutex> lock(a.mutex);
+        a.changed.wait(lock, [&] { return a.ready; });
+        a.ready = false;
+        got = a.got;
+        err = a.err;
+        buffer.swap(a.spare);
+        if (got > 0) {
+            a.wanted = true;
+            a.changed.notify_all();
+        }
+    } else {
+        got = read_block(buffer.get(), err);
+    }
     if (got <= 0) {
-        if (got < 0) sys_error = errno;
+        if (got < 0) sys_error = err;
         at_end = true;
         return false;
     }
-    filled = uint16_t(got);
+    filled = size_t(got);
     return true;
 }
 
@@ -99,9 +166,9 @@ size_t PcxStream::read(uint8_t* destination, size_t n) {
     size_t done = 0;
     while (done < n) {
         if (position == filled && !refill()) break;
-        size_t take = std::min<size_t>(n - done, size_t(filled - position));
+        size_t take = std::min(n - done, filled - position);
         std::memcpy(destination + done, &buffer[position], take);
-        position = uint16_t(position + take);
+        position += take;
         done += take;
     }
     return done;
@@ -126,163 +193,114 @@ int16_t read_pcx_header(PcxStream& stream, PcxHeader& header, Outcome& why) {
 
 namespace {
 
-inline void put_run(uint8_t*& dst, uint8_t v, size_t k) {
-    if (k > 8) {
-        std::memset(dst, v, k);
-    } else {
-        for (size_t i = 0; i < k; ++i) dst[i] = v;
-    }
-    dst += k;
-}
-
-// How many bytes a coded byte delivers: its count, or 1 for a literal. A
-// table, as the compiler turns the choice into a branch however it is written.
+// How many bytes a coded byte delivers: its count, or 1 for a literal.
 constexpr std::array<uint8_t, 256> kDelivers = [] {
     std::array<uint8_t, 256> t{};
     for (int b = 0; b < 256; ++b) t[size_t(b)] = uint8_t(b >= 0xC0 ? b & 0x3F : 1);
     return t;
 }();
 
-// Room a decoded pair may fill after dst: its count is at most 63.
-constexpr size_t kRunRoom = 64;
-
-// Decodes the literal or the count-and-value pair at p into dst and moves p
-// past it; returns the bytes delivered. No branch on the kind of byte, as a
-// busy picture mixes the two too finely for a prediction: 16 copies of the
-// value are stored whatever the count (the next pair writes over those past
-// the run), and only a longer run stores the rest of its 63. The byte after
-// p must be in the buffer and kRunRoom bytes free at dst.
-inline size_t decode_pair(const uint8_t*& p, uint8_t* dst) {
-    const uint8_t b = p[0];
-    const size_t counted = size_t(b + 0x40) >> 8;   // 1 from 0xC0 up
-    const size_t k = kDelivers[b];
-    const uint8_t v = p[counted];
+// Stores the run of k copies of v at dst and returns k. No branch on the
+// kind of byte, as a busy picture mixes literals and runs too finely for a
+// prediction: 16 copies are stored whatever k is (what follows writes over
+// those past the run), and only a longer run stores the rest of its 63. 64
+// bytes must be free at dst.
+inline size_t store_run(uint8_t* dst, uint8_t v, size_t k) {
     std::memset(dst, v, 16);
-    if (k > 16) std::memset(dst + 16, v, kRunRoom - 16);
-    p += 1 + counted;
+    if (k > 16) std::memset(dst + 16, v, 48);
     return k;
 }
 
+// Decodes the literal or the count-and-value pair at p into dst; returns the
+// bytes delivered. counted says whether p[0] is a count; the byte after it
+// must be readable.
+inline size_t decode_pair(const uint8_t* p, size_t counted, uint8_t* dst) {
+    return store_run(dst, p[counted], kDelivers[p[0]]);
+}
+
+// Room past the line that decoding may fill: a run of up to 63 bytes that
+// begins just before the last byte wanted, and the 64 bytes a run stores.
+constexpr size_t kSlack = 2 * 64;
+
 }  // namespace
 
-bool LineDecoder::fill(uint8_t* dst, size_t n) {
-    while (n > 0) {
-        if (run_left > 0) {
-            const size_t k = std::min(run_left, n);
-            put_run(dst, run_value, k);
-            n -= k;
-            run_left -= k;
-            continue;
-        }
+// Decodes until `need` bytes are in the buffer: pair after pair straight
+// into it, with no regard for plane or line ends, which only the caller
+// knows.
+bool LineDecoder::decode(size_t need) {
+    while (have < need) {
         const uint8_t* p = stream.next();
         const uint8_t* end = stream.limit();
         if (p == end) {
             if (!stream.refill()) return false;
             continue;
         }
-        // The bulk of the row, straight into it.
-        while (n >= kRunRoom && end - p >= 2) {
-            const size_t k = decode_pair(p, dst);
-            dst += k;
-            n -= k;
-        }
-        // The row's last bytes through a scratch with room for a whole run
-        // at its end; what a run leaves over goes on into the next plane or
-        // line.
-        if (n > 0 && n < kRunRoom) {
-            uint8_t scratch[2 * kRunRoom];
-            size_t got = 0;
-            while (got < n && end - p >= 2) got += decode_pair(p, scratch + got);
-            const size_t k = std::min(got, n);
-            std::memcpy(dst, scratch, k);
-            dst += k;
-            n -= k;
-            if (got > k) {   // only the last pair can pass the end, and it is a run
-                run_left = got - k;
-                run_value = scratch[got - 1];
-            }
+        uint8_t* dst = buffer.data() + have;
+        uint8_t* const want = buffer.data() + need;
+        while (dst < want && end - p >= 2) {
+            const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
+            dst += decode_pair(p, counted, dst);
+            p += 1 + counted;
         }
         // The block's last byte: a literal, or a count whose value opens the
         // next block.
-        if (n > 0 && end - p == 1) {
+        if (dst < want && end - p == 1) {
             const uint8_t b = *p++;
             if (b < 0xC0) {
                 *dst++ = b;
-                --n;
             } else {
                 stream.take_to(p);
-                run_value = stream.get_byte();
+                const uint8_t v = stream.get_byte();
                 if (stream.ended()) return false;
-                run_left = b & 0x3F;   // a count of 0 takes its value and delivers nothing
+                std::memset(dst, v, b & 0x3F);   // a count of 0 takes its value and delivers nothing
+                dst += b & 0x3F;
+                have = size_t(dst - buffer.data());
                 continue;
             }
         }
         stream.take_to(p);
+        have = size_t(dst - buffer.data());
     }
     return true;
 }
 
 bool LineDecoder::next_line(LineImage& line) {
-    for (int r = line.planes - 1; r >= 0; --r)
-        if (!fill(line.row(r), line.row_bytes)) return false;
+    const size_t row_bytes = line.row_bytes;
+    const size_t need = size_t(line.planes) * row_bytes;
+    if (buffer.size() < need + kSlack) buffer.resize(need + kSlack);
+    if (!decode(need)) return false;
+    for (int k = 0; k < line.planes; ++k)   // file plane k is row planes - 1 - k
+        std::memcpy(line.row(line.planes - 1 - k), buffer.data() + size_t(k) * row_bytes, row_bytes);
+    // What was decoded past this line begins the next.
+    have -= need;
+    std::memmove(buffer.data(), buffer.data() + need, have);
     return true;
 }
 
 size_t encode_line(const LineImage& line, uint8_t* out) {
-    const size_t row_length = (size_t(line.width_word) + 7) / 8;
-    const uint8_t* row = line.row(0);
-    uint8_t* o = out;
-    // Without a branch on the data, which is unforeseeable in busy pictures:
-    // the second byte written is either the value after its count or a spare.
-    auto emit = [&o](size_t n, uint8_t v) {
-        const bool counted = n > 1 || (v & 0xC0) == 0xC0;
-        o[0] = counted ? uint8_t(0xC0 | n) : v;
-        o[1] = v;
-        o += 1 + counted;
-    };
-    uint8_t v = row[0];
-    size_t n = 1;
-    for (size_t i = 1; i < row_length; ++i) {
-        uint8_t c = row[i];
-        if (c == v) {
-            if (n == 63) {
-                emit(n, v);
-                n = 1;
-            } else {
-                ++n;
-            }
-        } else {
-            emit(n, v);
-            v = c;
-            n = 1;
-        }
-    }
-    emit(n, v);
-    return size_t(o - out);
+    return pcx_encode_row(line.row(0), (size_t(line.width_word) + 7) / 8, out);
 }
 
-int16_t write_all(int file, const uint8_t* data, size_t n) {
-    while (n > 0) {
-        ssize_t put = ::write(file, data, n);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return 0;
-        }
-        if (put == 0) {   // no progress and no error: treat as a full device
-            errno = ENOSPC;
-            return 0;
-        }
-        data += put;
-        n -= size_t(put);
-    }
-    return 1;
+int16_t fail_with(Outcome& why, Fault f, const Result& r) {
+    why.fault = f;
+    why.file = r.file();
+    why.sys_error = r.code();
+    why.reason = r.code() ? std::string() : r.reason();
+    return 0;
 }
 
-int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t height,
-                          bool use_template, int planes, Outcome& why,
-                          const std::string& result_name) {
+int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t width, int32_t height,
+                          bool use_template, int planes, Outcome& why) {
     if (use_template) {
-        int t = ::open(kTemplateName, O_RDONLY | O_CLOEXEC);
+        // A template that cannot be opened is no template; one that opens
+        // but is no regular file is refused rather than read as zeros or
+        // waited for.
+        Result opened;
+        int t = open_regular_file(kTemplateName, opened);
+        if (t < 0 && opened.code() == 0) {
+            fail_with(why, Fault::read_template, opened);
+            return 0;
+        }
         if (t >= 0) {
             // A template shorter than a header replaces only the bytes it has;
             // the rest stay those of the input.
@@ -316,14 +334,9 @@ int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t he
     header.v_res = kResolution;
     header.bytes_per_line = uint16_t((width + 7) >> 3);
     header.palette_info = 1;
-    if (file < 0) return 1;
+    if (file == nullptr) return 1;
     HeaderBytes bytes = header_bytes(header);
-    if (!write_all(file, bytes.data(), bytes.size())) {
-        why.fault = Fault::write_result;
-        why.sys_error = errno;
-        why.file = result_name;
-        return 0;
-    }
+    if (Result r = file->write(bytes.data(), bytes.size()); !r) return fail_with(why, Fault::write_result, r);
     return 1;
 }
 

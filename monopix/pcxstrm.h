@@ -7,11 +7,17 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/types.h>
+#include <thread>
 #include <vector>
+
+#include "quaverna/fileio/replace.h"
 
 namespace quaverna {
 
@@ -38,13 +44,16 @@ enum class Fault : uint8_t {
 struct Outcome {
     Fault fault = Fault::none;
     int sys_error = 0;   // errno of the failed call, 0 when the cause is the data
+    std::string reason;  // the system's reason as text, where no errno is kept
     std::string file;    // the file the fault concerns
     long detail = 0;     // numbers for the message (planes and bits, lines decoded and
     long detail2 = 0;    // wanted, bytes per line given and needed ...)
 };
 
 constexpr size_t kHeaderSize = 128;
-constexpr size_t kStreamBufferSize = 1024;
+// Input is read in blocks of this size: large enough that the reads cost
+// nothing beside the decoding, small enough to stay in the cache.
+constexpr size_t kStreamBufferSize = 128 * 1024;
 constexpr const char* kTemplateName = "color.sys";
 
 // The header as stored, field by field at these offsets (little-endian).
@@ -73,12 +82,13 @@ PcxHeader parse_header(const HeaderBytes& bytes);
 HeaderBytes header_bytes(const PcxHeader& h);
 
 // Reads the open source file (a descriptor it does not close) in blocks of
-// 1024 bytes. Unlike a bare block buffer it knows how many bytes the last
+// kStreamBufferSize bytes, or of the size given. Unlike a bare block buffer it knows how many bytes the last
 // refill brought, so the end of the file is seen and never papered over with
 // bytes delivered a second time.
 class PcxStream {
 public:
-    explicit PcxStream(int file);
+    explicit PcxStream(int file, size_t block = kStreamBufferSize);
+    ~PcxStream();
     PcxStream(const PcxStream&) = delete;
     PcxStream& operator=(const PcxStream&) = delete;
 
@@ -99,17 +109,37 @@ public:
     // at a time; it reports how far it got with take_to.
     const uint8_t* next() const { return &buffer[position]; }
     const uint8_t* limit() const { return &buffer[filled]; }
-    void take_to(const uint8_t* p) { position = uint16_t(p - buffer.get()); }
+    void take_to(const uint8_t* p) { position = size_t(p - buffer.get()); }
     // Reads the next block; false at the end of the data.
     bool refill();
 
+    // From now on a thread of the stream reads each next block while the
+    // one before is being decoded; false, and blocks read as before, when
+    // no thread or buffer could be had.
+    bool read_ahead();
+
 private:
     uint8_t refill_and_get();
+    ssize_t read_block(uint8_t* into, int& err);
+    void read_blocks();
+
+    // The block being read ahead, handed over by refill.
+    struct Ahead {
+        std::unique_ptr<uint8_t[]> spare;
+        std::thread reader;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool wanted = false, ready = false, stop = false;
+        ssize_t got = 0;
+        int err = 0;
+    };
+    std::unique_ptr<Ahead> ahead;
 
     std::unique_ptr<uint8_t[]> buffer;
-    uint16_t position = 0;   // next byte to deliver, 0 to 1024
+    size_t position = 0;     // next byte to deliver, 0 to block
     int file;
-    uint16_t filled = 0;     // bytes the last refill brought
+    size_t block;
+    size_t filled = 0;       // bytes the last refill brought
     bool at_end = false;
     int sys_error = 0;
 };
@@ -133,8 +163,9 @@ struct LineImage {
     const uint8_t* row(int r) const { return rows.data() + size_t(r) * row_bytes; }
 };
 
-// Run-length decoder of the input: runs go on across planes and lines, so it
-// keeps the unfinished run between calls.
+// Run-length decoder of the input. Runs go on across planes and lines, so
+// it decodes the data as one stream into a buffer of its own a little longer
+// than a line and keeps what it decoded past the line's end for the next.
 class LineDecoder {
 public:
     explicit LineDecoder(PcxStream& s) : stream(s) {}
@@ -142,26 +173,28 @@ public:
     bool next_line(LineImage& line);
 
 private:
-    bool fill(uint8_t* dst, size_t n);
+    bool decode(size_t need);
 
     PcxStream& stream;
-    size_t run_left = 0;
-    uint8_t run_value = 0;
+    std::vector<uint8_t> buffer;   // the line in file order, then what follows it
+    size_t have = 0;               // bytes decoded in buffer
 };
 
 // Encodes the output row at the start of row 0 into out (at least twice the
-// row length); returns the number of bytes placed.
+// row length) with the toolkit's PCX row code; returns the number of bytes
+// placed.
 size_t encode_line(const LineImage& line, uint8_t* out);
 
 // Replaces the header by the template (when asked and "color.sys" opens in the
 // current directory) and sets the fields of a 1-bit picture; writes the 128
-// bytes when file is a descriptor, only fills the record when it is -1.
-int16_t write_mono_header(int file, PcxHeader& header, int32_t width, int32_t height,
-                          bool use_template, int planes, Outcome& why,
-                          const std::string& result_name = std::string());
+// bytes when a file is given, only fills the record when it is null. A
+// "color.sys" that is there but is no regular file (a folder, a pipe, a
+// device) or cannot be read is a failure, read_template.
+int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t width, int32_t height,
+                          bool use_template, int planes, Outcome& why);
 
-// Writes all of n bytes, resuming after short writes; 0 with errno set on failure.
-int16_t write_all(int file, const uint8_t* data, size_t n);
+// The fault f, with the file and the system's reason of a failed Result.
+int16_t fail_with(Outcome& why, Fault f, const Result& r);
 
 }  // namespace monopix
 

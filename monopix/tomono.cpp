@@ -1,6 +1,15 @@
 #include "monopix/tomono.h"
 
+#include "quaverna/fileio/readfile.h"
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -132,77 +141,6 @@ int16_t fail(Outcome& why, Fault f, const std::string& file, int err = 0) {
     return 0;
 }
 
-// Where the picture goes. A regular file (or a name not yet there) is written
-// through a temporary beside it and renamed over it when complete; a device or
-// a pipe is written directly, as nothing could be renamed over it.
-class Output {
-public:
-    ~Output() {
-        if (!temp.empty()) ::unlink(temp.c_str());
-    }
-
-    int16_t open(const std::string& target, Outcome& why) {
-        name = target;
-        struct stat st;
-        if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            file.fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (file.fd < 0) return fail(why, Fault::create_result, target, errno);
-            return 1;
-        }
-        mode_t mode;
-        if (::stat(target.c_str(), &st) == 0) {
-            // Replace the file a link points to, not the link.
-            char* real = ::realpath(target.c_str(), nullptr);
-            if (!real) return fail(why, Fault::create_result, target, errno);
-            final_name = real;
-            std::free(real);
-            mode = st.st_mode & 07777;
-        } else {
-            final_name = target;
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        const size_t slash = final_name.rfind('/');
-        std::string folder = slash == std::string::npos ? std::string(".")
-                           : slash == 0                 ? std::string("/")
-                                                        : final_name.substr(0, slash);
-        std::string pattern = folder + "/.monopix-XXXXXX";
-        file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (file.fd < 0) return fail(why, Fault::create_result, target, errno);
-        temp = pattern;
-        if (::fchmod(file.fd, mode) != 0) return fail(why, Fault::create_result, target, errno);
-        return 1;
-    }
-
-    int fd() const { return file.fd; }
-
-    // Flushes to the disk and puts the picture in place; until then the old
-    // file (if any) is untouched.
-    int16_t commit(Outcome& why) {
-        if (temp.empty()) {
-            if (::close(file.release()) != 0) return fail(why, Fault::write_result, name, errno);
-            return 1;
-        }
-        if (::fsync(file.fd) != 0) return fail(why, Fault::write_result, name, errno);
-        if (::close(file.release()) != 0) return fail(why, Fault::write_result, name, errno);
-        if (::rename(temp.c_str(), final_name.c_str()) != 0)
-            return fail(why, Fault::replace_result, name, errno);
-        temp.clear();
-        const size_t slash = final_name.rfind('/');
-        Fd dir(::open(slash == std::string::npos ? "." : final_name.substr(0, slash + 1).c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.fd >= 0) ::fsync(dir.fd);   // the rename itself reaches the disk too
-        return 1;
-    }
-
-private:
-    Fd file;
-    std::string name;        // as the caller gave it, for messages
-    std::string final_name;  // what the temporary is renamed to
-    std::string temp;        // empty when writing directly, or once renamed
-};
-
 int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome& why,
                      const std::string& source) {
     if (h.planes != 4 || h.bits_per_pixel != 1) {
@@ -229,9 +167,92 @@ int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome&
     return 1;
 }
 
+// Decoded lines on their way from the decoding thread to the converting
+// one, in batches, through a fixed ring of them: the memory is a few batches
+// whatever the picture's height, and the threads meet once a batch.
+class LineQueue {
+public:
+    static constexpr unsigned kBatches = 4;
+    // A batch holds about this many bytes of decoded lines, one line at least.
+    static constexpr size_t kBatchBytes = 128 * 1024;
+    struct Batch {
+        std::vector<LineImage> lines;
+        unsigned count = 0;
+        bool last = false;   // no batch follows: the picture's end, or the data's
+    };
+
+    // Every line shaped like `shape`; throws std::bad_alloc.
+    explicit LineQueue(const LineImage& shape)
+        : lines_per_batch(unsigned(std::clamp<size_t>(kBatchBytes / std::max<size_t>(shape.rows.size(), 1), 1, 64))) {
+        for (Batch& b : ring) b.lines.assign(lines_per_batch, shape);
+    }
+
+    const unsigned lines_per_batch;
+
+    // The decoder's side: the next batch to fill, once the converter has
+    // given it back; null when the converter gave up.
+    Batch* to_fill() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return cancelled || filled - taken < kBatches; });
+        return cancelled ? nullptr : &ring[filled % kBatches];
+    }
+    void fill_done() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++filled;
+        changed.notify_all();
+    }
+    // The converter's side.
+    Batch& to_take() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return taken < filled; });
+        return ring[taken % kBatches];
+    }
+    void take_done() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++taken;
+        changed.notify_all();
+    }
+    void cancel() {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled = true;
+        changed.notify_all();
+    }
+
+private:
+    std::array<Batch, kBatches> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t filled = 0, taken = 0;
+    bool cancelled = false;
+};
+
+// Decodes height lines into the queue; stops early at the data's end.
+void decode_lines(PcxStream& stream, int32_t height, LineQueue& queue) {
+    LineDecoder decoder(stream);
+    for (int32_t y = 0; y < height;) {
+        LineQueue::Batch* b = queue.to_fill();
+        if (b == nullptr) return;
+        b->count = 0;
+        b->last = false;
+        while (b->count < queue.lines_per_batch && y < height) {
+            if (!decoder.next_line(b->lines[b->count])) {
+                b->last = true;
+                break;
+            }
+            ++b->count;
+            ++y;
+        }
+        if (y == height) b->last = true;
+        const bool last = b->last;
+        queue.fill_done();
+        if (last) return;
+    }
+}
+
 int16_t convert(const std::string& source, const std::string& target, Outcome& why) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return fail(why, Fault::open_source, source, errno);
+    Result opened;
+    Fd in(open_regular_file(source, opened));
+    if (in.fd < 0) return fail_with(why, Fault::open_source, opened);
     PcxStream stream(in.fd);
     if (!stream.ok()) return fail(why, Fault::no_memory, source);
     PcxHeader header;
@@ -242,51 +263,77 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     const int32_t width = int32_t(header.x_max) - header.x_min + 1;
     const int32_t height = int32_t(header.y_max) - header.y_min + 1;
     if (!check_header(header, width, height, why, source)) return 0;
+    // The system's copy of each block costs the decoder a tenth of its time:
+    // a thread of the stream reads the next block meanwhile (without one,
+    // the decoder reads for itself).
+    stream.read_ahead();
 
-    LineImage line;
-    line.planes = uint16_t(header.planes);
-    line.row_bytes = header.bytes_per_line;
-    line.width_word = uint16_t(((width - 1 + 8) / 8) * 8 - 1);
-    line.rows_word = 0;
+    LineImage shape;
+    shape.planes = uint16_t(header.planes);
+    shape.row_bytes = header.bytes_per_line;
+    shape.width_word = uint16_t(((width - 1 + 8) / 8) * 8 - 1);
+    shape.rows_word = 0;
     const size_t out_row = size_t(width + 7) >> 3;
     // Coded lines are gathered and written some 64 KiB at a time, as a
     // write for every line costs more than converting it. A coded line takes
     // at most twice its row.
     constexpr size_t kWriteBatch = 64 * 1024;
     std::vector<uint8_t> block;
+    std::unique_ptr<LineQueue> queue;
     try {
-        line.rows.resize(size_t(line.planes) * line.row_bytes);
+        shape.rows.resize(size_t(shape.planes) * shape.row_bytes);
         block.resize(kWriteBatch + 2 * out_row);
+        queue = std::make_unique<LineQueue>(shape);
     } catch (const std::bad_alloc&) {
         return fail(why, Fault::no_memory, source);
     }
 
-    Output out;
-    if (!out.open(target, why)) return 0;
-    if (!write_mono_header(out.fd(), header, width, height, true, 1, why, target)) return 0;
+    // A regular file is written through the safe replacement (a temporary
+    // put in place only when complete); a device or a pipe directly.
+    FileReplacement out("monopix");
+    if (Result begun = out.begin(target); !begun) return fail_with(why, Fault::create_result, begun);
+    if (!write_mono_header(&out, header, width, height, true, 1, why)) return 0;
 
-    size_t gathered = 0;
-    auto flush = [&]() {
-        const int16_t done = write_all(out.fd(), block.data(), gathered);
-        gathered = 0;
-        return done;
-    };
-    LineDecoder decoder(stream);
-    for (int32_t y = 0; y < height; ++y) {
-        if (!decoder.next_line(line)) {
-            // A device or a pipe still gets every line decoded before the fault.
-            if (!flush()) return fail(why, Fault::write_result, target, errno);
-            if (stream.read_error()) return fail(why, Fault::read_source, source, stream.read_error());
-            why.detail = y;
-            why.detail2 = height;
-            return fail(why, Fault::truncated, source);
-        }
-        line_to_mono(line, int(y));
-        gathered += encode_line(line, block.data() + gathered);
-        if (gathered >= kWriteBatch && !flush()) return fail(why, Fault::write_result, target, errno);
+    // Decoding takes about as long as converting, coding and writing
+    // together, so the two halves run side by side.
+    std::thread decoding;
+    try {
+        decoding = std::thread(decode_lines, std::ref(stream), height, std::ref(*queue));
+    } catch (const std::system_error& e) {
+        why.reason = e.what();
+        return fail(why, Fault::no_memory, source);
     }
-    if (!flush()) return fail(why, Fault::write_result, target, errno);
-    return out.commit(why);
+    size_t gathered = 0;
+    Result written;
+    auto flush = [&]() {
+        written = out.write(block.data(), gathered);
+        gathered = 0;
+        return bool(written);
+    };
+    int32_t y = 0;
+    for (bool last = false; !last && written;) {
+        LineQueue::Batch& b = queue->to_take();
+        for (unsigned i = 0; i < b.count && written; ++i, ++y) {
+            line_to_mono(b.lines[i], int(y));
+            gathered += encode_line(b.lines[i], block.data() + gathered);
+            if (gathered >= kWriteBatch) flush();
+        }
+        last = b.last;
+        queue->take_done();
+    }
+    if (!written) queue->cancel();
+    decoding.join();
+    if (!written) return fail_with(why, Fault::write_result, written);
+    // A device or a pipe still gets every line decoded before a fault.
+    if (!flush()) return fail_with(why, Fault::write_result, written);
+    if (y < height) {
+        if (stream.read_error()) return fail(why, Fault::read_source, source, stream.read_error());
+        why.detail = y;
+        why.detail2 = height;
+        return fail(why, Fault::truncated, source);
+    }
+    if (Result placed = out.commit(); !placed) return fail_with(why, Fault::replace_result, placed);
+    return 1;
 }
 
 }  // namespace

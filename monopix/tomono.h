@@ -50,15 +50,16 @@ inline void put_pixel(LineImage& line, int x, int value) {
 void line_to_mono(LineImage& line, int y);
 
 // Writes the 1-bit form of source as result. Equal names: 0 and no file
-// touched. The result is written to a unique temporary beside it and renamed
-// over it only when complete and flushed, so a failure leaves any existing
-// result as it was and no partial one. So a result that is the source under
+// touched. The result goes through the toolkit's safe replacement
+// (fileio/replace.h): put in place in one step only when complete and
+// flushed, so a failure or a kill leaves any existing result as it was, no
+// partial one and no temporary. So a result that is the source under
 // another name is never written while it is read: another spelling or a
 // symbolic link converts the source in place, a hard link gets the result
 // (the source keeps its picture).
 int16_t pcx_to_mono(const std::string& source, const std::string& result, Outcome& why);
 
-// Replaces source by its 1-bit form through a unique temporary in its folder;
+// Replaces source by its 1-bit form in the same way;
 // on any failure the source stays byte for byte as it was.
 int16_t pcx_to_mono_in_place(const std::string& source, Outcome& why);
 

@@ -3,26 +3,19 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 
+#include "quaverna/fileio/le16.h"
+#include "quaverna/fileio/replace.h"
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/screen16.h"
 
 namespace quaverna {
 
 namespace {
-
-void put_le16(std::vector<uint8_t>& out, int v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
 
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::vector<uint8_t>*>(closure);
@@ -86,52 +79,7 @@ Result save_vectors(const Canvas& canvas, const std::string& path, Make make) {
 }  // namespace
 
 Result write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (path.empty()) return Result::failure(path, "no file name");
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) return Result::from_errno(path, EISDIR);
-    std::string temp = dir + "." + base + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return Result::from_errno(path, errno);
-    const mode_t mask = umask(0);
-    umask(mask);
-    int err = 0;  // the first failure's reason
-    auto step = [&err](bool done) { if (!done && err == 0) err = errno ? errno : EIO; };
-    step(fchmod(fd, 0666 & ~mask) == 0);
-    for (size_t done = 0; err == 0 && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        step(n > 0);
-        if (n > 0) done += size_t(n);
-    }
-    if (err == 0) step(fsync(fd) == 0);
-    step(close(fd) == 0);
-    if (err == 0) step(std::rename(temp.c_str(), path.c_str()) == 0);
-    if (err != 0) {
-        unlink(temp.c_str());
-        return Result::from_errno(path, err);
-    }
-    return Result();
-}
-
-void pcx_encode_row(const uint8_t* row, int length, std::vector<uint8_t>& out) {
-    auto emit = [&out](int count, uint8_t value) {
-        if (count > 1 || (value & 0xC0) == 0xC0) out.push_back(uint8_t(0xC0 | count));
-        out.push_back(value);
-    };
-    if (length <= 0) return;
-    uint8_t value = row[0];
-    int count = 1;
-    for (int i = 1; i < length; ++i) {
-        if (row[i] == value && count < 63) {
-            ++count;
-            continue;
-        }
-        emit(count, value);
-        value = row[i];
-        count = 1;
-    }
-    emit(count, value);
+    return replace_file(path, bytes);
 }
 
 std::vector<uint8_t> pcx_bytes(const Screen16& screen) {

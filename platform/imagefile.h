@@ -1,15 +1,17 @@
 #pragma once
 // Pictures of the devices as files.
 //
-// Each writer builds the whole file in memory, writes it to a temporary in
-// the same folder and renames it into place only when complete, so a failed
-// write never replaces a good file. Each returns the outcome: on failure the
-// file and the reason.
+// Each writer builds the whole file in memory and hands it to the toolkit's
+// safe replacement (fileio/replace.h): a failed write never replaces a good
+// file, a file the user may not write is refused, and the old file's mode,
+// owner and symbolic link are kept. Each returns the outcome: on failure the
+// file and the system's reason.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "quaverna/fileio/pcxrow.h"
 #include "quaverna/fileio/result.h"
 
 namespace quaverna {
@@ -32,9 +34,7 @@ Result save_pdf(const Canvas& canvas, const std::string& path);
 
 // The pieces, for tests and for other writers.
 std::vector<uint8_t> pcx_bytes(const Screen16& screen);
-// Run-length code of one plane row: runs of up to 63 equal bytes as
-// 0xC0 | count, value; a single byte below 0xC0 as itself.
-void pcx_encode_row(const uint8_t* row, int length, std::vector<uint8_t>& out);
+// (pcx_encode_row, the run-length code of one plane row: fileio/pcxrow.h)
 Result write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace quaverna

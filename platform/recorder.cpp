@@ -1,9 +1,8 @@
 #include "quaverna/platform/recorder.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string>
 
+#include "quaverna/fileio/replace.h"
 #include "quaverna/platform/palette.h"
 
 namespace quaverna {
@@ -122,16 +121,8 @@ std::string Recorder::text() const {
 }
 
 Result Recorder::save(const std::string& path) const {
-    const std::string tmp = path + ".part";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return Result::from_errno(path, errno);
     const std::string body = text();
-    int err = std::fwrite(body.data(), 1, body.size(), f) == body.size() ? 0 : errno;
-    if (std::fclose(f) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err == 0) return Result();
-    std::remove(tmp.c_str());
-    return Result::from_errno(path, err ? err : EIO);
+    return replace_file(path, body.data(), body.size());
 }
 
 }  // namespace quaverna

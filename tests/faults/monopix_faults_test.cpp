@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -88,17 +86,53 @@ Finished run_monopix(const fs::path& dir, const std::string& args) {
     return r;
 }
 
-// Starts "monopix name name" in dir; returns the child's pid.
-pid_t start_in_place(const fs::path& dir, const std::string& name) {
+// Runs "monopix name name" in dir under strace, which delivers SIGKILL at
+// the system call that `point` names (strace's -e inject syntax, such as
+// "write:when=5"); or, with no point, only traces the calls of `trace` into
+// log. Returns the wait status of strace, which ends as its tracee did.
+int run_traced(const fs::path& dir, const std::string& name, const std::string& point,
+               const std::string& trace = "", const fs::path& log = "/dev/null") {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        ::execl(MONOPIX_EXE, MONOPIX_EXE, name.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        // The leak checker of a sanitizer build traces the process itself,
+        // which a process already traced cannot be.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+        const std::string expr = point.empty() ? "trace=" + trace : "inject=" + point + ":signal=KILL";
+        ::execlp("strace", "strace", "-f", "-qq", "-o", log.c_str(), "-e", expr.c_str(), MONOPIX_EXE,
+                 name.c_str(), name.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    return pid;
+    int st = 0;
+    if (pid < 0 || ::waitpid(pid, &st, 0) != pid) return -1;
+    return st;
+}
+
+bool killed(int st) {
+    return (WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) || (WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGKILL);
+}
+
+bool strace_works() {
+    return std::system("strace -qq -o /dev/null -e inject=getpid:error=EPERM true >/dev/null 2>&1") == 0;
+}
+
+// How many of the traced calls named `what` the process's first thread
+// made: strace counts the calls for its injections thread by thread, and a
+// sanitizer build makes calls of its own in other threads.
+size_t count_first_thread_calls(const fs::path& log, const std::string& what) {
+    std::ifstream in(log);
+    std::string first;
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::string pid = line.substr(0, line.find(' '));
+        if (first.empty()) first = pid;
+        n += pid == first && line.find(what) != std::string::npos;
+    }
+    return n;
 }
 
 class MonopixFaults : public ::testing::Test {
@@ -115,42 +149,62 @@ protected:
     fs::path dir;
 };
 
+// Killed at chosen system calls of an in-place conversion (reads, every
+// write, the flush, the link and the rename, the flush of the folder), the
+// converter leaves the source either as it was or the whole result, and no
+// temporary that outlives the next run in the folder. The points are
+// counted calls, not moments, so the test holds at any load.
 TEST_F(MonopixFaults, KilledAnywhereInPlaceLeavesTheSourceWhole) {
-    const std::string picture = make_pcx(4000, 2400, 7);
-    // The finished form, made beside the source, and how long making it takes.
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here (not installed, or no ptrace)";
+    const std::string picture = make_pcx(1600, 1200, 7);
     write_all(dir / "pic.pcx", picture);
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(run_monopix(dir, "pic.pcx done.pcx").status, 0);
-    const auto took = std::chrono::steady_clock::now() - t0;
     const std::string converted = read_all(dir / "done.pcx");
     ASSERT_GT(converted.size(), 128u);
 
-    constexpr int kPoints = 24;
-    int caught_midway = 0;
-    for (int k = 0; k < kPoints; ++k) {
-        write_all(dir / "pic.pcx", picture);
-        const pid_t pid = start_in_place(dir, "pic.pcx");
-        ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(took * k / kPoints);
-        ::kill(pid, SIGKILL);
-        int st = 0;
-        ASSERT_EQ(::waitpid(pid, &st, 0), pid);
-        const std::string now = read_all(dir / "pic.pcx");
-        const bool killed = WIFSIGNALED(st);
-        if (killed && now == picture) ++caught_midway;
-        // Before the rename the source is untouched; after it, it is the whole result.
-        EXPECT_TRUE(now == picture || now == converted)
-            << "kill point " << k << ": the source is neither the original nor the result ("
-            << now.size() << " bytes)";
-        if (!killed) {
-            EXPECT_EQ(now, converted) << "kill point " << k;
-        }
-        // A killed run cannot remove its temporary; clear it for the next round.
+    // How many writes a whole run makes in its first thread.
+    const fs::path log = dir.string() + ".log";
+    ASSERT_EQ(run_traced(dir, "pic.pcx", "", "write", log), 0);
+    const size_t writes = count_first_thread_calls(log, " write(");
+    fs::remove(log);
+    ASSERT_GE(writes, 4u);
+    ASSERT_EQ(read_all(dir / "pic.pcx"), converted);
+
+    std::vector<std::string> points = {"read:when=1", "read:when=3", "fsync:when=1", "/^link:when=1",
+                                       "/^rename:when=1", "fsync:when=2"};
+    for (size_t n = 1; n <= writes; ++n) points.push_back("write:when=" + std::to_string(n));
+    auto temporaries = [&] {
+        std::vector<std::string> t;
         for (const auto& e : fs::directory_iterator(dir)) {
-            if (e.path().filename().string().rfind(".monopix-", 0) == 0) fs::remove(e.path());
+            const std::string f = e.path().filename().string();
+            if (f != "pic.pcx" && f != "done.pcx") t.push_back(f);
         }
+        return t;
+    };
+    int before_rename = 0, after_rename = 0;
+    for (const std::string& point : points) {
+        SCOPED_TRACE(point);
+        write_all(dir / "pic.pcx", picture);
+        const int st = run_traced(dir, "pic.pcx", point);
+        ASSERT_TRUE(killed(st)) << "the run was not killed there: status " << st;
+        const std::string now = read_all(dir / "pic.pcx");
+        EXPECT_TRUE(now == picture || now == converted)
+            << "the source is neither the original nor the result (" << now.size() << " bytes)";
+        ++(now == picture ? before_rename : after_rename);
+        // Only a kill between the link and the rename can leave a name
+        // behind, and the next run in the folder removes it.
+        const std::vector<std::string> left = temporaries();
+        if (point.rfind("/^rename", 0) != 0) {
+            EXPECT_TRUE(left.empty()) << "left " << left.front();
+        }
+        write_all(dir / "pic.pcx", picture);
+        ASSERT_EQ(run_monopix(dir, "pic.pcx pic.pcx").status, 0);
+        EXPECT_EQ(read_all(dir / "pic.pcx"), converted);
+        const std::vector<std::string> after = temporaries();
+        EXPECT_TRUE(after.empty()) << "the next run left " << after.front();
     }
-    EXPECT_GE(caught_midway, kPoints / 3) << "too few kills landed during the conversion";
+    EXPECT_GT(before_rename, 0);
+    EXPECT_GT(after_rename, 0);
 }
 
 TEST_F(MonopixFaults, ResultOnAFullDeviceFailsWithAMessage) {

@@ -3,6 +3,8 @@
 // bad data without touching the fonts already in place.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -264,6 +266,41 @@ TEST(Fonts, FontcRefusesBadDataAndKeepsTheFontsInPlace) {
     for (const char* name : kFontFiles) {
         std::string why;
         EXPECT_TRUE(read_font(read_bytes(out.path / name), why)) << name << ": " << why;
+    }
+}
+
+// The compiler answers --help and refuses options it does not know, as the
+// programs do, instead of taking them for its output folder.
+TEST(Fonts, FontcAnswersHelpAndRefusesUnknownOptions) {
+    struct Case {
+        const char* arg;
+        int status;
+        const char* out;   // in standard output, or null
+        const char* err;   // in standard error, or null
+    } const kCases[] = {
+        {"--help", 0, "usage: fontc OUT_DIR", nullptr},
+        {"-h", 0, "usage: fontc OUT_DIR", nullptr},
+        {"--frobnicate", 2, nullptr, "fontc: unknown argument '--frobnicate' (see fontc --help)"},
+        {"-x", 2, nullptr, "fontc: unknown argument '-x'"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arg);
+        TempDir work;
+        const fs::path out = work.path / "out.txt", err = work.path / "err.txt";
+        const std::string cmd = "cd '" + work.path.string() + "' && '" + QV_FONTC + "' '" + c.arg +
+                                "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), c.status);
+        const Bytes o = read_bytes(out), e = read_bytes(err);
+        const std::string out_text(o.begin(), o.end()), err_text(e.begin(), e.end());
+        if (c.out) {
+            EXPECT_NE(out_text.find(c.out), std::string::npos) << out_text;
+        }
+        if (c.err) {
+            EXPECT_NE(err_text.find(c.err), std::string::npos) << err_text;
+        }
+        EXPECT_FALSE(fs::exists(work.path / c.arg)) << "took the option for a folder";
     }
 }
 

@@ -193,4 +193,94 @@ TEST_F(Cli, InPlaceKeepsOtherFilesAndTakesNamesOfAnyLength) {
     EXPECT_EQ(mpt::read_file(dir / name), once);
 }
 
+// Pictures and the header template must be regular files: a pipe, a device
+// or a folder is refused at once with the file named (run under a time
+// limit, as such a file would otherwise block or read endlessly).
+TEST_F(Cli, SpecialFilesAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    for (const char* sub : {"t-pipe", "t-zero", "t-folder"}) {
+        ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+        picture(std::string(sub) + "/pic.pcx");
+    }
+    ASSERT_EQ(::mkfifo((dir / "t-pipe/color.sys").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "t-zero/color.sys").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "t-folder/color.sys").c_str(), 0755), 0);
+    struct Case {
+        std::string folder, source, message;
+    } const cases[] = {
+        {".", "pipe", "monopix: pipe: cannot open the picture: it is a named pipe, not a file\n"},
+        {".", "/dev/zero", "monopix: /dev/zero: cannot open the picture: it is a device, not a file\n"},
+        {".", "folder", "monopix: folder: cannot open the picture: it is a folder, not a file\n"},
+        {"t-pipe", "pic.pcx",
+         "monopix: color.sys: cannot read the header template: it is a named pipe, not a file\n"},
+        {"t-zero", "pic.pcx", "monopix: color.sys: cannot read the header template: it is a device, not a file\n"},
+        {"t-folder", "pic.pcx",
+         "monopix: color.sys: cannot read the header template: it is a folder, not a file\n"},
+    };
+    for (const Case& c : cases) {
+        const mpt::Run r = mpt::run({"timeout", "20", MONOPIX_EXE, c.source, "bw.pcx"}, dir / c.folder);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(mpt::exists(dir / c.folder + "/bw.pcx")) << c.message;
+    }
+}
+
+// Runs monopix as a user without privileges: as root every file may be
+// written (as with cp), so the refusal of a protected file is shown as a
+// plain user, to whom the folder is given.
+mpt::Run run_as_plain_user(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> argv;
+    if (::geteuid() == 0) {
+        mpt::run({"chown", "-R", "65534:65534", folder}, folder);
+        argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    argv.push_back(MONOPIX_EXE);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return mpt::run(argv, folder);
+}
+
+TEST_F(Cli, ResultsKeepWhatProtectedThem) {
+    // A file its user may not write is refused, as the result and in place.
+    picture("pic.pcx");
+    picture("locked.pcx");
+    ASSERT_EQ(::chmod((dir / "locked.pcx").c_str(), 0444), 0);
+    const Bytes colour = mpt::read_file(dir / "locked.pcx");
+    for (const auto& args : {std::vector<std::string>{"pic.pcx", "locked.pcx"},
+                             std::vector<std::string>{"locked.pcx", "locked.pcx"}}) {
+        const mpt::Run r = run_as_plain_user(args, dir.path);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "monopix: locked.pcx: cannot create the result: Permission denied\n");
+        EXPECT_EQ(mpt::read_file(dir / "locked.pcx"), colour);
+    }
+
+    // A link as the result: the file it leads to is replaced and keeps its
+    // mode; the link stays.
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    picture("sub/real.pcx");
+    ASSERT_EQ(::chmod((dir / "sub/real.pcx").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("sub/real.pcx", (dir / "link.pcx").c_str()), 0);
+    const mpt::Run linked = mpt::run_monopix({"pic.pcx", "link.pcx"}, dir.path);
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "link.pcx").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat((dir / "sub/real.pcx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(black_columns(rows("sub/real.pcx")), "1~~~~~~~~~~~~~~0");
+
+    // Converted in place by root, another user's picture stays theirs.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can convert another user's picture";
+    picture("theirs.pcx");
+    ASSERT_EQ(::chown((dir / "theirs.pcx").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((dir / "theirs.pcx").c_str(), 0664), 0);
+    const mpt::Run in_place = mpt::run_monopix({"theirs.pcx", "theirs.pcx"}, dir.path);
+    EXPECT_EQ(in_place.status, 0) << in_place.err;
+    ASSERT_EQ(::stat((dir / "theirs.pcx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(black_columns(rows("theirs.pcx")), "1~~~~~~~~~~~~~~0");
+}
+
 }  // namespace

@@ -32,20 +32,27 @@ Bytes counting(size_t n) {
 }
 
 TEST(PcxStream, DeliversEveryByteOnceAcrossRefillsAndSeesTheEnd) {
-    const Bytes data = counting(2 * kStreamBufferSize + 300);
-    Source src(data);
-    PcxStream s(src.fd);
-    ASSERT_TRUE(s.ok());
-    Bytes got(130);
-    ASSERT_EQ(s.read(got.data(), got.size()), got.size());
-    for (size_t i = got.size(); i < data.size(); ++i) got.push_back(s.get_byte());
-    EXPECT_EQ(got, data);
-    EXPECT_FALSE(s.ended());
-    // A short last block must not be topped up with bytes of the block before.
-    EXPECT_EQ(s.get_byte(), 0);
-    EXPECT_TRUE(s.ended());
-    uint8_t more[4];
-    EXPECT_EQ(s.read(more, 4), 0u);
+    // Reading each block itself, and with its thread reading ahead.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+        const Bytes data = counting(2 * kStreamBufferSize + 300);
+        Source src(data);
+        PcxStream s(src.fd);
+        ASSERT_TRUE(s.ok());
+        if (ahead) {
+            ASSERT_TRUE(s.read_ahead());
+        }
+        Bytes got(130);
+        ASSERT_EQ(s.read(got.data(), got.size()), got.size());
+        for (size_t i = got.size(); i < data.size(); ++i) got.push_back(s.get_byte());
+        EXPECT_EQ(got, data);
+        EXPECT_FALSE(s.ended());
+        // A short last block must not be topped up with bytes of the block before.
+        EXPECT_EQ(s.get_byte(), 0);
+        EXPECT_TRUE(s.ended());
+        uint8_t more[4];
+        EXPECT_EQ(s.read(more, 4), 0u);
+    }
 }
 
 TEST(PcxStream, ReadSpanningSeveralBlocks) {
@@ -93,10 +100,12 @@ TEST(PcxHeader, CutShortIsRefused) {
 }
 
 // Decodes the given data into lines of 4 planes of row_bytes bytes; returns
-// the lines in file plane order, or fewer lines when the data ran out.
+// the lines in file plane order, or fewer lines when the data ran out. The
+// stream reads blocks of 1024 bytes, so that the cases at a block's end are
+// small.
 std::vector<Bytes> decode(const Bytes& data, uint16_t row_bytes, int lines) {
     Source src(data);
-    PcxStream s(src.fd);
+    PcxStream s(src.fd, 1024);
     LineDecoder d(s);
     LineImage line;
     line.planes = 4;
@@ -279,7 +288,7 @@ struct HeaderWriter : ::testing::Test {
 TEST_F(HeaderWriter, WithoutTemplateKeepsTheInputsOtherBytes) {
     PcxHeader in = input(), h = in;
     Outcome why;
-    ASSERT_EQ(write_mono_header(-1, h, 100, 30, true, 1, why), 1);
+    ASSERT_EQ(write_mono_header(nullptr, h, 100, 30, true, 1, why), 1);
     EXPECT_EQ(h.bits_per_pixel, 1);
     EXPECT_EQ(h.planes, 1);
     EXPECT_EQ(h.x_min, 0);
@@ -302,14 +311,14 @@ TEST_F(HeaderWriter, TemplateReplacesEveryOtherByte) {
     mpt::write_file("color.sys", t);
     PcxHeader h = input();
     Outcome why;
-    ASSERT_EQ(write_mono_header(-1, h, 8, 1, true, 1, why), 1);
+    ASSERT_EQ(write_mono_header(nullptr, h, 8, 1, true, 1, why), 1);
     HeaderBytes b = header_bytes(h);
     for (size_t i : {0, 1, 2, 16, 40, 63, 64, 70, 127}) EXPECT_EQ(b[i], t[i]) << "byte " << i;
     EXPECT_EQ(h.x_max, 7);
     EXPECT_EQ(h.bytes_per_line, 1);
     // use_template off: the template is not looked at.
     PcxHeader plain = input();
-    ASSERT_EQ(write_mono_header(-1, plain, 8, 1, false, 1, why), 1);
+    ASSERT_EQ(write_mono_header(nullptr, plain, 8, 1, false, 1, why), 1);
     EXPECT_EQ(plain.palette, input().palette);
 }
 
@@ -317,7 +326,7 @@ TEST_F(HeaderWriter, ShortTemplateReplacesOnlyTheBytesItHas) {
     mpt::write_file("color.sys", Bytes(20, 0x77));
     PcxHeader h = input();
     Outcome why;
-    ASSERT_EQ(write_mono_header(-1, h, 8, 1, true, 1, why), 1);
+    ASSERT_EQ(write_mono_header(nullptr, h, 8, 1, true, 1, why), 1);
     EXPECT_EQ(h.manufacturer, 0x77);
     EXPECT_EQ(h.palette[3], 0x77);
     EXPECT_EQ(h.palette[4], input().palette[4]);
@@ -327,7 +336,7 @@ TEST_F(HeaderWriter, UnreadableTemplateIsAFailure) {
     ASSERT_EQ(::mkdir("color.sys", 0755), 0);
     PcxHeader h = input();
     Outcome why;
-    EXPECT_EQ(write_mono_header(-1, h, 8, 1, true, 1, why), 0);
+    EXPECT_EQ(write_mono_header(nullptr, h, 8, 1, true, 1, why), 0);
     EXPECT_EQ(why.fault, Fault::read_template);
     EXPECT_EQ(why.file, "color.sys");
 }

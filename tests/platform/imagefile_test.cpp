@@ -203,4 +203,37 @@ TEST_F(Files, FailedWritesLeaveTheOldFileAndNoTemporary) {
     EXPECT_EQ(entries(), 2u);
 }
 
+// --save replaces a picture as the converter does: the old file's mode is
+// kept, a symbolic link is written through, and a failure names the file and
+// the system's reason.
+TEST_F(Files, SavedPicturesKeepTheModeAndTheLinkAndSayWhyTheyFail) {
+    const Screen16 s = all_colours();
+    const fs::path real = dir / "real.png";
+    ASSERT_TRUE(save_png(s, real.string()));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink("real.png", dir / "link.png");
+    ASSERT_TRUE(save_pcx(s, (dir / "link.png").string()));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(slurp(real).substr(0, 2), "\x0A\x05");   // now the PCX file
+    struct stat st;
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    fs::create_directory(dir / "folder.pcx");
+    struct Case {
+        std::string path;
+        const char* reason;
+    } const cases[] = {
+        {(dir / "none" / "x.pcx").string(), "No such file or directory"},
+        {(dir / "folder.pcx").string(), "Is a directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        const Result r = save_pcx(s, c.path);
+        EXPECT_EQ(r.message(), c.path + ": " + c.reason);
+    }
+    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character) << "a device stays a device";
+    EXPECT_EQ(entries(), 3u);   // real.png, link.png, folder.pcx
+}
+
 }  // namespace

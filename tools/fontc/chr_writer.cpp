@@ -1,6 +1,10 @@
 #include "tools/fontc/chr_writer.h"
 
+#include "quaverna/fileio/le16.h"
+
 #include <algorithm>
+
+using namespace quaverna;
 
 namespace {
 
@@ -18,14 +22,7 @@ constexpr int kMaxY = 63;
 constexpr uint8_t kOpBit = 0x80;
 
 void put_u8(std::vector<uint8_t>& out, int v) { out.push_back(uint8_t(v)); }
-void put_le16(std::vector<uint8_t>& out, int v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void set_le16(std::vector<uint8_t>& out, size_t at, int v) {
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-}
+void set_le16(std::vector<uint8_t>& out, size_t at, int v) { put_le16(&out[at], uint16_t(v)); }
 
 // v * num / den rounded to nearest, halves away from zero; integer only, so
 // the files come out byte for byte the same on every machine.

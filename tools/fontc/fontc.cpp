@@ -1,6 +1,7 @@
 // fontc: makes the toolkit's stroke fonts from the public-domain Hershey fonts.
 //
 //   fontc OUT_DIR [HERSHEY_DIR]
+//   fontc --help
 //
 // writes litt.chr, trip.chr and lcom.chr into OUT_DIR from the .jhf files in
 // HERSHEY_DIR (default /usr/share/hershey-fonts). Every font is built in
@@ -9,14 +10,18 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <filesystem>
 #include <vector>
 
+#include "quaverna/fileio/replace.h"
 #include "tools/fontc/chr_writer.h"
 #include "tools/fontc/hershey.h"
+
+using namespace quaverna;
 
 namespace fs = std::filesystem;
 
@@ -66,13 +71,14 @@ bool load_glyphs(const fs::path& path, std::vector<HersheyGlyph>& glyphs, std::s
     return true;
 }
 
-bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return !out.fail();
-}
+constexpr char kUsage[] =
+    "usage: fontc OUT_DIR [HERSHEY_DIR]\n"
+    "\n"
+    "Makes litt.chr, trip.chr and lcom.chr in OUT_DIR from the Hershey font files\n"
+    "(.jhf) in HERSHEY_DIR (default /usr/share/hershey-fonts). Nothing is written\n"
+    "unless all three fonts are made; each file is replaced only once complete.\n"
+    "\n"
+    "  -h, --help  show this help\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "fontc: %s\n", message.c_str());
@@ -82,12 +88,29 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: fontc OUT_DIR [HERSHEY_DIR]\n");
+    std::vector<std::string> names;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (!options_end && (a == "--help" || a == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!options_end && a == "--") {
+            options_end = true;
+        } else if (!options_end && !a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "fontc: unknown argument '%s' (see fontc --help)\n", a.c_str());
+            return 2;
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (names.empty() || names.size() > 2) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const fs::path out_dir = argv[1];
-    const fs::path hershey_dir = argc == 3 ? argv[2] : kDefaultHersheyDir;
+    const fs::path out_dir = names[0];
+    const fs::path hershey_dir = names.size() == 2 ? names[1] : kDefaultHersheyDir;
 
     std::vector<std::vector<uint8_t>> files;
     for (const auto& recipe : kFonts) {
@@ -108,26 +131,17 @@ int main(int argc, char** argv) {
         if (!build_font(recipe, glyphs, kAcknowledgement, files.back(), error)) return fail(error);
     }
 
-    std::vector<fs::path> temps;
-    auto discard_temps = [&temps] {
-        std::error_code ec;
-        for (const auto& t : temps) fs::remove(t, ec);
-    };
+    // Every font is written out before any takes the place of the old one.
+    std::vector<std::unique_ptr<FileReplacement>> replacements;
     for (size_t k = 0; k < files.size(); ++k) {
-        temps.push_back(out_dir / (std::string(kFonts[k].file) + ".tmp"));
-        if (!write_file(temps.back(), files[k])) {
-            discard_temps();
-            return fail("cannot write " + temps.back().string());
-        }
+        replacements.push_back(std::make_unique<FileReplacement>("fontc"));
+        const std::string path = (out_dir / kFonts[k].file).string();
+        Result r = replacements.back()->begin(path);
+        if (r) r = replacements.back()->write(files[k].data(), files[k].size());
+        if (!r) return fail(r.message());
     }
-    for (size_t k = 0; k < files.size(); ++k) {
-        std::error_code ec;
-        fs::rename(temps[k], out_dir / kFonts[k].file, ec);
-        if (ec) {
-            discard_temps();
-            return fail("cannot replace " + (out_dir / kFonts[k].file).string() + ": " + ec.message());
-        }
-    }
+    for (const auto& r : replacements)
+        if (Result placed = r->commit(); !placed) return fail(placed.message());
     for (size_t k = 0; k < files.size(); ++k)
         std::printf("%s: %zu bytes\n", (out_dir / kFonts[k].file).string().c_str(), files[k].size());
     return 0;
