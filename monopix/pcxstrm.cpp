@@ -7,6 +7,8 @@
 #include <new>
 #include <unistd.h>
 
+#include "fuzz/planted.h"
+
 namespace quaverna {
 
 namespace monopix {
@@ -193,7 +195,7 @@ bool LineDecoder::fill(uint8_t* dst, size_t n) {
             uint8_t scratch[2 * kRunRoom];
             size_t got = 0;
             while (got < n && end - p >= 2) got += decode_pair(p, scratch + got);
-            const size_t k = std::min(got, n);
+            const size_t k = QV_PLANT_OR(pcx_run, std::min(got, n + 1), std::min(got, n));
             std::memcpy(dst, scratch, k);
             dst += k;
             n -= k;
