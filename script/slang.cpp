@@ -9,8 +9,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "quaverna/platform/console.h"
 #include "quaverna/fuzz/planted.h"
+#include "quaverna/platform/console.h"
 #include "quaverna/platform/dosio.h"
 #include "quaverna/script/nret.h"
 
