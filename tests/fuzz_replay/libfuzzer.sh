@@ -7,7 +7,8 @@
 #       runs the target once over the given files and folders
 #   libfuzzer.sh planted PLAIN PLANTED FAULT ROOT CORPUS DICT MAX_LEN RUNS SEED WORK
 #       fuzzes PLANTED from CORPUS with a fixed seed for at most RUNS
-#       inputs and passes only when it finds its planted fault
+#       inputs and passes only when it finds its planted fault: a sanitizer
+#       report in the hook's file, for an input that PLAIN takes cleanly
 #
 # Without clang or its libFuzzer runtime each ends with status 77, which
 # ctest reports as skipped, and says why.
@@ -75,7 +76,10 @@ planted)
     found=$(ls "$work/found" | grep '^crash-' | head -n 1)
     [ -n "$found" ] || fail "the fuzzer stopped without a crash input (a timeout, a leak or too much memory is not the planted fault)"
     grep -q -e 'ERROR: AddressSanitizer' -e 'runtime error:' "$log" || fail "no sanitizer report"
-    grep -q "$hooked:[0-9]" "$log" || fail "the sanitizer report does not name $hooked, where the fault is planted"
+    # The faulty access itself may go unseen (a byte into the next row) and
+    # the report come from where the damage shows, in the same file.
+    grep -q "$hooked:[0-9]" "$log" ||
+        fail "the sanitizer report does not name $hooked, where the fault is planted"
     if ! "$plain" -runs=0 "$work/found/$found" >"$work/plain.log" 2>&1; then
         tail -n 40 "$work/plain.log"
         echo "FAIL: the unplanted target fails on $work/found/$found too: a real fault, not the planted one"
