@@ -1,7 +1,7 @@
 #!/bin/sh
 # The tests of the libFuzzer build (see CMakeLists.txt beside this file):
 #
-#   libfuzzer.sh build CLANG CLANGXX SOURCE_DIR BUILD_DIR
+#   libfuzzer.sh build CMAKE CLANG CLANGXX SOURCE_DIR BUILD_DIR
 #       configures and builds fuzz/ with the planted targets in BUILD_DIR
 #   libfuzzer.sh replay FUZZER INPUT...
 #       runs the target once over the given files and folders
@@ -23,7 +23,7 @@ not_built() {
 
 case $1 in
 build)
-    clang=$2 clangxx=$3 src=$4 build=$5
+    cmake=$2 clang=$3 clangxx=$4 src=$5 build=$6
     if [ -z "$clangxx" ] || [ -z "$clang" ] || [ ! -x "$clangxx" ]; then
         echo "SKIPPED: clang is not installed; the libFuzzer targets are not built"
         exit $skip
@@ -37,8 +37,8 @@ build)
         echo "SKIPPED: $clangxx cannot link a libFuzzer target (is libclang-rt-dev installed?)"
         exit $skip
     fi
-    CC=$clang CXX=$clangxx cmake -S "$src/fuzz" -B "$build" -DQV_FUZZ_PLANTED=ON >/dev/null &&
-        cmake --build "$build" -j4
+    CC=$clang CXX=$clangxx "$cmake" -S "$src/fuzz" -B "$build" -DQV_FUZZ_PLANTED=ON >/dev/null &&
+        "$cmake" --build "$build" -j4
     ;;
 
 replay)
