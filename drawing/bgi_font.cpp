@@ -10,6 +10,7 @@
 #include <string>
 
 #include "quaverna/drawing/paint.h"
+#include "quaverna/fuzz/planted.h"
 #include "quaverna/platform/datafile.h"
 
 namespace quaverna {
@@ -83,7 +84,7 @@ bool parse(const std::vector<uint8_t>& b, Layout& out) {
     for (int c = 0; c < out.nchars; ++c) {
         std::size_t p = out.strokes + std::size_t(le16(b, out.offsets + 2 * c));
         for (;; p += 2) {
-            if (p + 1 >= n) return false;
+            if (QV_PLANT_OR(font_stroke, p > n, p + 1 >= n)) return false;
             if ((b[p] & 0x80) == 0) break;
         }
     }

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "fuzz/planted.h"
+
 namespace quaverna {
 
 namespace monopix {
@@ -267,7 +269,8 @@ bool LineDecoder::decode(size_t need) {
 bool LineDecoder::next_line(LineImage& line) {
     const size_t row_bytes = line.row_bytes;
     const size_t need = size_t(line.planes) * row_bytes;
-    if (buffer.size() < need + kSlack) buffer.resize(need + kSlack);
+    const size_t slack = QV_PLANT_OR(pcx_run, 62, kSlack);   // 62: a long run at the line's last byte overruns
+    if (buffer.size() < need + slack) buffer.resize(need + slack);
     if (!decode(need)) return false;
     for (int k = 0; k < line.planes; ++k)   // file plane k is row planes - 1 - k
         std::memcpy(line.row(line.planes - 1 - k), buffer.data() + size_t(k) * row_bytes, row_bytes);

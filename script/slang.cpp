@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "quaverna/fuzz/planted.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/dosio.h"
 #include "quaverna/script/nret.h"
@@ -693,7 +694,7 @@ void Slang::slang_goto() {
 }
 
 bool Slang::sub_push(const char* position) {
-    if (gosub_depth + 1 >= kStackSize) {
+    if (QV_PLANT_OR(script_stack, gosub_depth >= kStackSize, gosub_depth + 1 >= kStackSize)) {
         serror(E_GOSUB_NESTING);
         return false;
     }
