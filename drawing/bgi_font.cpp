@@ -165,7 +165,7 @@ Result BGI_Font::load_font(const std::string& path) {
     std::shared_ptr<std::vector<uint8_t>> image;
     try {
         image = std::make_shared<std::vector<uint8_t>>();
-        image->reserve(kBufferSize);
+        image->resize(kBufferSize);  // taken whole here, so a refusal is caught here
     } catch (const std::bad_alloc&) {
         ::close(fd);
         qv_error_code = QV_OUT_OF_MEMORY;
