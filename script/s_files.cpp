@@ -54,13 +54,11 @@ bool Slang::handle_of(int unknown_error, int* handle) {
 }
 
 bool Slang::handle_argument(int unknown_error, int* handle) {
-    get_token();
-    return !error && handle_of(unknown_error, handle);
+    return next_token() && handle_of(unknown_error, handle);
 }
 
 bool Slang::variable_argument(std::string* name) {
-    get_token();
-    if (error) return false;
+    if (!next_token()) return false;
     if (token_type != T_VARIABLE) {
         serror(E_NOT_EXPRESSION);
         return false;
@@ -69,25 +67,13 @@ bool Slang::variable_argument(std::string* name) {
     return true;
 }
 
-bool Slang::read_comma() {
-    get_token();
-    if (error) return false;
-    if (!token_is(',')) {
-        serror(E_SYNTAX);
-        return false;
-    }
-    return true;
-}
-
 // A string literal, or an expression ending in a string variable; the token
 // after it is current.
 bool Slang::string_expression(std::string* out) {
-    get_token();
-    if (error) return false;
+    if (!next_token()) return false;
     if (token_type == T_STRING) {
         out->assign(token, size_t(token_len));
-        get_token();
-        return !error;
+        return next_token();
     }
     double ignored = 0;
     const char* s = exp_from_current(&ignored);
@@ -121,8 +107,7 @@ void Slang::slang_read() {
     if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma() || !variable_argument(&s))
         return;
     long n = kDefaultRead;
-    get_token();
-    if (error) return;
+    if (!next_token()) return;
     if (token_is(',')) {
         double d = 0;
         get_exp(&d);
@@ -155,8 +140,7 @@ void Slang::slang_write() {
         serror(E_MEMORY);
         return;
     }
-    get_token();
-    if (error) return;
+    if (!next_token()) return;
     size_t n = data.size();
     if (token_is(',')) {
         double d = 0;
@@ -168,8 +152,7 @@ void Slang::slang_write() {
     dos::write(handle, data.data(), n);
     if (token_is(')')) {
         const char* after = prog;
-        get_token();
-        if (error) return;
+        if (!next_token()) return;
         if (token_is(';')) {
             // One CR LF in the file, whatever the handle's mode.
             if (dos::getmode(handle) == dos::kText)
@@ -205,14 +188,12 @@ double Slang::getpos_value() {
 
 void Slang::slang_eof() {
     if (!read_open_paren()) return;
-    get_token();
-    if (!error) eof_value();
+    if (next_token()) eof_value();
 }
 
 void Slang::slang_filelen() {
     if (!read_open_paren()) return;
-    get_token();
-    if (!error) filelen_value();
+    if (next_token()) filelen_value();
 }
 
 void Slang::slang_getpos() {
@@ -225,10 +206,7 @@ void Slang::slang_seek() {
     double offset = 0, whence = 0;
     get_exp(&offset);
     if (error) return;
-    if (!token_is(',')) {
-        serror(E_SYNTAX);
-        return;
-    }
+    if (!expect(',', E_SYNTAX)) return;
     get_exp(&whence);
     if (error) return;
     dos::lseek(handle, to_int(offset), to_int(whence));
@@ -238,10 +216,7 @@ void Slang::slang_rename() {
     if (!read_open_paren()) return;
     std::string from, to;
     if (!string_expression(&from)) return;
-    if (!token_is(',')) {
-        serror(E_SYNTAX);
-        return;
-    }
+    if (!expect(',', E_SYNTAX)) return;
     if (!string_expression(&to)) return;
     dos::rename(from.c_str(), to.c_str());
 }
@@ -257,8 +232,7 @@ void Slang::slang_setmode() {
 
 void Slang::slang_remove() {
     if (!read_open_paren()) return;
-    get_token();
-    if (error) return;
+    if (!next_token()) return;
     Variable* v = token_type == T_VARIABLE ? vars->find(std::string_view(token, size_t(token_len))) : nullptr;
     if (!v || v->type != V_STRING) {
         serror(E_NOT_EXPRESSION);
@@ -284,16 +258,13 @@ Variable* Slang::split_source(int unknown_error) {
 
 void Slang::gettoken() {
     if (!read_open_paren()) return;
-    get_token();
-    if (error) return;
+    if (!next_token()) return;
     Variable* v = split_source(E_NOT_VARIABLE);
     if (!v) return;
     std::string s(token, size_t(token_len));
-    get_token();
-    if (error) return;
+    if (!next_token()) return;
     if (token_is(',')) {
-        get_token();
-        if (error) return;
+        if (!next_token()) return;
     }
     // gettoken(s) alone would name the word's variable by the ')': refused.
     if (token_type != T_VARIABLE) {
@@ -308,8 +279,7 @@ void Slang::gettoken() {
 }
 
 double Slang::getreal() {
-    get_token();
-    if (error) return 0;
+    if (!next_token()) return 0;
     Variable* v = split_source(E_NOT_EXPRESSION);
     if (!v) return 0;
     std::string s(token, size_t(token_len));

@@ -9,8 +9,8 @@
 // Embedding: run_file / run_text (or load_program + basic) run a script;
 // a subclass captures the messages by overriding error_report, and stops
 // a running script by raising E_USER_BREAK from terminate. A derived
-// interpreter may replace interprete with its own statement loop built
-// from the protected pieces below (see Slang::interprete).
+// interpreter adds statements through the own_statement hook of the one
+// statement loop (see statement_loop).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -154,6 +154,23 @@ protected:
     bool token_is(char c) const {
         return token_type == T_DELIMITER && token[0] == c && token[1] == '\0';
     }
+    // get_token for callers that stop on an error: false when the error
+    // flag is set, by this read or before it.
+    bool next_token() {
+        get_token();
+        return !error;
+    }
+    // The current token must be the delimiter c, else error err is raised;
+    // false when the statement must stop.
+    bool expect(char c, int err) {
+        if (error) return false;
+        if (token_is(c)) return true;
+        serror(err);
+        return false;
+    }
+    static bool starts_with_letter(const char* s) {
+        return (s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z');
+    }
     bool at_line_end() const { return token_code == TK_EOL || token_code == TK_EOT; }
 
     // ---- evaluator: get_exp returns the string of a string result (valid
@@ -161,7 +178,6 @@ protected:
     const char* get_exp(double* result);
     // get_exp with its first token already read (no putback and re-read).
     const char* exp_from_current(double* result);
-    int get_argument(double* result);
     void level0(double* result);
     void level1(double* result);
     void level2(double* result);
@@ -257,28 +273,35 @@ protected:
     double filelen_value();
     double getpos_value();
 
-    // ---- the statement loop in pieces, for derived loops:
-    //   qv_error_code = 0;
-    //   for (;;) {
-    //       terminate();
-    //       if (error) { if (unwind_error()) return; continue; }
-    //       get_token();
-    //       char code = token_code;
-    //       try {
-    //           if (token_type == T_VARIABLE) { putback(); assigment(); }
-    //           else if (/* own codes */) ...
-    //           else if (statement(code)) return;
-    //       } catch (const std::bad_alloc&) { serror(E_MEMORY); }
-    //       // a failed return or end of text unwinds first
-    //       if ((code == TK_EOT || code == TK_RETURN) && !error) return;
-    //   }
+    // ---- the statement loop, shared by every interpreter: each pass calls
+    // terminate, unwinds after an error, runs an assignment or the
+    // statement of the keyword read, and stops at the end of the text, at a
+    // return, or at the end of the top script. A derived interpreter's
+    // interprete calls it too and adds its keywords through own_statement.
+    void statement_loop();
+    // The hook for the codes a derived interpreter adds: runs the
+    // statement of code and returns true, or returns false when code is
+    // none of its own. Here: none.
+    virtual bool own_statement(char code);
     // Unwinding after an error; true when the loop must return.
     bool unwind_error();
-    // Runs the statement of a keyword code below 0x35 (the current token);
-    // true when the program has finished (end of the top script).
-    bool statement(char code);
+    // Runs the statement of a keyword code of this class (the current token);
+    // a code that starts no statement (then, endif, to, comments, line ends,
+    // functions) does nothing.
+    void statement(char code);
     // The end of a script: true when it was the top one.
     bool end_program();
+    // The statement keywords and their handlers, one row each.
+    using Statement = void (Slang::*)();
+    struct StatementRow {
+        char code;
+        Statement run;
+    };
+    static const StatementRow kStatements[];
+    static const std::size_t kStatementCount;  // rows of kStatements
+    void lplay_file();
+    void splay();
+    void label_line();
 
     // ---- labels
     void scan_labels();
@@ -316,8 +339,10 @@ protected:
     bool scan_to_next(const char* report_at);
     ForRecord* open_loop();
     bool step_loop();
-    bool read_open_paren();
-    bool read_comma();
+    // The next token must be "(" (else "Symbol '(' or ')' expected"), or
+    // "," (else "Syntax error").
+    bool read_open_paren() { return next_token() && expect('(', E_PAREN); }
+    bool read_comma() { return next_token() && expect(',', E_SYNTAX); }
     // The next token names a variable (else E_NOT_EXPRESSION); its name
     // goes to name unless that is null.
     bool variable_argument(std::string* name);
