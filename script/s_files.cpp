@@ -60,10 +60,7 @@ bool Slang::handle_argument(int unknown_error, int* handle) {
 
 bool Slang::variable_argument(std::string* name) {
     if (!next_token()) return false;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
-        return false;
-    }
+    if (!expect_name(E_NOT_EXPRESSION)) return false;
     if (name) name->assign(token, size_t(token_len));
     return true;
 }
@@ -273,10 +270,7 @@ void Slang::gettoken() {
         if (!next_token()) return;
     }
     // gettoken(s) alone would name the word's variable by the ')': refused.
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
-        return;
-    }
+    if (!expect_name(E_NOT_EXPRESSION)) return;
     std::string t(token, size_t(token_len));
     Split parts = split_word(v->text);
     if (!vars->assign(std::string_view(parts.word), t) || !vars->assign(std::string_view(parts.rest), s) ||

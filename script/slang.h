@@ -172,6 +172,14 @@ protected:
         serror(err);
         return false;
     }
+    // The current token must be a name (of a variable, label or subroutine),
+    // else error err is raised.
+    bool expect_name(int err) {
+        if (error) return false;
+        if (token_type == T_VARIABLE) return true;
+        serror(err);
+        return false;
+    }
     bool at_line_end() const { return token_code == TK_EOL || token_code == TK_EOT; }
 
     // ---- evaluator: get_exp returns the string of a string result (valid
@@ -332,6 +340,10 @@ protected:
     int get_next_label(const char* name) const;
     void get_label();
     const char* find_label(const char* name) const;
+    // The next token names a label or subroutine: its position, or null
+    // ("Wrong argument type" for no name, "Undefined subroutine" for an
+    // unknown one).
+    const char* label_argument();
     void find_eol();
     void find_return();
 
