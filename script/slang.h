@@ -330,6 +330,8 @@ protected:
     };
     static const StatementRow kStatements[];
     static const std::size_t kStatementCount;  // rows of kStatements
+    // Rows of their own: lplay of a file, splay of a string, a label line
+    // (skipped).
     void lplay_file();
     void splay();
     void label_line();
