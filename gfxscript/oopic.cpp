@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -12,45 +13,56 @@ namespace {
 
 using Stmt = void (OOPic::*)();
 
-// ORDER GRAPHICS: one handler per keyword code 0x35 ... 0x55, in code order.
-constexpr Stmt kGraphicsStmt[] = {
-    &OOPic::Line,               // 0x35 line
-    &OOPic::lineTo,             // 0x36 lineto
-    &OOPic::Ellipse,            // 0x37 ellipse
-    &OOPic::Rectangle,          // 0x38 rectangle
-    &OOPic::Poly,               // 0x39 poly
-    &OOPic::text,               // 0x3a text
-    &OOPic::moveTo,             // 0x3b moveto
-    &OOPic::setcolor,           // 0x3c color
-    &OOPic::setcolor_RGB,       // 0x3d set_rgb
-    &OOPic::setfillstyle,       // 0x3e style
-    &OOPic::settextsize,        // 0x3f textsize
-    &OOPic::setfont,            // 0x40 font
-    &OOPic::setfill,            // 0x41 fill
-    &OOPic::zoom_picture,       // 0x42 zoom
-    &OOPic::add_zoom_picture,   // 0x43 addzoom
-    &OOPic::scroll,             // 0x44 scroll
-    &OOPic::add_Scroll,         // 0x45 addscroll
-    &OOPic::rotate,             // 0x46 rotate
-    &OOPic::setline,            // 0x47 setline
-    &OOPic::Mirror,             // 0x48 mirror
-    &OOPic::rot_on,             // 0x49 rot_on
-    &OOPic::rot_off,            // 0x4a rot_off
-    &OOPic::endrotate,          // 0x4b endrotate
-    &OOPic::chart_set_axe,      // 0x4c set_axe
-    &OOPic::chart_get_axes_dim, // 0x4d get_axes_dim
-    &OOPic::chart_cross,        // 0x4e cross
-    &OOPic::chart_axes,         // 0x4f axes
-    &OOPic::chart_calc_scale,   // 0x50 calc_scale
-    &OOPic::chart_get_stacked,  // 0x51 get_stacked
-    &OOPic::chart_grafclip,     // 0x52 grafclip
-    &OOPic::chart_grafscale,    // 0x53 grafscale
-    &OOPic::chart_marker_size,  // 0x54 marker_size
-    &OOPic::chart_plot,         // 0x55 plot
+// ORDER GRAPHICS: one handler per keyword code TK_FIRST_GRAPHICS ...
+// TK_LAST_GRAPHICS, in code order.
+struct GraphicsRow {
+    char code;
+    Stmt run;
+};
+
+constexpr GraphicsRow kGraphicsStmt[] = {
+    {TK_LINE, &OOPic::Line},
+    {TK_LINETO, &OOPic::lineTo},
+    {TK_ELLIPSE, &OOPic::Ellipse},
+    {TK_RECTANGLE, &OOPic::Rectangle},
+    {TK_POLY, &OOPic::Poly},
+    {TK_TEXT, &OOPic::text},
+    {TK_MOVETO, &OOPic::moveTo},
+    {TK_COLOR, &OOPic::setcolor},
+    {TK_SET_RGB, &OOPic::setcolor_RGB},
+    {TK_STYLE, &OOPic::setfillstyle},
+    {TK_TEXTSIZE, &OOPic::settextsize},
+    {TK_FONT, &OOPic::setfont},
+    {TK_FILL, &OOPic::setfill},
+    {TK_ZOOM, &OOPic::zoom_picture},
+    {TK_ADDZOOM, &OOPic::add_zoom_picture},
+    {TK_SCROLL, &OOPic::scroll},
+    {TK_ADDSCROLL, &OOPic::add_Scroll},
+    {TK_ROTATE, &OOPic::rotate},
+    {TK_SETLINE, &OOPic::setline},
+    {TK_MIRROR, &OOPic::Mirror},
+    {TK_ROT_ON, &OOPic::rot_on},
+    {TK_ROT_OFF, &OOPic::rot_off},
+    {TK_ENDROTATE, &OOPic::endrotate},
+    {TK_SET_AXE, &OOPic::chart_set_axe},
+    {TK_GET_AXES_DIM, &OOPic::chart_get_axes_dim},
+    {TK_CROSS, &OOPic::chart_cross},
+    {TK_AXES, &OOPic::chart_axes},
+    {TK_CALC_SCALE, &OOPic::chart_calc_scale},
+    {TK_GET_STACKED, &OOPic::chart_get_stacked},
+    {TK_GRAFCLIP, &OOPic::chart_grafclip},
+    {TK_GRAFSCALE, &OOPic::chart_grafscale},
+    {TK_MARKER_SIZE, &OOPic::chart_marker_size},
+    {TK_PLOT, &OOPic::chart_plot},
 };
 static_assert(std::size(kGraphicsStmt) == TK_LAST_GRAPHICS - TK_FIRST_GRAPHICS + 1,
               "a graphics code has no handler");
-static_assert(int(TK_PLOT) == int(TK_LAST_GRAPHICS) && int(TK_LINE) == int(TK_FIRST_GRAPHICS));
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(kGraphicsStmt); ++i)
+        if (kGraphicsStmt[i].code != TK_FIRST_GRAPHICS + int(i) || keyword_row(kGraphicsStmt[i].code) < 0)
+            return false;
+    return true;
+}(), "a graphics handler row is out of code order or names no keyword");
 
 int as_int(double v) { return sat16_from_double(v); }
 
@@ -74,55 +86,18 @@ OOPic::~OOPic() {
     if (drawTool == this) drawTool = nullptr;
 }
 
-// The interpreter's loop, statement for statement, with the graphics codes
-// added.
-void OOPic::interprete() {
-    qv_error_code = 0;
-    for (;;) {
-        terminate();
-        if (error) {
-            if (unwind_error()) return;
-            continue;
-        }
-        get_token();
-        const char code = token_code;
-        try {
-            if (token_type == T_VARIABLE) {
-                assign_from_name();
-            } else if (token_type == T_KEYWORD && code >= TK_FIRST_GRAPHICS &&
-                       code <= TK_LAST_GRAPHICS) {
-                graphics_statement(code);
-            } else if (statement(code)) {
-                return;
-            }
-        } catch (const std::bad_alloc&) {
-            serror(E_MEMORY);
-        } catch (const std::length_error&) {
-            serror(E_MEMORY);
-        }
-        if ((code == TK_EOT || code == TK_RETURN) && !error) return;
-    }
-}
+void OOPic::interprete() { statement_loop(); }
 
-void OOPic::graphics_statement(char code) {
-    const Stmt handler = kGraphicsStmt[code - TK_FIRST_GRAPHICS];
+bool OOPic::own_statement(char code) {
+    if (code < TK_FIRST_GRAPHICS || code > TK_LAST_GRAPHICS || token_type != T_KEYWORD) return false;
+    const Stmt handler = kGraphicsStmt[code - TK_FIRST_GRAPHICS].run;
     (this->*handler)();
+    return true;
 }
 
 // ------------------------------------------------------------ arguments
 
-bool OOPic::open_paren() {
-    if (error) return false;
-    get_token();
-    if (error) return false;
-    if (!token_is('(')) {
-        serror(E_PAREN);
-        return false;
-    }
-    return true;
-}
-
-bool OOPic::read_args(double* out, int n) {
+bool OOPic::read_args(double* out, int n, const char** starts) {
     for (int i = 0; i < n; ++i) {
         if (error) return false;
         // The token that ended the argument before (or the "(")...
@@ -137,20 +112,16 @@ bool OOPic::read_args(double* out, int n) {
             return false;
         }
         out[i] = 0;
-        exp_from_current(&out[i]);
-        if (error) return false;
+        if (starts) starts[i] = token_at;
+        if (!number_from_current(&out[i])) return false;
     }
     return true;
 }
 
 Variable* OOPic::array_argument(int not_name, int not_array) {
     if (error) return nullptr;
-    get_token();
-    if (error) return nullptr;
-    if (token_type != T_VARIABLE) {
-        serror(not_name);
-        return nullptr;
-    }
+    if (!next_token()) return nullptr;
+    if (!expect_name(not_name)) return nullptr;
     Variable* v = vars->find(token);
     if (!v || v->type != V_ARRAY) {
         serror(not_array);
@@ -171,7 +142,7 @@ std::vector<int> OOPic::int_elements(const Variable& v) {
 
 void OOPic::Line() {
     double a[4];
-    if (!open_paren() || !read_args(a, 4)) return;
+    if (!read_open_paren() || !read_args(a, 4)) return;
     moveto(as_int(a[0]), as_int(a[1]));
     lineto(as_int(a[2]), as_int(a[3]));
     moveto(as_int(a[2]), as_int(a[3]));
@@ -179,31 +150,31 @@ void OOPic::Line() {
 
 void OOPic::lineTo() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
+    if (!read_open_paren() || !read_args(a, 2)) return;
     lineto(as_int(a[0]), as_int(a[1]));
 }
 
 void OOPic::moveTo() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
+    if (!read_open_paren() || !read_args(a, 2)) return;
     moveto(as_int(a[0]), as_int(a[1]));
 }
 
 void OOPic::Ellipse() {
     double a[6];
-    if (!open_paren() || !read_args(a, 6)) return;
+    if (!read_open_paren() || !read_args(a, 6)) return;
     ellipse(as_int(a[0]), as_int(a[1]), as_int(a[2]), as_int(a[3]), as_int(a[4]), as_int(a[5]));
 }
 
 void OOPic::Rectangle() {
     double a[4];
-    if (!open_paren() || !read_args(a, 4)) return;
+    if (!read_open_paren() || !read_args(a, 4)) return;
     rectangle(as_int(a[0]), as_int(a[1]), as_int(a[2]), as_int(a[3]));
 }
 
 void OOPic::Poly() {
     double n = 0;
-    if (!open_paren() || !read_args(&n, 1)) return;
+    if (!read_open_paren() || !read_args(&n, 1)) return;
     // The count decides how much is read and drawn, so only a whole number
     // of points that a script can list is taken.
     if (!(n >= 0 && n <= kMaxPolyPoints && n == std::trunc(n))) {
@@ -226,13 +197,12 @@ void OOPic::Poly() {
 
 void OOPic::text() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
+    if (!read_open_paren() || !read_args(a, 2)) return;
     if (token_is(')') || at_line_end()) {
         serror(E_ARG_COUNT);
         return;
     }
-    get_token();
-    if (error) return;
+    if (!next_token()) return;
     std::string out;
     if (token_type == T_STRING) {
         out.assign(token, size_t(token_len));
@@ -248,25 +218,25 @@ void OOPic::text() {
 
 void OOPic::setcolor() {
     double i;
-    if (!open_paren() || !read_args(&i, 1)) return;
+    if (!read_open_paren() || !read_args(&i, 1)) return;
     To_Paint::setcolor(as_int(i));
 }
 
 void OOPic::setcolor_RGB() {
     double a[3];
-    if (!open_paren() || !read_args(a, 3)) return;
+    if (!read_open_paren() || !read_args(a, 3)) return;
     To_Paint::setcolor_RGB(as_int(a[0]), as_int(a[1]), as_int(a[2]));
 }
 
 void OOPic::setfillstyle() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
+    if (!read_open_paren() || !read_args(a, 2)) return;
     To_Paint::setfillstyle(as_int(a[0]), as_int(a[1]));
 }
 
 void OOPic::settextsize() {
     double a[4];
-    if (!open_paren() || !read_args(a, 4)) return;
+    if (!read_open_paren() || !read_args(a, 4)) return;
     mult_x = uint8_t(as_int(a[0]) & 0xff);
     div_x = uint8_t(as_int(a[1]) & 0xff);
     mult_y = uint8_t(as_int(a[2]) & 0xff);
@@ -274,9 +244,16 @@ void OOPic::settextsize() {
 }
 
 void OOPic::setfont() {
-    if (!open_paren()) return;
-    get_token();
-    if (error) return;
+    if (!read_open_paren()) return;
+    if (!next_token()) return;
+    // A file name: a name or a string literal, or a token such as 8x8.chr;
+    // not a plain number, an operator or a parenthesis.
+    const bool plain_number = token_type == T_NUMBER && std::strspn(token, "0123456789.") == size_t(token_len);
+    if (plain_number || (token_type != T_VARIABLE && token_type != T_STRING && token_type != T_NUMBER &&
+                         token_type != T_KEYWORD)) {
+        serror(E_ARG_TYPE);
+        return;
+    }
     std::string name(token, size_t(token_len));
     if (name.size() > size_t(kNameLength)) name.resize(size_t(kNameLength));
     load(name.c_str());
@@ -285,15 +262,16 @@ void OOPic::setfont() {
 
 void OOPic::setfill() {
     double f;
-    if (!open_paren() || !read_args(&f, 1)) return;
+    if (!read_open_paren() || !read_args(&f, 1)) return;
     fill = as_int(f);
 }
 
 void OOPic::setline() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
+    const char* at[2];
+    if (!read_open_paren() || !read_args(a, 2, at)) return;
     if (a[1] < 0) {
-        serror(E_SYNTAX);
+        serror_at(at[1], E_SYNTAX);
         return;
     }
     To_Paint::setlinestyle(as_int(a[0]), as_int(a[1]));
@@ -301,47 +279,48 @@ void OOPic::setline() {
 
 // -------------------------------------------------------- view statements
 
+bool OOPic::zoom_factors(double* a) {
+    const char* at[2];
+    if (!read_open_paren() || !read_args(a, 2, at)) return false;
+    for (int i = 0; i < 2; ++i)
+        if (!(a[i] > 0)) {
+            serror_at(at[i], E_SYNTAX);
+            return false;
+        }
+    return true;
+}
+
 void OOPic::zoom_picture() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
-    if (!(a[0] > 0 && a[1] > 0)) {
-        serror(E_SYNTAX);
-        return;
-    }
-    set_zoom(a[0], a[1]);
+    if (zoom_factors(a)) set_zoom(a[0], a[1]);
 }
 
 void OOPic::add_zoom_picture() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
-    if (!(a[0] > 0 && a[1] > 0)) {
-        serror(E_SYNTAX);
-        return;
-    }
-    set_base_zoom(a[0], a[1]);
+    if (zoom_factors(a)) set_base_zoom(a[0], a[1]);
 }
 
 void OOPic::scroll() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
+    if (!read_open_paren() || !read_args(a, 2)) return;
     set_scroll(as_int(a[0]), as_int(a[1]));
 }
 
 void OOPic::add_Scroll() {
     double a[2];
-    if (!open_paren() || !read_args(a, 2)) return;
+    if (!read_open_paren() || !read_args(a, 2)) return;
     set_add_scroll(as_int(a[0]), as_int(a[1]));
 }
 
 void OOPic::rotate() {
     double a[3];
-    if (!open_paren() || !read_args(a, 3)) return;
+    if (!read_open_paren() || !read_args(a, 3)) return;
     Paint::rotate(loc(as_int(a[1]), as_int(a[2])), as_int(a[0]));
 }
 
 void OOPic::Mirror() {
     double x;
-    if (!open_paren() || !read_args(&x, 1)) return;
+    if (!read_open_paren() || !read_args(&x, 1)) return;
     set_mirror(as_int(x));
 }
 

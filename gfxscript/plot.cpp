@@ -22,7 +22,7 @@ std::vector<double> elements(const Variable& v) {
 
 void OOPic::chart_set_axe() {
     double a[4];
-    if (!open_paren() || !read_args(a, 4)) return;
+    if (!read_open_paren() || !read_args(a, 4)) return;
     const int which = as_int(a[0]);
     const int text_dir = as_int(a[1]);
     int n = as_int(a[2]);
@@ -47,8 +47,7 @@ void OOPic::chart_set_axe() {
 
     std::vector<std::string> texts;
     while (!error && !token_is(')') && !at_line_end() && int(texts.size()) < kMaxAxisTexts) {
-        get_token();
-        if (error) return;
+        if (!next_token()) return;
         const Variable* v = token_type == T_VARIABLE ? vars->find(token) : nullptr;
         if (token_type == T_STRING) {
             texts.emplace_back(token, size_t(token_len));
@@ -82,15 +81,11 @@ void OOPic::chart_set_axe() {
 }
 
 void OOPic::chart_get_axes_dim() {
-    if (!open_paren()) return;
+    if (!read_open_paren()) return;
     const double values[4] = {x_min, y_min, x_max, y_max};
     for (double v : values) {
-        get_token();
-        if (error) return;
-        if (token_type != T_VARIABLE) {
-            serror(E_ARG_TYPE);
-            return;
-        }
+        if (!next_token()) return;
+        if (!expect_name(E_ARG_TYPE)) return;
         if (!vars->assign(v, std::string_view(token, size_t(token_len)))) {
             serror(E_MEMORY);
             return;
@@ -101,21 +96,20 @@ void OOPic::chart_get_axes_dim() {
 }
 
 void OOPic::chart_cross() {
-    if (!open_paren()) return;
-    get_token();
-    if (!error) cross();
+    if (!read_open_paren()) return;
+    if (next_token()) cross();
 }
 
 void OOPic::chart_axes() {
     double a[7];
-    if (!open_paren() || !read_args(a, 7)) return;
+    if (!read_open_paren() || !read_args(a, 7)) return;
     drawTool = this;
     show_axes(as_int(a[0]), as_int(a[1]), as_int(a[2]), as_int(a[3]), as_int(a[4]), as_int(a[5]),
               as_int(a[6]));
 }
 
 void OOPic::chart_calc_scale() {
-    if (!open_paren()) return;
+    if (!read_open_paren()) return;
     Variable* v = array_argument(E_SYNTAX, E_ARG_TYPE);
     if (!v) return;
     const std::vector<double> data = elements(*v);
@@ -125,16 +119,13 @@ void OOPic::chart_calc_scale() {
 }
 
 void OOPic::chart_get_stacked() {
-    if (!open_paren()) return;
+    if (!read_open_paren()) return;
     Variable* v = array_argument(E_SYNTAX, E_ARG_TYPE);
     if (!v) return;
     const std::vector<double> values = elements(*v);
     get_token();  // the name after the comma
     if (error) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_SYNTAX);
-        return;
-    }
+    if (!expect_name(E_SYNTAX)) return;
     Variable* stack = vars->find(token);
     if (!stack || stack->type != V_ARRAY) {
         serror(E_ARG_TYPE);
@@ -152,24 +143,24 @@ void OOPic::chart_get_stacked() {
 
 void OOPic::chart_grafclip() {
     double a[4];
-    if (!open_paren() || !read_args(a, 4)) return;
+    if (!read_open_paren() || !read_args(a, 4)) return;
     set_graf_clip(as_int(a[0]), as_int(a[1]), as_int(a[2]), as_int(a[3]));
 }
 
 void OOPic::chart_grafscale() {
     double a[4];
-    if (!open_paren() || !read_args(a, 4)) return;
+    if (!read_open_paren() || !read_args(a, 4)) return;
     set_graf_scale(a[0], a[1], a[2], a[3]);
 }
 
 void OOPic::chart_marker_size() {
     double s;
-    if (!open_paren() || !read_args(&s, 1)) return;
+    if (!read_open_paren() || !read_args(&s, 1)) return;
     marker_size = int16_t(as_int(s));
 }
 
 void OOPic::chart_plot() {
-    if (!open_paren()) return;
+    if (!read_open_paren()) return;
     Variable* xa = array_argument(E_SYNTAX, E_ARG_TYPE);
     if (!xa) return;
     const std::vector<double> x = elements(*xa);
@@ -184,12 +175,8 @@ void OOPic::chart_plot() {
     std::string counter_name;
     std::vector<int> counters;
     if (token_is(',')) {
-        get_token();
-        if (error) return;
-        if (token_type != T_VARIABLE) {
-            serror(E_ARG_TYPE);
-            return;
-        }
+        if (!next_token()) return;
+        if (!expect_name(E_ARG_TYPE)) return;
         Variable* c = vars->find(token);
         if (!c || c->type != V_ARRAY) {
             serror(E_SYNTAX);

@@ -1,9 +1,11 @@
-// The tokenizer and the expression evaluator of Slang.
+// The tokenizer of Slang: tokens read straight from the program text, and
+// the memo of what was found at each position.
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "quaverna/script/slang.h"
 
@@ -24,14 +26,6 @@ struct CharClasses {
 const CharClasses kClasses;
 
 }  // namespace
-
-BinaryLevels::BinaryLevels() {
-    level['&'] = level['|'] = 1;
-    level['<'] = level['>'] = level['='] = 2 | kPairs;  // one character or any pair of them
-    level['+'] = level['-'] = 3;
-    level['*'] = level['/'] = level['%'] = 4;
-}
-
 namespace {
 
 inline bool is_delim(char c) { return kClasses.delim[static_cast<unsigned char>(c)]; }
@@ -145,6 +139,17 @@ int Slang::get_token_memo() {
     return type;
 }
 
+bool Slang::nul_in_text(const char* p) {
+    // A script is text, which never holds a NUL: one inside the text is no
+    // end of it (the text's own end is the NUL after its last character).
+    const char* begin = text.c_str();
+    if (*p != '\0' || !(std::less_equal<const char*>()(begin, p) && std::less<const char*>()(p, begin + text.size())))
+        return false;
+    prog = token_at = p;
+    serror(E_SYNTAX);
+    return true;
+}
+
 int Slang::scan_token() {
     memo_src = prog;
     token_type = T_NONE;
@@ -152,6 +157,7 @@ int Slang::scan_token() {
     const char* p = prog;
 
     if (*p == '\0') {
+        if (nul_in_text(p)) return 0;
         token[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
@@ -165,6 +171,7 @@ int Slang::scan_token() {
         if (*p == '\n') ++p;
     }
     if (*p == '\0') {
+        if (nul_in_text(p)) return 0;
         prog = p;
         token[0] = '\0';
         token_len = 0;
@@ -183,6 +190,7 @@ int Slang::scan_token() {
             }
         // Unclosed: the comment takes the rest of the text, and every later
         // read sees the end of the text.
+        if (nul_in_text(p)) return 0;
         prog = p;
         token[0] = '\0';
         token_len = 0;
@@ -209,12 +217,13 @@ int Slang::scan_token() {
         int n = 0;
         while (*p != '"') {
             if (*p == '\r' || *p == '\0') {
-                prog = token_at = p;
+                if (nul_in_text(p)) return 0;
+                prog = p;
                 serror(E_QUOTE);
                 return 0;
             }
             if (n == kTokenSize - 1) {
-                prog = token_at = p;
+                prog = p;
                 serror(E_RANGE);
                 return 0;
             }
@@ -271,7 +280,7 @@ int Slang::scan_token() {
         int n = 0;
         while (!is_delim(*p)) {
             if (n == kTokenSize - 1) {
-                prog = token_at = p;
+                prog = p;
                 serror(E_RANGE);
                 return 0;
             }
@@ -294,7 +303,7 @@ int Slang::scan_token() {
     }
 
     // A character that starts no token: the statement loop could not move on.
-    prog = token_at = p;
+    prog = p;
     token[0] = '\0';
     token_len = 0;
     serror(E_SYNTAX);
@@ -308,325 +317,5 @@ void Slang::putback() {
     prog = p < buf_begin ? buf_begin : p;
 }
 
-const char* Slang::get_exp(double* result) {
-    if (error) return nullptr;
-    value_type = V_NUMBER;
-    get_token();
-    return exp_from_current(result);
-}
-
-const char* Slang::exp_from_current(double* result) {
-    if (error) return nullptr;
-    value_type = V_NUMBER;
-    if (token[0] == '\0' || token_len == 0) {
-        serror(E_NOT_EXPRESSION);
-        return nullptr;
-    }
-    level0(result);
-    return !error && value_type == V_STRING ? string_result.c_str() : nullptr;
-}
-
-int Slang::get_argument(double* result) {
-    get_exp(result);
-    return 0;
-}
-
-// Levels 0 to 3 are left-associative binary levels; level k reads the
-// operators of level k and above. One loop climbs them all: the result and
-// the order of evaluation are those of one routine per level.
-const BinaryLevels kBinaryLevels;
-
-void Slang::climb(double* result, int min_level) {
-    // The recursion of one routine per level, kept on a small stack of its
-    // own: a frame is the left operand of a level whose right operand is
-    // still being read, with the operator waiting for it. Frames only open
-    // for levels 1 to 3 and each one above the last, so four slots do.
-    struct Frame {
-        double value;
-        int min_level;   // the operators this frame takes
-        int level;       // of the waiting operator
-        char op, op2;
-    };
-    Frame frames[4];
-    int depth = 0;  // frames open above the caller's
-    double* acc = result;  // the left operand of the innermost level
-    int min = min_level;
-    operand(acc);
-    if (!error && token_is('^')) power(acc);
-    for (;;) {
-        if (error) return;
-        int level = binary_level();
-        if (level < min || level == 0) {
-            if (depth == 0) return;
-            // The innermost right operand is complete: the waiting operator
-            // takes it, and the same token is looked at again one level down.
-            Frame& f = frames[--depth];
-            double hold = *acc;
-            acc = depth == 0 ? result : &frames[depth - 1].value;
-            min = f.min_level;
-            apply(f.op, f.op2, f.level, acc, &hold);
-            continue;
-        }
-        char op = token[0], op2 = token[1];
-        get_token();
-        if (level == 4) {  // nothing binds tighter than level 4 but level 4 itself
-            double hold = 0;
-            operand(&hold);
-            if (!error && token_is('^')) power(&hold);
-            if (error) return;
-            apply(op, op2, level, acc, &hold);
-            continue;
-        }
-        Frame& f = frames[depth++];
-        f.value = 0;
-        f.min_level = min;
-        f.level = level;
-        f.op = op;
-        f.op2 = op2;
-        acc = &f.value;
-        min = level + 1;
-        operand(acc);
-        if (!error && token_is('^')) power(acc);
-    }
-}
-
-void Slang::level0(double* result) { climb(result, 1); }
-void Slang::level1(double* result) { climb(result, 2); }
-void Slang::level2(double* result) { climb(result, 3); }
-void Slang::level3(double* result) { climb(result, 4); }
-
-void Slang::level4(double* result) {
-    level5(result);
-    if (!error && token_is('^')) power(result);
-}
-
-// The current token is '^' after the left operand in result.
-void Slang::power(double* result) {
-    double hold = 0;
-    get_token();
-    level4(&hold);  // right operand at this level again: 2^3^2 is 2^9
-    arith('^', 0, result, &hold);
-}
-
-// Levels 5 to 7 and the primitive in one routine: a sign, then a
-// parenthesis, a call, an array element or a primitive.
-void Slang::level5(double* result) {
-    if (error) return;
-    if (++nesting > kMaxNesting) {
-        serror(E_MEMORY);
-        --nesting;
-        return;
-    }
-    char op = 0;
-    if (token_type == T_DELIMITER && token_len == 1 && (token[0] == '-' || token[0] == '+' || token[0] == '!')) {
-        op = token[0];
-        get_token();
-    }
-    if (token_type == T_VARIABLE && *prog != '[') {  // the common case, with no call in between
-        Variable* v = current_variable();
-        if (!v) {
-            serror(E_NOT_VARIABLE);
-        } else {
-            value_type = v->type;
-            if (v->type == V_NUMBER) {
-                *result = v->number;
-                get_token();
-            } else {
-                primitive_of(v, result);
-            }
-        }
-    } else if (token_type == T_NUMBER) {
-        *result = token_number;
-        get_token();
-        value_type = V_NUMBER;
-    } else {
-        level6(result);
-    }
-    if (op && !error) unary(op, result);
-    --nesting;
-}
-
-void Slang::level6(double* result) {
-    if (error) return;
-    if (token_is('(')) {
-        get_token();
-        level0(result);
-        if (error) return;
-        if (!token_is(')')) {
-            serror(E_PAREN);
-            return;
-        }
-        get_token();
-    } else {
-        level7(result);
-    }
-}
-
-void Slang::level7(double* result) {
-    if (error) return;
-    if (token_type == T_MARK && token_code == TK_SUB) {
-        gosub();
-        if (error) return;
-        Variable* rv = vars->find("retval");
-        *result = rv && rv->type == V_NUMBER ? rv->number : 0;
-        get_token();
-        value_type = V_NUMBER;
-        return;
-    }
-    if (token_type == T_VARIABLE && *prog == '[') {
-        char name[kTokenSize];
-        std::memcpy(name, token, size_t(token_len) + 1);
-        int len = token_len;
-        get_token();  // [
-        get_token();
-        double index = 0;
-        level2(&index);  // comparisons and & | need parentheses inside brackets
-        if (error) return;
-        if (!token_is(']')) {
-            serror(E_BRACKET);
-            return;
-        }
-        std::memcpy(token, name, size_t(len) + 1);
-        token_len = len;
-        token_type = T_VARIABLE;
-        cur_memo = nullptr;  // the name is no longer the token read last
-        array_index = index;
-        array_index_set = 1;
-    }
-    primitive(result);
-}
-
-void Slang::primitive(double* result) {
-    if (error) return;
-    switch (token_type) {
-    case T_VARIABLE: {
-        Variable* v = current_variable();
-        if (!v) {
-            array_index_set = 0;
-            serror(E_NOT_VARIABLE);
-            return;
-        }
-        value_type = v->type;
-        primitive_of(v, result);
-        return;
-    }
-    case T_NUMBER:
-        *result = token_number;
-        get_token();
-        value_type = V_NUMBER;
-        return;
-    case T_KEYWORD:
-        math(result);
-        get_token();
-        return;
-    default:
-        return;  // nothing to fetch: the result keeps its value
-    }
-}
-
-// The value of variable v, named by the current token; reads the next token.
-void Slang::primitive_of(Variable* v, double* result) {
-    bool indexed = array_index_set != 0;
-    array_index_set = 0;
-    if (v->type == V_NUMBER) {
-        *result = v->number;
-    } else if (v->type == V_STRING) {
-        string_result = v->text;
-    } else {
-        double i = indexed ? std::trunc(array_index) : 0;
-        if (!(i >= 0 && i <= double(v->count()))) {
-            serror(E_RANGE);
-            return;
-        }
-        *result = v->array[size_t(i)];
-    }
-    get_token();
-}
-
-void Slang::arith(char op, char op2, double* r, double* h) {
-    switch (op) {
-    case '&': *r = (*r != 0 && *h != 0) ? 1 : 0; break;
-    case '|': *r = (*r != 0 || *h != 0) ? 1 : 0; break;
-    case '+': *r = *r + *h; break;
-    case '-': *r = *r - *h; break;
-    case '*': *r = *r * *h; break;
-    case '/': *r = *r / *h; break;
-    case '%': *r = *r - *h * std::trunc(*r / *h); break;
-    case '^': *r = std::pow(*r, *h); break;
-    case '<':
-    case '>':
-    case '=':
-        if (op2 == '\0') {
-            *r = op == '<' ? (*r < *h) : op == '>' ? (*r > *h) : (*r == *h);
-        } else if ((op == '>' && op2 == '=') || (op == '=' && op2 == '>')) {
-            *r = *r >= *h;
-        } else if ((op == '<' && op2 == '=') || (op == '=' && op2 == '<')) {
-            *r = *r <= *h;
-        } else if ((op == '<' && op2 == '>') || (op == '>' && op2 == '<')) {
-            *r = *r != *h;
-        }
-        // any other pair (==, <<, >>) compares nothing: the left operand stays
-        break;
-    default: break;
-    }
-}
-
-void Slang::unary(char op, double* r) {
-    if (op == '-') *r = -*r;
-    else if (op == '!') *r = *r == 0 ? 1 : 0;
-}
-
-void Slang::math(double* result) {
-    if (error) return;
-    char code = token_code;
-    get_token();
-    if (error) return;
-    if (!token_is('(')) {
-        serror(E_PAREN);
-        return;
-    }
-    switch (code) {
-    case TK_SIN:
-    case TK_COS:
-    case TK_LG: {
-        get_token();
-        if (error) return;
-        if (token_type != T_VARIABLE && token_type != T_NUMBER) {
-            serror(E_NOT_EXPRESSION);
-            return;
-        }
-        putback();
-        double x = 0;
-        get_exp(&x);
-        if (error) return;
-        if (code == TK_LG) {
-            if (!(x > 0)) {
-                serror(E_RANGE);
-                return;
-            }
-            *result = std::log10(x);
-        } else {
-            double rad = x * 6.283185307179586 / 360;
-            *result = code == TK_SIN ? std::sin(rad) : std::cos(rad);
-        }
-        return;  // the ')' is current; the caller's next read consumes it
-    }
-    case TK_STRCMP: *result = slang_strcmp(); return;
-    case TK_STRCHR: *result = slang_strchr(); return;
-    case TK_GETREAL: *result = getreal(); return;
-    case TK_EOF:
-    case TK_READ:
-    case TK_FILELEN:
-    case TK_GETPOS: {
-        if (!variable_argument(nullptr)) return;
-        double v = code == TK_FILELEN ? filelen_value() : code == TK_GETPOS ? getpos_value() : eof_value();
-        if (error) return;
-        *result = v;
-        get_token();  // the ')' becomes current
-        return;
-    }
-    default: serror(E_SYNTAX); return;
-    }
-}
 
 }  // namespace quaverna

@@ -9,11 +9,12 @@
 // Embedding: run_file / run_text (or load_program + basic) run a script;
 // a subclass captures the messages by overriding error_report, and stops
 // a running script by raising E_USER_BREAK from terminate. A derived
-// interpreter may replace interprete with its own statement loop built
-// from the protected pieces below (see Slang::interprete).
+// interpreter adds statements through the own_statement hook of the one
+// statement loop (see statement_loop).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,9 +57,10 @@ public:
     // The four virtual operations, in this order.
     virtual void interprete();
     virtual void serror(int n);
-    // serror naming the line of position p.
+    // serror naming the line of position p and the token there.
     void serror_at(const char* p, int n);
-    // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n");
+    // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n"
+    // "near: nosuchvar\n");
     // writes it to standard output.
     virtual void error_report(const char* message);
     // Called before every statement; empty here.
@@ -134,6 +136,8 @@ protected:
     }
     int get_token_memo();  // get_token's other cases
     int scan_token();      // get_token without the memo
+    // At a NUL byte inside the text: raises "Syntax error" there, true.
+    bool nul_in_text(const char* p);
     // The variable named by the current token (a name), or null.
     Variable* current_variable() {
         if (TokenMemo* m = cur_memo) {
@@ -154,6 +158,28 @@ protected:
     bool token_is(char c) const {
         return token_type == T_DELIMITER && token[0] == c && token[1] == '\0';
     }
+    // get_token for callers that stop on an error: false when the error
+    // flag is set, by this read or before it.
+    bool next_token() {
+        get_token();
+        return !error;
+    }
+    // The current token must be the delimiter c, else error err is raised;
+    // false when the statement must stop.
+    bool expect(char c, int err) {
+        if (error) return false;
+        if (token_is(c)) return true;
+        serror(err);
+        return false;
+    }
+    // The current token must be a name (of a variable, label or subroutine),
+    // else error err is raised.
+    bool expect_name(int err) {
+        if (error) return false;
+        if (token_type == T_VARIABLE) return true;
+        serror(err);
+        return false;
+    }
     bool at_line_end() const { return token_code == TK_EOL || token_code == TK_EOT; }
 
     // ---- evaluator: get_exp returns the string of a string result (valid
@@ -161,7 +187,11 @@ protected:
     const char* get_exp(double* result);
     // get_exp with its first token already read (no putback and re-read).
     const char* exp_from_current(double* result);
-    int get_argument(double* result);
+    // The next expression, where a number belongs: a string literal or a
+    // string result raises wrong_kind, naming where the argument starts.
+    bool number_argument(double* result, int wrong_kind = E_ARG_TYPE);
+    // number_argument with the argument's first token already read.
+    bool number_from_current(double* result, int wrong_kind = E_ARG_TYPE);
     void level0(double* result);
     void level1(double* result);
     void level2(double* result);
@@ -257,28 +287,54 @@ protected:
     double filelen_value();
     double getpos_value();
 
-    // ---- the statement loop in pieces, for derived loops:
-    //   qv_error_code = 0;
-    //   for (;;) {
-    //       terminate();
-    //       if (error) { if (unwind_error()) return; continue; }
-    //       get_token();
-    //       char code = token_code;
-    //       try {
-    //           if (token_type == T_VARIABLE) { putback(); assigment(); }
-    //           else if (/* own codes */) ...
-    //           else if (statement(code)) return;
-    //       } catch (const std::bad_alloc&) { serror(E_MEMORY); }
-    //       // a failed return or end of text unwinds first
-    //       if ((code == TK_EOT || code == TK_RETURN) && !error) return;
-    //   }
+    // Bytes read ahead from a file handle in blocks and not yet taken by a
+    // statement; a statement that moves or writes the handle drops them.
+    struct ReadAhead {
+        std::string raw;  // as stored in the file, untranslated
+        size_t at = 0;
+        size_t pending() const { return raw.size() - at; }
+    };
+    ReadAhead& read_ahead_of(int handle);
+    // Drops a handle's bytes read ahead; with seek_back the file position
+    // goes back to where the statements have read to.
+    void forget_read_ahead(int handle, bool seek_back);
+    // The next character of the handle (CR LF as LF in text mode), or -1 at
+    // its end, on a read error or after a break; fills counts the blocks
+    // this statement read.
+    int next_char(int handle, ReadAhead& r, bool text_mode, int* fills);
+    bool refill(int handle, ReadAhead& r, int* fills);
+
+    // ---- the statement loop, shared by every interpreter: each pass calls
+    // terminate, unwinds after an error, runs an assignment or the
+    // statement of the keyword read, and stops at the end of the text, at a
+    // return, or at the end of the top script. A derived interpreter's
+    // interprete calls it too and adds its keywords through own_statement.
+    void statement_loop();
+    // The hook for the codes a derived interpreter adds: runs the
+    // statement of code and returns true, or returns false when code is
+    // none of its own. Here: none.
+    virtual bool own_statement(char code);
     // Unwinding after an error; true when the loop must return.
     bool unwind_error();
-    // Runs the statement of a keyword code below 0x35 (the current token);
-    // true when the program has finished (end of the top script).
-    bool statement(char code);
+    // Runs the statement of a keyword code of this class (the current token);
+    // a code that starts no statement (then, endif, to, comments, line ends,
+    // functions) does nothing.
+    void statement(char code);
     // The end of a script: true when it was the top one.
     bool end_program();
+    // The statement keywords and their handlers, one row each.
+    using Statement = void (Slang::*)();
+    struct StatementRow {
+        char code;
+        Statement run;
+    };
+    static const StatementRow kStatements[];
+    static const std::size_t kStatementCount;  // rows of kStatements
+    // Rows of their own: lplay of a file, splay of a string, a label line
+    // (skipped).
+    void lplay_file();
+    void splay();
+    void label_line();
 
     // ---- labels
     void scan_labels();
@@ -286,6 +342,10 @@ protected:
     int get_next_label(const char* name) const;
     void get_label();
     const char* find_label(const char* name) const;
+    // The next token names a label or subroutine: its position, or null
+    // ("Wrong argument type" for no name, "Undefined subroutine" for an
+    // unknown one).
+    const char* label_argument();
     void find_eol();
     void find_return();
 
@@ -316,8 +376,10 @@ protected:
     bool scan_to_next(const char* report_at);
     ForRecord* open_loop();
     bool step_loop();
-    bool read_open_paren();
-    bool read_comma();
+    // The next token must be "(" (else "Symbol '(' or ')' expected"), or
+    // "," (else "Syntax error").
+    bool read_open_paren() { return next_token() && expect('(', E_PAREN); }
+    bool read_comma() { return next_token() && expect(',', E_SYNTAX); }
     // The next token names a variable (else E_NOT_EXPRESSION); its name
     // goes to name unless that is null.
     bool variable_argument(std::string* name);
@@ -335,6 +397,9 @@ protected:
     Variable* split_source(int unknown_error);
     void print_number(const std::string& format, double value, long* column);
     void forget_run();
+    // The line that follows a message: the token the error was found at
+    // ("near: nosuchvar\n"), or nothing when no text is being read.
+    std::string culprit_line() const;
 
     // ---- state
     int16_t string_mode = 0;
@@ -358,6 +423,7 @@ protected:
     const char* token_at = nullptr;
     std::vector<Label> labels;
     std::unique_ptr<VarTable> vars;
+    std::map<int, ReadAhead> read_ahead;  // by handle
 
     // The buffer prog reads: the text, or an input line while one is
     // evaluated (putback never moves before its start).
@@ -369,6 +435,7 @@ protected:
     static constexpr int kMaxNesting = 200;  // operands nested in parentheses, powers, indices, arguments
     int16_t array_index_set = 0;
     double array_index = 0;
+    const char* array_index_at = nullptr;  // where the index starts, for its errors
     std::string string_result;
     std::string loading_name;  // named in a message while no text is installed
 

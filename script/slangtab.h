@@ -16,8 +16,8 @@ enum : char {
     T_MARK = 7,
 };
 
-// Keyword and mark codes (Slang::token_code). The graphics statements use
-// 0x35 to 0x55.
+// Keyword and mark codes (Slang::token_code), the graphics ones included:
+// every code is named here and nowhere else.
 enum : char {
     TK_NONE = 0,
     TK_IF = 0x01,
@@ -65,19 +65,115 @@ enum : char {
     TK_GETREAL = 0x32,
     TK_PUTTOKEN = 0x33,
     TK_NEXT_LINE = 0x34,
-    TK_FIRST_GRAPHICS = 0x35,
-    TK_LAST_GRAPHICS = 0x55,
+    // The drawing, view and chart statements of the interpreter with graphics.
+    TK_LINE = 0x35,
+    TK_LINETO = 0x36,
+    TK_ELLIPSE = 0x37,
+    TK_RECTANGLE = 0x38,
+    TK_POLY = 0x39,
+    TK_TEXT = 0x3a,
+    TK_MOVETO = 0x3b,
+    TK_COLOR = 0x3c,
+    TK_SET_RGB = 0x3d,
+    TK_STYLE = 0x3e,
+    TK_TEXTSIZE = 0x3f,
+    TK_FONT = 0x40,
+    TK_FILL = 0x41,
+    TK_ZOOM = 0x42,
+    TK_ADDZOOM = 0x43,
+    TK_SCROLL = 0x44,
+    TK_ADDSCROLL = 0x45,
+    TK_ROTATE = 0x46,
+    TK_SETLINE = 0x47,
+    TK_MIRROR = 0x48,
+    TK_ROT_ON = 0x49,
+    TK_ROT_OFF = 0x4a,
+    TK_ENDROTATE = 0x4b,
+    TK_SET_AXE = 0x4c,
+    TK_GET_AXES_DIM = 0x4d,
+    TK_CROSS = 0x4e,
+    TK_AXES = 0x4f,
+    TK_CALC_SCALE = 0x50,
+    TK_GET_STACKED = 0x51,
+    TK_GRAFCLIP = 0x52,
+    TK_GRAFSCALE = 0x53,
+    TK_MARKER_SIZE = 0x54,
+    TK_PLOT = 0x55,
+    TK_FIRST_GRAPHICS = TK_LINE,
+    TK_LAST_GRAPHICS = TK_PLOT,
 };
 
 // One row: a NUL-padded name and its code. The table ends with a row whose
-// name is empty (code 0x14).
+// name is empty (code TK_END).
 struct KeywordRow {
     char name[20];
     char code;
 };
 
 constexpr int kKeywordCount = 76;
-extern const KeywordRow TABLE[kKeywordCount + 1];
+// Row order matters: it is the order of the lookup, and the rows for the
+// marks and comments are never matched by name (a name starts with a letter).
+inline constexpr KeywordRow TABLE[kKeywordCount + 1] = {
+    {"open", TK_OPEN}, {"read", TK_READ}, {"write", TK_WRITE},
+    {"close", TK_CLOSE}, {"eof", TK_EOF}, {"filelen", TK_FILELEN},
+    {"seek", TK_SEEK}, {"rename", TK_RENAME}, {"setmode", TK_SETMODE},
+    {"getpos", TK_GETPOS}, {"remove", TK_REMOVE}, {"gettoken", TK_GETTOKEN},
+    {"getreal", TK_GETREAL}, {"puttoken", TK_PUTTOKEN}, {"next_line", TK_NEXT_LINE},
+    {"if", TK_IF}, {"endif", TK_ENDIF}, {"else", TK_ELSE},
+    {"then", TK_THEN}, {"delete", TK_DELETE}, {"for", TK_FOR},
+    {"next", TK_NEXT}, {"continue", TK_CONTINUE}, {"break", TK_BREAK},
+    {"to", TK_TO}, {"@", TK_SUB}, {"goto", TK_GOTO},
+    {"#", TK_LABEL}, {"return", TK_RETURN}, {"end", TK_END},
+    {"'", TK_LINE_COMMENT}, {"/*", TK_BLOCK_COMMENT}, {"play", TK_PLAY},
+    {"lplay", TK_LPLAY}, {"splay", TK_SPLAY}, {"sin", TK_SIN},
+    {"cos", TK_COS}, {"lg", TK_LG}, {"strcmp", TK_STRCMP},
+    {"strchr", TK_STRCHR}, {"print", TK_PRINT}, {"input", TK_INPUT},
+    {"pause", TK_PAUSE}, {"line", TK_LINE}, {"lineto", TK_LINETO},
+    {"ellipse", TK_ELLIPSE}, {"rectangle", TK_RECTANGLE}, {"poly", TK_POLY},
+    {"text", TK_TEXT}, {"moveto", TK_MOVETO}, {"color", TK_COLOR},
+    {"set_rgb", TK_SET_RGB}, {"style", TK_STYLE}, {"textsize", TK_TEXTSIZE},
+    {"font", TK_FONT}, {"fill", TK_FILL}, {"zoom", TK_ZOOM},
+    {"addzoom", TK_ADDZOOM}, {"scroll", TK_SCROLL}, {"addscroll", TK_ADDSCROLL},
+    {"rotate", TK_ROTATE}, {"setline", TK_SETLINE}, {"mirror", TK_MIRROR},
+    {"rot_on", TK_ROT_ON}, {"rot_off", TK_ROT_OFF}, {"endrotate", TK_ENDROTATE},
+    {"get_axes_dim", TK_GET_AXES_DIM}, {"set_axe", TK_SET_AXE}, {"axes", TK_AXES},
+    {"cross", TK_CROSS}, {"calc_scale", TK_CALC_SCALE}, {"get_stacked", TK_GET_STACKED},
+    {"grafclip", TK_GRAFCLIP}, {"grafscale", TK_GRAFSCALE}, {"marker_size", TK_MARKER_SIZE},
+    {"plot", TK_PLOT}, {"", TK_END},
+};
+
+// The row of a keyword code, or -1: for the compile-time checks that tie
+// the statement tables to this one.
+constexpr int keyword_row(char code) {
+    for (int i = 0; i < kKeywordCount; ++i)
+        if (TABLE[i].code == code) return i;
+    return -1;
+}
+
+namespace keyword_checks {
+constexpr bool codes_unique() {
+    for (int i = 0; i < kKeywordCount; ++i)
+        for (int j = i + 1; j < kKeywordCount; ++j)
+            if (TABLE[i].code == TABLE[j].code) return false;
+    return true;
+}
+constexpr bool graphics_codes_all_rows() {
+    for (int c = TK_FIRST_GRAPHICS; c <= TK_LAST_GRAPHICS; ++c)
+        if (keyword_row(char(c)) < 0) return false;
+    return true;
+}
+}  // namespace keyword_checks
+static_assert(TABLE[kKeywordCount].name[0] == '\0' && TABLE[kKeywordCount - 1].name[0] != '\0',
+              "the table ends with exactly one empty row");
+static_assert(keyword_checks::codes_unique(), "two keywords share a code");
+static_assert(keyword_checks::graphics_codes_all_rows(), "a graphics code has no keyword");
+// The codes the tokenizer sets by character have the rows of those characters.
+static_assert(TABLE[keyword_row(TK_SUB)].name[0] == '@' && TABLE[keyword_row(TK_LABEL)].name[0] == '#' &&
+                  TABLE[keyword_row(TK_LINE_COMMENT)].name[0] == '\'' &&
+                  TABLE[keyword_row(TK_BLOCK_COMMENT)].name[0] == '/' &&
+                  TABLE[keyword_row(TK_BLOCK_COMMENT)].name[1] == '*',
+              "a mark's row does not hold its character");
+static_assert(keyword_row(TK_EOL) < 0 && keyword_row(TK_EOT) < 0, "a line or text end has a keyword row");
 
 // The code of the first row whose name equals the len characters at name
 // (lower case), or 0 when no row matches. Same answer as a search of TABLE

@@ -1,0 +1,128 @@
+// Slang: the assignment and array statements, delete, and the entry to
+// the expression evaluator.
+#include <cmath>
+#include <cstring>
+
+#include "quaverna/script/slang.h"
+
+namespace quaverna {
+
+// --------------------------------------------------------------- assignment
+
+void Slang::assigment() {
+    if (!next_token()) return;
+    assign_from_name();
+}
+
+void Slang::assign_from_name() {
+    if (!expect_name(E_NOT_VARIABLE)) return;
+    // A call in the expression may play another script, which replaces the
+    // text and with it the memo: the memo of the name is only used while
+    // the text it belongs to is still installed.
+    TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
+    const uint64_t text_at_start = text_generation;
+    char name[kTokenSize];
+    // Most names are short: a fixed-size copy (token is larger) needs no call.
+    if (token_len < 8) std::memcpy(name, token, 8);
+    else std::memcpy(name, token, size_t(token_len) + 1);
+    const std::string_view var(name, size_t(token_len));
+    if (!next_token()) return;
+    if (token_is('=')) {
+        if (!next_token()) return;
+        if (token_type == T_STRING) {
+            if (!vars->assign(std::string_view(token, size_t(token_len)), var)) serror(E_MEMORY);
+            return;
+        }
+        double value = 0;
+        const char* s = exp_from_current(&value);
+        if (error) return;
+        if (text_generation != text_at_start) name_memo = nullptr;
+        if (value_type != V_STRING && name_memo && name_memo->var &&
+            name_memo->var_generation == vars->generation() && name_memo->var->type == V_NUMBER) {
+            name_memo->var->number = value;  // what assign does to a number variable
+            return;
+        }
+        Variable* v = value_type == V_STRING ? vars->assign(s, var) : vars->assign(value, var);
+        if (!v) {
+            serror(E_MEMORY);
+            return;
+        }
+        if (name_memo) {
+            name_memo->var = v;
+            name_memo->var_generation = vars->generation();
+        }
+        return;
+    }
+    if (!expect('[', E_EQUALS_OR_ARRAY)) return;
+    double index = 0;
+    const char* index_at = prog;
+    if (!number_argument(&index) || !expect(']', E_BRACKET)) return;
+    if (!next_token()) return;
+    if (token_is(';')) {
+        if (!(index >= 0)) {
+            serror_at(index_at, E_RANGE);
+            return;
+        }
+        if (index >= double(kMaxArrayElements) + 1 || !vars->assign(int64_t(index), var))
+            serror_at(index_at, E_MEMORY);
+        return;
+    }
+    if (!expect('=', E_EQUALS_OR_ARRAY)) return;
+    double value = 0;
+    if (!number_argument(&value, E_NOT_EXPRESSION)) return;  // an element holds a number
+    double i = std::trunc(index);
+    if (i >= 1 && i <= double(kMaxArrayElements)) vars->assign(value, var, int64_t(i));  // else ignored
+}
+
+void Slang::del() {
+    do {
+        if (!next_token()) return;
+        if (!expect_name(E_NOT_VARIABLE)) return;
+        vars->remove(std::string_view(token, size_t(token_len)));
+        if (!next_token()) return;
+        if (!at_line_end() && !token_is(',')) {
+            serror(E_SYNTAX);
+            return;
+        }
+    } while (!at_line_end());
+}
+
+const char* Slang::get_exp(double* result) {
+    if (error) return nullptr;
+    value_type = V_NUMBER;
+    get_token();
+    return exp_from_current(result);
+}
+
+const char* Slang::exp_from_current(double* result) {
+    if (error) return nullptr;
+    value_type = V_NUMBER;
+    if (token[0] == '\0' || token_len == 0) {
+        serror(E_NOT_EXPRESSION);
+        return nullptr;
+    }
+    level0(result);
+    return !error && value_type == V_STRING ? string_result.c_str() : nullptr;
+}
+
+bool Slang::number_argument(double* result, int wrong_kind) {
+    return next_token() && number_from_current(result, wrong_kind);
+}
+
+bool Slang::number_from_current(double* result, int wrong_kind) {
+    if (error) return false;
+    const char* at = token_at;
+    if (token_type == T_STRING) {
+        serror(wrong_kind);
+        return false;
+    }
+    exp_from_current(result);
+    if (error) return false;
+    if (value_type == V_STRING) {
+        serror_at(at, wrong_kind);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quaverna

@@ -1,0 +1,205 @@
+// Slang: reading a script into memory, running a program, and the label
+// and subroutine directory built before it runs.
+#include <cstring>
+#include <new>
+
+#include "quaverna/platform/dosio.h"
+#include "quaverna/script/slang.h"
+
+namespace quaverna {
+
+namespace {
+
+// Each LF without a CR before it becomes CR LF, then CR LF ends the text.
+std::string with_line_ends(std::string_view src) {
+    std::string t;
+    t.reserve(src.size() + src.size() / 16 + 5);
+    for (size_t i = 0; i < src.size(); ++i) {
+        if (src[i] == '\n' && (i == 0 || src[i - 1] != '\r')) t.push_back('\r');
+        t.push_back(src[i]);
+    }
+    t += "\r\n";
+    return t;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ loading
+
+std::optional<std::string> Slang::read_program(std::string_view name, bool from_string) {
+    try {
+        if (from_string) return with_line_ends(name);
+        loading_name.assign(name);
+        std::string path(name);
+        // A device or a FIFO would be read as an empty script or block.
+        int h = dos::open(path.c_str(), dos::kReadOnly | dos::kBinary | dos::kRegularOnly);
+        if (h < 0) {
+            serror(E_NO_FILE);
+            return std::nullopt;
+        }
+        int32_t len = dos::filelength(h);
+        if (len < 0 || size_t(len) >= kMaxProgram) {
+            dos::close(h);
+            serror(E_FILE);
+            return std::nullopt;
+        }
+        std::string raw(size_t(len), '\0');
+        long got = len ? dos::read(h, raw.data(), (unsigned long)len) : 0;
+        dos::close(h);
+        if (got != len) {
+            serror(E_FILE);
+            return std::nullopt;
+        }
+        return with_line_ends(raw);
+    } catch (const std::bad_alloc&) {
+        serror(E_MEMORY);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> Slang::load_program(std::string_view name) {
+    std::optional<std::string> t = read_program(name, string_mode == 1);
+    if (!t) return std::nullopt;
+    if (!playpush(string_mode == 1 ? std::string_view() : name, 0)) return std::nullopt;
+    return t;
+}
+
+void Slang::set_text(std::string t) {
+    text = std::move(t);
+    ++text_generation;
+    prog = buf_begin = token_at = text.c_str();
+    memo.assign(text.size() + 1, TokenMemo{});
+    memo_count = memo.size();
+    cur_memo = nullptr;
+}
+
+int Slang::basic(std::string program) {
+    error = 0;
+    // Loop and return records point into an earlier text.
+    for_depth = 0;
+    gosub_depth = 0;
+    if (play_depth == 0 && !playpush("", 0)) return 0;
+    if (program.size() < 2 || program.compare(program.size() - 2, 2, "\r\n") != 0) program += "\r\n";
+    set_text(std::move(program));
+    scan_labels();
+    do {
+        interprete();
+    } while (!error && token_code != TK_EOT && token_code != TK_END);
+    if (error && has_text()) {  // an error the loop did not reach: discard as it would
+        string_mode = 0;
+        gosub_depth = 0;
+        unwind_error();
+    }
+    return error ? 0 : 1;
+}
+
+void Slang::forget_run() {
+    error = 0;
+    string_mode = 0;
+    for (auto& r : play_stack) r.reset();
+    play_depth = 0;
+    for_depth = gosub_depth = 0;
+    set_text(std::string());
+}
+
+bool Slang::run_file(std::string_view path) {
+    forget_run();
+    std::optional<std::string> t = load_program(path);
+    return t && basic(std::move(*t)) == 1;
+}
+
+bool Slang::run_text(std::string_view source, std::string_view name) {
+    forget_run();
+    std::optional<std::string> t = read_program(source, true);
+    if (!t || !playpush(name, 0)) return false;
+    play_stack[play_depth]->from_memory = true;
+    play_stack[play_depth]->source = *t;
+    return basic(std::move(*t)) == 1;
+}
+
+// ------------------------------------------------------------------- labels
+
+void Slang::label_init() {
+    for (Label& l : labels) l.name[0] = '\0';
+}
+
+int Slang::get_next_label(const char* name) const {
+    for (int i = 0; i < kLabelCount; ++i) {
+        if (labels[size_t(i)].name[0] == '\0') return i;
+        if (std::strcmp(labels[size_t(i)].name, name) == 0) return -2;
+    }
+    return -1;
+}
+
+void Slang::get_label() {
+    if (!next_token()) return;
+    if (token_len >= kNameSize) {
+        serror(E_RANGE);
+        return;
+    }
+    int i = get_next_label(token);
+    if (i == -1) {
+        serror(E_TOO_MANY_SUBS);
+    } else if (i == -2) {
+        serror(E_DUPLICATE_SUB);
+    } else {
+        std::memcpy(labels[size_t(i)].name, token, size_t(token_len) + 1);
+        labels[size_t(i)].position = offset_of(prog);
+    }
+}
+
+const char* Slang::find_label(const char* name) const {
+    for (int i = 0; i < kLabelCount && labels[size_t(i)].name[0] != '\0'; ++i)
+        if (labels[size_t(i)].name[0] == name[0] && std::strcmp(labels[size_t(i)].name, name) == 0)
+            return at_offset(labels[size_t(i)].position);
+    return nullptr;
+}
+
+void Slang::find_eol() {
+    while (*prog && *prog != '\n') ++prog;
+    if (*prog) ++prog;
+}
+
+void Slang::find_return() {
+    do {
+        get_token();
+    } while (!error && token_code != TK_RETURN && token_code != TK_EOT);
+    find_eol();
+}
+
+void Slang::scan_labels() {
+    label_init();
+    const char* saved = prog;
+    prog = text_begin();
+    // 1: labels of the main part, up to the first end.
+    for (;;) {
+        get_token();
+        if (error || token_code == TK_END || token_code == TK_EOT) break;
+        if (token_code == TK_LABEL) {
+            get_label();
+            find_eol();
+        }
+    }
+    const char* subs = prog;
+    // 2: subroutines after it, each body skipped up to its return line.
+    for (prog = subs; !error;) {
+        get_token();
+        if (error || token_code == TK_EOT) break;
+        if (token_code == TK_SUB) {
+            get_label();
+            find_return();  // already ends the return line
+        }
+    }
+    // 3: labels inside the subroutines.
+    for (prog = subs; !error;) {
+        get_token();
+        if (error || token_code == TK_EOT) break;
+        if (token_code == TK_LABEL) {
+            get_label();
+            find_eol();
+        }
+    }
+    if (!error) prog = saved;
+}
+
+}  // namespace quaverna
