@@ -1,4 +1,5 @@
 #pragma once
+// A drawn horizontal or vertical axis, and drawTool, the painter every axis draws through.
 #include "quaverna/charts/axe.h"
 #include "quaverna/drawing/bgipaint.h"
 

@@ -1,7 +1,6 @@
+#pragma once
 // Pictures for the converter's tests, written and read here independently of
 // the converter's own coder.
-#pragma once
-
 #include <array>
 #include <cstdint>
 #include <string>
