@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
+
 namespace mpt {
 
 using Bytes = std::vector<uint8_t>;
@@ -36,9 +38,8 @@ Rows expected_rows(const Colours& px, const std::array<std::array<uint8_t, 8>, 1
 
 // A fresh folder, removed with everything in it.
 struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path;
+    qvtest::ScratchDir scratch{"monopix-test-"};
+    std::string path = scratch.path().string();
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
