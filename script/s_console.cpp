@@ -190,7 +190,7 @@ bool Slang::string_argument(std::string* out, int wrong_type_error, size_t max_l
     if (token_type == T_STRING) {
         out->assign(token, size_t(token_len));
     } else if (token_type == T_VARIABLE) {
-        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
+        Variable* v = current_variable();
         if (!v) {
             serror(E_NOT_VARIABLE);
             return false;

@@ -163,7 +163,8 @@ void Slang::level7(double* result) {
         level2(&index);  // comparisons and & | need parentheses inside brackets
         if (error) return;
         if (!expect(']', E_BRACKET)) return;
-        std::memcpy(token, name, size_t(len) + 1);
+        std::memcpy(token_buf, name, size_t(len) + 1);
+        token = token_buf;
         token_len = len;
         token_type = T_VARIABLE;
         cur_memo = nullptr;  // the name is no longer the token read last

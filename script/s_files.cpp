@@ -296,16 +296,28 @@ double Slang::getreal() {
 }
 
 void Slang::puttoken() {
-    std::string s, t;
-    if (!read_open_paren() || !variable_argument(&s) || !read_comma() || !string_argument(&t, E_NOT_VARIABLE)) return;
-    Variable* target = vars->find(s);
-    std::string joined = target && target->type == V_STRING ? target->text : std::string();
-    if (joined.size() + t.size() > kMaxString) {
+    if (!read_open_paren() || !next_token()) return;
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    // The target as found now: the second argument evaluates nothing, so
+    // no variable is freed before the append.
+    Variable* target = current_variable();
+    if (!target || target->type != V_STRING) target_name.assign(token, size_t(token_len));
+    // The appended text goes through a buffer kept from call to call (it
+    // may be the target's own text): no allocation once it has grown.
+    if (!read_comma() || !string_argument(&scratch, E_NOT_VARIABLE)) return;
+    const size_t have = target && target->type == V_STRING ? target->text.size() : 0;
+    if (have + scratch.size() > kMaxString) {
         serror(E_MEMORY);
         return;
     }
-    joined += t;
-    if (!vars->assign(std::string_view(joined), s)) serror(E_MEMORY);
+    if (target && target->type == V_STRING) {
+        target->text += scratch;  // in place
+        return;
+    }
+    if (!vars->assign(std::string_view(scratch), target_name)) serror(E_MEMORY);
 }
 
 void Slang::next_line() {

@@ -122,7 +122,7 @@ protected:
                 token_at = prog;
                 token_type = m.type;
                 token_code = m.code;
-                std::memcpy(token, m.text, sizeof m.text);  // NUL included
+                token = m.text;  // decoded once, read in place
                 token_len = m.len;
                 token_number = m.number;
                 prog = begin + m.end;
@@ -371,7 +371,10 @@ protected:
     int16_t value_type = V_NUMBER;
     char token_type = T_NONE;
     char token_code = TK_NONE;
-    char token[kTokenSize] = {};
+    // The text of the last token: the decoded text in its memo, or
+    // token_buf for a token read without one (and for a long one).
+    const char* token = token_buf;
+    char token_buf[kTokenSize] = {};
     int token_len = 0;
     double token_number = 0;  // the value of the last number token
     int16_t for_depth = 0;
@@ -395,12 +398,16 @@ protected:
     int16_t array_index_set = 0;
     double array_index = 0;
     std::string string_result;
+    // Reused by statements for their temporary texts, so that their
+    // capacity stays from one statement to the next.
+    std::string scratch, target_name;
     std::string loading_name;  // named in a message while no text is installed
 
     // What get_token found at each position of the current text.
     enum MemoKind : uint8_t { kNone, kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
     // 64 bytes: one cache line, and the memo of a position is found by a
-    // shift instead of a multiplication on every token read.
+    // shift instead of a multiplication on every token read. A short token
+    // (kShort) is read where it lies: token points at its text here.
     struct alignas(64) TokenMemo {
         uint32_t end = 0;  // 0: not read yet
         uint32_t src = 0;  // kLong: where the token's characters are in the text
@@ -409,7 +416,7 @@ protected:
         char code = 0;
         MemoKind kind = kNone;
         bool lower = false;  // kLong: the characters are folded to lower case
-        char text[8] = {};   // kShort: the token text with its NUL
+        char text[16] = {};  // kShort: the token text with its NUL
         double number = 0;   // the value of a number token
         // The variable a name here was found as, under var_generation.
         Variable* var = nullptr;
