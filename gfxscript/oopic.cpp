@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -96,7 +97,7 @@ bool OOPic::own_statement(char code) {
 
 // ------------------------------------------------------------ arguments
 
-bool OOPic::read_args(double* out, int n) {
+bool OOPic::read_args(double* out, int n, const char** starts) {
     for (int i = 0; i < n; ++i) {
         if (error) return false;
         // The token that ended the argument before (or the "(")...
@@ -111,8 +112,8 @@ bool OOPic::read_args(double* out, int n) {
             return false;
         }
         out[i] = 0;
-        exp_from_current(&out[i]);
-        if (error) return false;
+        if (starts) starts[i] = token_at;
+        if (!number_from_current(&out[i])) return false;
     }
     return true;
 }
@@ -248,6 +249,14 @@ void OOPic::settextsize() {
 void OOPic::setfont() {
     if (!read_open_paren()) return;
     if (!next_token()) return;
+    // A file name: a name or a string literal, or a token such as 8x8.chr;
+    // not a plain number, an operator or a parenthesis.
+    const bool plain_number = token_type == T_NUMBER && std::strspn(token, "0123456789.") == size_t(token_len);
+    if (plain_number || (token_type != T_VARIABLE && token_type != T_STRING && token_type != T_NUMBER &&
+                         token_type != T_KEYWORD)) {
+        serror(E_ARG_TYPE);
+        return;
+    }
     std::string name(token, size_t(token_len));
     if (name.size() > size_t(kNameLength)) name.resize(size_t(kNameLength));
     load(name.c_str());
@@ -262,9 +271,10 @@ void OOPic::setfill() {
 
 void OOPic::setline() {
     double a[2];
-    if (!read_open_paren() || !read_args(a, 2)) return;
+    const char* at[2];
+    if (!read_open_paren() || !read_args(a, 2, at)) return;
     if (a[1] < 0) {
-        serror(E_SYNTAX);
+        serror_at(at[1], E_SYNTAX);
         return;
     }
     To_Paint::setlinestyle(as_int(a[0]), as_int(a[1]));
@@ -272,24 +282,25 @@ void OOPic::setline() {
 
 // -------------------------------------------------------- view statements
 
+bool OOPic::zoom_factors(double* a) {
+    const char* at[2];
+    if (!read_open_paren() || !read_args(a, 2, at)) return false;
+    for (int i = 0; i < 2; ++i)
+        if (!(a[i] > 0)) {
+            serror_at(at[i], E_SYNTAX);
+            return false;
+        }
+    return true;
+}
+
 void OOPic::zoom_picture() {
     double a[2];
-    if (!read_open_paren() || !read_args(a, 2)) return;
-    if (!(a[0] > 0 && a[1] > 0)) {
-        serror(E_SYNTAX);
-        return;
-    }
-    set_zoom(a[0], a[1]);
+    if (zoom_factors(a)) set_zoom(a[0], a[1]);
 }
 
 void OOPic::add_zoom_picture() {
     double a[2];
-    if (!read_open_paren() || !read_args(a, 2)) return;
-    if (!(a[0] > 0 && a[1] > 0)) {
-        serror(E_SYNTAX);
-        return;
-    }
-    set_base_zoom(a[0], a[1]);
+    if (zoom_factors(a)) set_base_zoom(a[0], a[1]);
 }
 
 void OOPic::scroll() {

@@ -82,11 +82,15 @@ protected:
     // the end of the line, before the n-th argument raises error 15 "Wrong
     // arguments number": the statement would otherwise read the following
     // lines as its arguments.
-    bool read_args(double* out, int n);
+    // A string where a number belongs raises error 26 "Wrong argument
+    // type". Where each argument starts goes to starts unless that is null.
+    bool read_args(double* out, int n, const char** starts = nullptr);
     // The next token must name an existing array: a token that is no name
     // raises not_name, a name that is no array not_array. Reads the token
     // after the name too, so the state is as after an argument.
     Variable* array_argument(int not_name, int not_array);
+    // The two factors of zoom and addzoom, both above 0 (else error 0).
+    bool zoom_factors(double* a);
     // Elements 1 ... n of an array, as truncated ints.
     static std::vector<int> int_elements(const Variable& v);
 };

@@ -209,12 +209,12 @@ int Slang::scan_token() {
         int n = 0;
         while (*p != '"') {
             if (*p == '\r' || *p == '\0') {
-                prog = token_at = p;
+                prog = p;
                 serror(E_QUOTE);
                 return 0;
             }
             if (n == kTokenSize - 1) {
-                prog = token_at = p;
+                prog = p;
                 serror(E_RANGE);
                 return 0;
             }
@@ -272,7 +272,7 @@ int Slang::scan_token() {
         int n = 0;
         while (!is_delim(*p)) {
             if (n == kTokenSize - 1) {
-                prog = token_at = p;
+                prog = p;
                 serror(E_RANGE);
                 return 0;
             }
@@ -295,7 +295,7 @@ int Slang::scan_token() {
     }
 
     // A character that starts no token: the statement loop could not move on.
-    prog = token_at = p;
+    prog = p;
     token_buf[0] = '\0';
     token_len = 0;
     serror(E_SYNTAX);

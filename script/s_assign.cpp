@@ -15,7 +15,7 @@ void Slang::assigment() {
 }
 
 void Slang::assign_from_name() {
-    if (!starts_with_letter(token)) {
+    if (token_type != T_VARIABLE) {
         serror(E_NOT_VARIABLE);
         return;
     }
@@ -58,26 +58,21 @@ void Slang::assign_from_name() {
     }
     if (!expect('[', E_EQUALS_OR_ARRAY)) return;
     double index = 0;
-    get_exp(&index);
-    if (error) return;
-    if (!expect(']', E_BRACKET)) return;
+    const char* index_at = prog;
+    if (!number_argument(&index) || !expect(']', E_BRACKET)) return;
     if (!next_token()) return;
     if (token_is(';')) {
         if (!(index >= 0)) {
-            serror(E_RANGE);
+            serror_at(index_at, E_RANGE);
             return;
         }
-        if (index >= double(kMaxArrayElements) + 1 || !vars->assign(int64_t(index), var)) serror(E_MEMORY);
+        if (index >= double(kMaxArrayElements) + 1 || !vars->assign(int64_t(index), var))
+            serror_at(index_at, E_MEMORY);
         return;
     }
     if (!expect('=', E_EQUALS_OR_ARRAY)) return;
     double value = 0;
-    get_exp(&value);
-    if (error) return;
-    if (value_type == V_STRING) {
-        serror(E_NOT_EXPRESSION);
-        return;
-    }
+    if (!number_argument(&value, E_NOT_EXPRESSION)) return;  // an element holds a number
     double i = std::trunc(index);
     if (i >= 1 && i <= double(kMaxArrayElements)) vars->assign(value, var, int64_t(i));  // else ignored
 }
@@ -85,7 +80,7 @@ void Slang::assign_from_name() {
 void Slang::del() {
     do {
         if (!next_token()) return;
-        if (!starts_with_letter(token)) {
+        if (token_type != T_VARIABLE) {
             serror(E_NOT_VARIABLE);
             return;
         }
@@ -114,6 +109,26 @@ const char* Slang::exp_from_current(double* result) {
     }
     level0(result);
     return !error && value_type == V_STRING ? string_result.c_str() : nullptr;
+}
+
+bool Slang::number_argument(double* result, int wrong_kind) {
+    return next_token() && number_from_current(result, wrong_kind);
+}
+
+bool Slang::number_from_current(double* result, int wrong_kind) {
+    if (error) return false;
+    const char* at = token_at;
+    if (token_type == T_STRING) {
+        serror(wrong_kind);
+        return false;
+    }
+    exp_from_current(result);
+    if (error) return false;
+    if (value_type == V_STRING) {
+        serror_at(at, wrong_kind);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quaverna

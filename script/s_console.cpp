@@ -74,8 +74,7 @@ void Slang::print() {
             if (!next_token()) return;
             if (token_type == T_VARIABLE && std::strcmp(token, "tab") == 0) {
                 double n = 0;
-                get_exp(&n);
-                if (error) return;
+                if (!number_argument(&n)) return;
                 if (n > kMaxTab) n = kMaxTab;
                 if (n > double(column)) console_write(std::string(size_t(std::ceil(n - double(column))), ' '));
             } else if (token_type == T_STRING) {
@@ -135,6 +134,10 @@ void Slang::input() {
     } else {
         console_write("? ");
     }
+    if (token_type != T_VARIABLE) {  // a variable is named
+        serror(E_ARG_TYPE);
+        return;
+    }
     Variable* v = token_type == T_VARIABLE ? vars->find(std::string_view(token, size_t(token_len))) : nullptr;
     if (!v) {
         serror(E_INPUT_UNDEFINED);
@@ -145,10 +148,7 @@ void Slang::input() {
     double index = 0;
     if (type == V_ARRAY) {
         if (!next_token()) return;
-        if (!expect('[', E_BRACKET)) return;
-        get_exp(&index);
-        if (error) return;
-        if (!expect(']', E_BRACKET)) return;
+        if (!expect('[', E_BRACKET) || !number_argument(&index) || !expect(']', E_BRACKET)) return;
     }
     std::string line;
     console_read_line(line);

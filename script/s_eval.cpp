@@ -34,13 +34,24 @@ void Slang::climb(double* result, int min_level) {
     int depth = 0;  // frames open above the caller's
     double* acc = result;  // the left operand of the innermost level
     int min = min_level;
+    // A string is a whole expression's value, never an operand: where the
+    // last operand starts, to name it.
+    const char* operand_at = token_at;
+    bool operated = false;
     operand(acc);
     if (!error && token_is('^')) power(acc);
     for (;;) {
         if (error) return;
         int level = binary_level();
+        if (level > 0 && value_type == V_STRING) {
+            serror_at(operand_at, E_ARG_TYPE);
+            return;
+        }
         if (level < min || level == 0) {
-            if (depth == 0) return;
+            if (depth == 0) {
+                if (operated && value_type == V_STRING) serror_at(operand_at, E_ARG_TYPE);
+                return;
+            }
             // The innermost right operand is complete: the waiting operator
             // takes it, and the same token is looked at again one level down.
             Frame& f = frames[--depth];
@@ -52,6 +63,8 @@ void Slang::climb(double* result, int min_level) {
         }
         char op = token[0], op2 = token[1];
         get_token();
+        operand_at = token_at;
+        operated = true;
         if (level == 4) {  // nothing binds tighter than level 4 but level 4 itself
             double hold = 0;
             operand(&hold);
@@ -86,8 +99,14 @@ void Slang::level4(double* result) {
 // The current token is '^' after the left operand in result.
 void Slang::power(double* result) {
     double hold = 0;
+    if (value_type == V_STRING) {
+        serror(E_ARG_TYPE);
+        return;
+    }
     get_token();
+    const char* at = token_at;
     level4(&hold);  // right operand at this level again: 2^3^2 is 2^9
+    if (!error && value_type == V_STRING) serror_at(at, E_ARG_TYPE);
     arith('^', 0, result, &hold);
 }
 
@@ -96,11 +115,12 @@ void Slang::power(double* result) {
 void Slang::level5(double* result) {
     if (error) return;
     if (++nesting > kMaxNesting) {
-        serror(E_MEMORY);
+        serror(E_RANGE);  // nested too deep
         --nesting;
         return;
     }
     char op = 0;
+    const char* op_at = token_at;
     if (token_type == T_DELIMITER && token_len == 1 && (token[0] == '-' || token[0] == '+' || token[0] == '!')) {
         op = token[0];
         get_token();
@@ -125,7 +145,10 @@ void Slang::level5(double* result) {
     } else {
         level6(result);
     }
-    if (op && !error) unary(op, result);
+    if (op && !error) {
+        if (value_type == V_STRING) serror_at(op_at, E_ARG_TYPE);
+        else unary(op, result);
+    }
     --nesting;
 }
 
@@ -159,9 +182,14 @@ void Slang::level7(double* result) {
         int len = token_len;
         get_token();  // [
         get_token();
+        const char* index_at = token_at;
         double index = 0;
         level2(&index);  // comparisons and & | need parentheses inside brackets
         if (error) return;
+        if (value_type == V_STRING) {
+            serror_at(index_at, E_ARG_TYPE);
+            return;
+        }
         if (!expect(']', E_BRACKET)) return;
         std::memcpy(token_buf, name, size_t(len) + 1);
         token = token_buf;
@@ -169,6 +197,7 @@ void Slang::level7(double* result) {
         token_type = T_VARIABLE;
         cur_memo = nullptr;  // the name is no longer the token read last
         array_index = index;
+        array_index_at = index_at;
         array_index_set = 1;
     }
     primitive(result);
@@ -197,6 +226,9 @@ void Slang::primitive(double* result) {
         math(result);
         get_token();
         return;
+    case T_STRING:  // a string literal is never an operand
+        serror(E_ARG_TYPE);
+        return;
     default:
         return;  // nothing to fetch: the result keeps its value
     }
@@ -213,7 +245,8 @@ void Slang::primitive_of(Variable* v, double* result) {
     } else {
         double i = indexed ? std::trunc(array_index) : 0;
         if (!(i >= 0 && i <= double(v->count()))) {
-            serror(E_RANGE);
+            if (indexed) serror_at(array_index_at, E_RANGE);
+            else serror(E_RANGE);
             return;
         }
         *result = v->array[size_t(i)];
@@ -270,11 +303,11 @@ void Slang::math(double* result) {
         }
         putback();
         double x = 0;
-        get_exp(&x);
-        if (error) return;
+        const char* x_at = prog;
+        if (!number_argument(&x, E_NOT_EXPRESSION)) return;
         if (code == TK_LG) {
             if (!(x > 0)) {
-                serror(E_RANGE);
+                serror_at(x_at, E_RANGE);
                 return;
             }
             *result = std::log10(x);

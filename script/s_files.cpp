@@ -76,10 +76,11 @@ bool Slang::string_expression(std::string* out) {
         return next_token();
     }
     double ignored = 0;
+    const char* at = token_at;
     const char* s = exp_from_current(&ignored);
     if (error) return false;
     if (!s) {
-        serror(E_ARG_TYPE);
+        serror_at(at, E_ARG_TYPE);
         return false;
     }
     out->assign(s);
@@ -95,8 +96,7 @@ void Slang::slang_open() {
     }
     if (!read_comma()) return;
     double mode = 0;
-    get_exp(&mode);
-    if (error) return;
+    if (!number_argument(&mode)) return;
     int handle = dos::open(file.c_str(), to_int(mode));
     if (!vars->assign(double(handle), h)) serror(E_MEMORY);
 }
@@ -110,12 +110,7 @@ void Slang::slang_read() {
     if (!next_token()) return;
     if (token_is(',')) {
         double d = 0;
-        get_exp(&d);
-        if (error) return;
-        if (value_type == V_STRING) {
-            serror(E_SYNTAX);
-            return;
-        }
+        if (!number_argument(&d, E_SYNTAX)) return;
         n = to_int(d);
     }
     std::string line;
@@ -144,8 +139,7 @@ void Slang::slang_write() {
     size_t n = data.size();
     if (token_is(',')) {
         double d = 0;
-        get_exp(&d);
-        if (error) return;
+        if (!number_argument(&d)) return;
         int k = to_int(d);
         n = k < 0 ? 0 : size_t(k) < data.size() ? size_t(k) : data.size();  // never past the text
     }
@@ -204,11 +198,7 @@ void Slang::slang_seek() {
     int handle;
     if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma()) return;
     double offset = 0, whence = 0;
-    get_exp(&offset);
-    if (error) return;
-    if (!expect(',', E_SYNTAX)) return;
-    get_exp(&whence);
-    if (error) return;
+    if (!number_argument(&offset) || !expect(',', E_SYNTAX) || !number_argument(&whence)) return;
     dos::lseek(handle, to_int(offset), to_int(whence));
 }
 
@@ -225,8 +215,7 @@ void Slang::slang_setmode() {
     int handle;
     if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma()) return;
     double mode = 0;
-    get_exp(&mode);
-    if (error) return;
+    if (!number_argument(&mode)) return;
     dos::setmode(handle, to_int(mode));
 }
 

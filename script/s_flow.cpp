@@ -8,10 +8,9 @@ namespace quaverna {
 // ------------------------------------------------------------- control flow
 
 void Slang::slang_if() {
-    const char* at = prog;
+    const char* at = token_at;  // the keyword: errors found later name it
     double value = 0;
-    get_exp(&value);
-    if (error) return;
+    if (!number_argument(&value)) return;
     if (token_code != TK_THEN) {
         serror(E_THEN);
         return;
@@ -39,7 +38,7 @@ void Slang::slang_if() {
 }
 
 void Slang::slang_else() {
-    const char* at = prog;
+    const char* at = token_at;  // the keyword: errors found later name it
     do {
         get_token();
     } while (!error && token_code != TK_ENDIF && token_code != TK_END && token_code != TK_RETURN &&
@@ -60,9 +59,9 @@ bool Slang::scan_to_next(const char* report_at) {
 }
 
 void Slang::slang_for() {
-    const char* at = prog;
+    const char* at = token_at;  // the keyword: errors found later name it
     if (!next_token()) return;
-    if (!starts_with_letter(token)) {
+    if (token_type != T_VARIABLE) {
         serror(E_NOT_VARIABLE);
         return;
     }
@@ -75,8 +74,7 @@ void Slang::slang_for() {
     if (!next_token()) return;
     if (!expect('=', E_EQUALS)) return;
     double start = 0;
-    get_exp(&start);
-    if (error) return;
+    if (!number_argument(&start)) return;
     if (!vars->assign(start, r.name)) {
         serror(E_MEMORY);
         return;
@@ -85,14 +83,14 @@ void Slang::slang_for() {
         serror(E_TO);
         return;
     }
-    get_exp(&r.limit);
-    if (error) return;
+    if (!number_argument(&r.limit)) return;
     if (start > r.limit) {
         scan_to_next(at);
         return;
     }
     r.position = offset_of(prog);
     r.level = play_depth;
+    token_at = at;  // a loop too many is this for's fault
     for_push(r);
 }
 
@@ -150,15 +148,15 @@ void Slang::next() {
 }
 
 void Slang::slang_continue() {
-    const char* at = prog;
+    const char* at = token_at;  // the keyword: errors found later name it
     if (!open_loop()) return;
     if (!step_loop() && !error) scan_to_next(at);
 }
 
 void Slang::slang_break() {
-    const char* at = prog;
+    const char* at = token_at;  // the keyword: errors found later name it
     if (!next_token()) return;
-    if (!starts_with_letter(token)) {
+    if (token_type != T_VARIABLE) {
         serror(E_NOT_VARIABLE);
         return;
     }
@@ -171,6 +169,10 @@ void Slang::slang_break() {
 
 void Slang::slang_goto() {
     if (!next_token()) return;
+    if (token_type != T_VARIABLE) {  // a label is named
+        serror(E_ARG_TYPE);
+        return;
+    }
     const char* p = find_label(token);
     if (!p) {
         serror(E_UNDEFINED_SUB);

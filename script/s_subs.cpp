@@ -81,6 +81,10 @@ void Slang::gosub() {
         return;
     }
     if (!next_token()) return;
+    if (token_type != T_VARIABLE) {  // a subroutine is named
+        serror(E_ARG_TYPE);
+        return;
+    }
     const char* target = find_label(token);
     if (!target) {
         serror(E_UNDEFINED_SUB);
@@ -110,6 +114,7 @@ void Slang::gosub() {
 }
 
 void Slang::sub_return() {
+    const char* at = token_at;
     if (!next_token()) return;
     // A delimiter (line end, ':', '(') means no value; so does a comment,
     // which has swallowed the line end.
@@ -127,6 +132,7 @@ void Slang::sub_return() {
             return;
         }
     }
+    token_at = at;  // a return without a call is the return's fault
     if (const char* p = sub_pop()) prog = p;
 }
 
@@ -152,8 +158,11 @@ std::unique_ptr<Slang::PlayRecord> Slang::playpop() {
 
 void Slang::play() {
     string_mode = 0;  // a file, also when called from a string program
-    if (!read_open_paren()) return;
-    if (!next_token()) return;
+    if (!read_open_paren() || !next_token()) return;
+    if (token_type != T_STRING) {
+        serror(E_ARG_TYPE);
+        return;
+    }
     std::string name(token, size_t(token_len));
     size_t resume = offset_of(prog);
     // The new text is read before the caller's is dropped, so that a
@@ -170,13 +179,13 @@ void Slang::lplay() {
     string_mode = 0;  // errors up to the switch belong to the caller
     std::string source;
     if (!read_open_paren() || !string_argument(&source)) return;
+    const char* source_at = token_at;  // a failure to load names the argument
     if (!next_token()) return;
     size_t resume = offset_of(prog);
 
     // The caller's subroutine section: everything after its first end.
     std::string section;
     const char* saved = prog;
-    const char* saved_at = token_at;
     prog = text_begin();
     do {
         get_token();
@@ -184,7 +193,7 @@ void Slang::lplay() {
     if (error) return;
     if (token_code == TK_END) section.assign(prog);
     prog = saved;
-    token_at = saved_at;
+    token_at = source_at;
 
     std::optional<std::string> t = read_program(source, from_string);
     if (!t || !playpush(from_string ? std::string_view() : std::string_view(source), 0)) return;

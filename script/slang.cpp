@@ -2,6 +2,8 @@
 // its dispatch by keyword code.
 #include "quaverna/script/slang.h"
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <new>
@@ -46,8 +48,85 @@ void Slang::serror(int n) {
     }
     message += error_string[n];
     message += "\n";
+    if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
     error_report(message.c_str());
     error = 1;
+}
+
+namespace {
+
+bool letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+constexpr const char* kDelimiters = " &|!;,+-<>/*%^=():[]{}\t\r\n";
+// A character of a name or number (names may hold _ . $ and the like).
+bool in_word(char c) { return c != '\0' && !std::strchr(kDelimiters, c); }
+bool relational(char c) { return c == '<' || c == '>' || c == '='; }
+
+// The token that starts at p (blanks skipped), as a message names it.
+std::string lexeme_at(const char* p, const char** start) {
+    constexpr size_t kMaxShown = 40;
+    while (*p == ' ' || *p == '\t') ++p;
+    *start = p;
+    const char c = *p;
+    if (c == '\0') return "end of text";
+    if (c == '\r' || c == '\n' || c == ':') return "end of line";
+    const char* e = p + 1;
+    if (c == '"') {
+        while (*e && *e != '"' && *e != '\r' && *e != '\n') ++e;
+        if (*e == '"') ++e;
+    } else if (letter_or_digit(c) || ((c == '-' || c == '+') && p[1] >= '0' && p[1] <= '9')) {
+        while (in_word(*e)) ++e;
+    } else if ((relational(c) && relational(p[1])) || (c == '/' && p[1] == '*')) {
+        ++e;
+    } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "byte 0x%02X", unsigned(static_cast<unsigned char>(c)));
+        return hex;
+    }
+    std::string out(p, size_t(e - p));
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7f) ch = '?';
+    if (out.size() > kMaxShown) out = out.substr(0, kMaxShown) + "...";
+    return out;
+}
+
+}  // namespace
+
+std::string Slang::culprit_line() const {
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    auto in = [](const char* q, const char* b, const char* e) {
+        return q && std::less_equal<const char*>()(b, q) && std::less<const char*>()(q, e);
+    };
+    const bool in_text = !text.empty() && in(token_at, begin, end);
+    // An input line being evaluated is read from its own buffer.
+    const bool in_line = !in_text && text_position && token_at && buf_begin != begin &&
+                         std::less_equal<const char*>()(buf_begin, token_at);
+    if (!in_text && !in_line) return std::string();
+    const char* start = token_at;
+    std::string what;
+    if (in_text && *token_at == '\0')
+        what = "a NUL byte";  // inside the text: the text has no other NUL
+    else
+        what = lexeme_at(token_at, &start);
+    std::string out = "near: " + what;
+    if (in_text && what != "end of text" && what != "end of line") {
+        // The column, when the line holds the same text more than once.
+        const char* line = start;
+        while (line > begin && line[-1] != '\n') --line;
+        const char* line_end = start;
+        while (line_end < end && *line_end && *line_end != '\r' && *line_end != '\n') ++line_end;
+        std::string_view l(line, size_t(line_end - line));
+        // Whole tokens only: the s of "sin(s)" is there once.
+        const bool word = letter_or_digit(what[0]);
+        int seen = 0;
+        for (size_t k = l.find(what); k != std::string_view::npos && seen < 2; k = l.find(what, k + 1)) {
+            size_t e = k + what.size();
+            if (!word || ((k == 0 || !in_word(l[k - 1])) && (e >= l.size() || !in_word(l[e]))))
+                ++seen;
+        }
+        if (seen > 1) out += " (column " + std::to_string(start - line + 1) + ")";
+    }
+    return out + "\n";
 }
 
 void Slang::serror_at(const char* p, int n) {

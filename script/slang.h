@@ -56,9 +56,10 @@ public:
     // The four virtual operations, in this order.
     virtual void interprete();
     virtual void serror(int n);
-    // serror naming the line of position p.
+    // serror naming the line of position p and the token there.
     void serror_at(const char* p, int n);
-    // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n");
+    // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n"
+    // "near: nosuchvar\n");
     // writes it to standard output.
     virtual void error_report(const char* message);
     // Called before every statement; empty here.
@@ -168,9 +169,6 @@ protected:
         serror(err);
         return false;
     }
-    static bool starts_with_letter(const char* s) {
-        return (s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z');
-    }
     bool at_line_end() const { return token_code == TK_EOL || token_code == TK_EOT; }
 
     // ---- evaluator: get_exp returns the string of a string result (valid
@@ -178,6 +176,11 @@ protected:
     const char* get_exp(double* result);
     // get_exp with its first token already read (no putback and re-read).
     const char* exp_from_current(double* result);
+    // The next expression, where a number belongs: a string literal or a
+    // string result raises wrong_kind, naming where the argument starts.
+    bool number_argument(double* result, int wrong_kind = E_ARG_TYPE);
+    // number_argument with the argument's first token already read.
+    bool number_from_current(double* result, int wrong_kind = E_ARG_TYPE);
     void level0(double* result);
     void level1(double* result);
     void level2(double* result);
@@ -360,6 +363,9 @@ protected:
     Variable* split_source(int unknown_error);
     void print_number(const std::string& format, double value, long* column);
     void forget_run();
+    // The line that follows a message: the token the error was found at
+    // ("near: nosuchvar\n"), or nothing when no text is being read.
+    std::string culprit_line() const;
 
     // ---- state
     int16_t string_mode = 0;
@@ -397,6 +403,7 @@ protected:
     static constexpr int kMaxNesting = 200;  // operands nested in parentheses, powers, indices, arguments
     int16_t array_index_set = 0;
     double array_index = 0;
+    const char* array_index_at = nullptr;  // where the index starts, for its errors
     std::string string_result;
     // Reused by statements for their temporary texts, so that their
     // capacity stays from one statement to the next.

@@ -213,7 +213,7 @@ TEST_F(Player, ScriptErrorsGiveStatusOneAndTheirMessage) {
     file("bad.vec", "line(0, 0, 5, 5)\nsetline(1, -1)\nline(9, 9, 20, 20)\n");
     Outcome r = dosplay({"--headless", "--save", "bad.txt", "bad.vec"}, "", dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "line: 2\nfile: bad.vec\nSyntax error\n");
+    EXPECT_EQ(r.out, "line: 2\nfile: bad.vec\nSyntax error\nnear: -1\n");
     // The call list holds what was drawn before the error, and nothing after.
     const std::string drawn = "moveto 0 0\nlineto 5 5 colour=0";
     EXPECT_EQ(slurp(dir / "bad.txt").substr(0, drawn.size()), drawn);

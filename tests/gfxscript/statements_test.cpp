@@ -5,6 +5,7 @@
 
 #include "../charts/recorded.h"
 #include "quaverna/gfxscript/oopic.h"
+#include "quaverna/platform/console.h"
 
 using namespace quaverna;
 
@@ -24,12 +25,18 @@ struct Script : ::testing::Test {
     Pic pic{&rec};
 
     bool run(const std::string& src) { return pic.run_text(src, "t.vec"); }
-    // The message text of the first error, without its line and file.
-    std::string error() const {
-        std::string m = pic.messages;
-        if (!m.empty() && m.back() == '\n') m.pop_back();
-        return m.substr(m.rfind('\n') + 1);
+    // Line k (0: "line: ...", 2 the message text, 3 what it was found near).
+    std::string message_line(int k) const {
+        size_t at = 0;
+        for (int i = 0; i < k && at != std::string::npos; ++i) {
+            at = pic.messages.find('\n', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos || at >= pic.messages.size()) return std::string();
+        return pic.messages.substr(at, pic.messages.find('\n', at) - at);
     }
+    // The message text of the first error, without its line and file.
+    std::string error() const { return message_line(2); }
     double number(const char* name) {
         Variable* v = pic.variables().find(name);
         return v ? v->number : -12345;
@@ -87,9 +94,134 @@ TEST_F(Script, ArgumentErrors) {
     }
 }
 
+// An argument of the wrong kind, for every statement and function that
+// takes one: the message the statement has for it, or "Wrong argument
+// type", naming the argument; nothing is drawn and nothing shifts.
+TEST_F(Script, ArgumentsOfTheWrongKind) {
+    const char* setup = "n = 1\ns = \"s\"\nx[2];\nc[8];\n";  // the case is on line 5
+    const char* wat = "Wrong argument type";
+    const char* nae = "Not an expression";
+    struct Case { const char* src; const char* error; const char* near; } cases[] = {
+        // expressions and functions
+        {"y = 1 + \"a\"", wat, "\"a\""},
+        {"y = s + 1", wat, "s"},
+        {"y = 2 * (1 - s)", wat, "s"},
+        {"y = -s", wat, "-"},
+        {"y = s ^ 2", wat, "^"},
+        {"y = 2 ^ s", wat, "s"},
+        {"y = x[s]", wat, "s"},
+        {"y = sin(s)", nae, "s"},
+        {"y = lg(\"a\")", nae, "\"a\""},
+        {"y = strcmp(1, \"a\")", wat, "1"},
+        {"y = strchr(\"a\", n)", wat, "n"},
+        {"y = getreal(n)", nae, "n"},
+        {"y = eof(5)", nae, "5"},
+        {"y = filelen(\"a\")", nae, "\"a\""},
+        // variables, arrays, assignment
+        {"delete \"s\"", "Not a variable", "\"s\""},
+        {"x[\"a\"] = 1", wat, "\"a\""},
+        {"x[1] = \"a\"", nae, "\"a\""},
+        {"x[s];", wat, "s"},
+        // control flow and subroutines
+        {"if s then", wat, "s"},
+        {"for i = \"a\" to 3", wat, "\"a\""},
+        {"for i = 1 to s", wat, "s"},
+        {"for \"i\" = 1 to 2", "Not a variable", "\"i\""},
+        {"break 5", "Not a variable", "5"},
+        {"goto 5", wat, "5"},
+        {"goto \"top\"", wat, "\"top\""},
+        {"@5()", wat, "5"},
+        {"play(5)", wat, "5"},
+        {"play(s)", wat, "s"},
+        {"lplay(5)", wat, "5"},
+        {"splay(n)", wat, "n"},
+        // console
+        {"print {tab s} 1", wat, "s"},
+        {"input 5", wat, "5"},
+        {"input \"p\", 5", wat, "5"},
+        {"input x[s]", wat, "s"},
+        // files and words
+        {"open(5, \"a\", 0)", nae, "5"},
+        {"open(h, 5, 0)", wat, "5"},
+        {"open(h, \"a\", s)", wat, "s"},
+        {"read(\"a\", t)", "Not a variable", "\"a\""},
+        {"read(n, 5)", nae, "5"},
+        {"read(n, t, s)", "Syntax error", "s"},
+        {"write(n, 5)", wat, "5"},
+        {"write(n, s, s)", wat, "s (column 13)"},
+        {"close(\"a\")", "File error", "\"a\""},
+        {"eof(s)", "File error", "s"},
+        {"filelen(5)", "File error", "5"},
+        {"seek(n, s, 0)", wat, "s"},
+        {"seek(n, 0, \"a\")", wat, "\"a\""},
+        {"rename(5, s)", wat, "5"},
+        {"rename(s, n)", wat, "n"},
+        {"setmode(n, s)", wat, "s"},
+        {"getpos(5)", nae, "5"},
+        {"remove(5)", nae, "5"},
+        {"gettoken(n, w)", wat, "n"},
+        {"gettoken(s, 5)", nae, "5"},
+        {"puttoken(5, s)", nae, "5"},
+        {"puttoken(u, 5)", wat, "5"},
+        {"next_line(\"a\")", nae, "\"a\""},
+        // drawing
+        {"line(\"a\", 5, 10, 10)", wat, "\"a\""},
+        {"line(0, s, 10, 10)", wat, "s"},
+        {"lineto(1, \"a\")", wat, "\"a\""},
+        {"ellipse(0, 0, 0, 360, s, 5)", wat, "s"},
+        {"rectangle(0, \"a\", 10, 10)", wat, "\"a\""},
+        {"poly(\"a\", 0, 0)", wat, "\"a\""},
+        {"poly(2, 0, 0, s, 1)", wat, "s"},
+        {"text(\"a\", 0, \"b\")", wat, "\"a\""},
+        {"moveto(s, 0)", wat, "s"},
+        {"color(\"a\")", wat, "\"a\""},
+        {"set_rgb(1, 2, s)", wat, "s"},
+        {"style(s, 1)", wat, "s"},
+        {"textsize(1, 1, \"a\", 1)", wat, "\"a\""},
+        {"font(5)", wat, "5"},
+        {"fill(s)", wat, "s"},
+        {"setline(s, 1)", wat, "s"},
+        // view
+        {"zoom(\"a\", 1)", wat, "\"a\""},
+        {"addzoom(1, s)", wat, "s"},
+        {"scroll(s, 0)", wat, "s"},
+        {"addscroll(0, \"a\")", wat, "\"a\""},
+        {"rotate(s, 0, 0)", wat, "s"},
+        {"mirror(\"a\")", wat, "\"a\""},
+        // charts
+        {"set_axe(\"a\", 0, 0, 0)", wat, "\"a\""},
+        {"set_axe(1, 0, 0, 0, n)", wat, "n"},
+        {"set_axe(1, 0, 0, 0, x, x, 5)", wat, "5"},
+        {"get_axes_dim(a, b, 3, d)", wat, "3"},
+        {"axes(1, 1, 1, 1, 1, 1, s)", wat, "s"},
+        {"calc_scale(5, 0, 0, 0)", "Syntax error", "5"},
+        {"calc_scale(s, 0, 0, 0)", wat, "s"},
+        {"calc_scale(x, \"a\", 0, 0)", wat, "\"a\""},
+        {"get_stacked(5, c)", "Syntax error", "5"},
+        {"get_stacked(x, 7)", "Syntax error", "7"},
+        {"grafclip(0, 0, s, 1)", wat, "s"},
+        {"grafscale(\"a\", 0, 1, 1)", wat, "\"a\""},
+        {"marker_size(s)", wat, "s"},
+        {"plot(5, x, 1, 0)", "Syntax error", "5"},
+        {"plot(x, x, \"a\", 0)", wat, "\"a\""},
+        {"plot(x, x, 1, s)", wat, "s"},
+        {"plot(x, x, 4, 0, 3)", wat, "3"},
+    };
+    set_console_sink([](std::string_view) {});  // input's prompt
+    for (const Case& c : cases) {
+        rec.clear();
+        pic.messages.clear();
+        EXPECT_FALSE(run(std::string(setup) + c.src + "\nline(0, 0, 1, 1)\n")) << c.src;
+        EXPECT_EQ(pic.messages, std::string("line: 5\nfile: t.vec\n") + c.error + "\nnear: " + c.near + "\n")
+            << c.src;
+        EXPECT_TRUE(rec.calls().empty()) << c.src;
+    }
+    set_console_sink(nullptr);
+}
+
 TEST_F(Script, ErrorsNameTheirLine) {
     EXPECT_FALSE(run("line(0, 0, 1, 1)\n\nsetline(1, -1)\n"));
-    EXPECT_EQ(pic.messages, "line: 3\nfile: t.vec\nSyntax error\n");
+    EXPECT_EQ(pic.messages, "line: 3\nfile: t.vec\nSyntax error\nnear: -1\n");
 }
 
 TEST_F(Script, TextDrawsLiteralsStringsAndNumbers) {

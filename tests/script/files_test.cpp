@@ -128,29 +128,30 @@ TEST_F(Files, ErrorsOfTheFileStatements) {
         const char* src;
         int line;
         const char* text;
+        const char* near;
     } cases[] = {
-        {"open f, \"x\", 1)\n", 1, "Symbol '(' or ')' expected"},
-        {"open(5, \"x\", 1)\n", 1, "Not an expression"},
-        {"open(f \"x\", 1)\n", 1, "Syntax error"},
-        {"n = 5\nopen(f, n, 1)\n", 2, "Wrong argument type"},
-        {"e = \"\"\nopen(f, e, 1)\n", 2, "Not a variable"},
-        {"read(nosuch, s)\n", 1, "Not a variable"},
-        {"f = 1 : t = \"n\"\nread(f, s, t)\n", 2, "Syntax error"},
-        {"write(nosuch, \"a\")\n", 1, "Not a variable"},
-        {"filelen(nosuch)\n", 1, "File error"},
-        {"seek(nosuch, 1, 0)\n", 1, "Not a variable"},
-        {"f = 1\nseek(f, 1 0)\n", 2, "Syntax error"},
-        {"setmode(nosuch, 1)\n", 1, "Not a variable"},
-        {"x = getpos(5)\n", 1, "Not an expression"},
-        {"remove(\"a\")\n", 1, "Not an expression"},
-        {"gettoken(nosuch, w)\n", 1, "Not a variable"},
-        {"s = \"a b\"\ngettoken(s, 5)\n", 2, "Not an expression"},
-        {"x = getreal(nosuch)\n", 1, "Not an expression"},
-        {"puttoken(u, 5)\n", 1, "Wrong argument type"},
-        {"n = 1\nputtoken(u, n)\n", 2, "Not a variable"},
-        {"next_line(nosuch)\n", 1, "Not an expression"},
+        {"open f, \"x\", 1)\n", 1, "Symbol '(' or ')' expected", "f"},
+        {"open(5, \"x\", 1)\n", 1, "Not an expression", "5"},
+        {"open(f \"x\", 1)\n", 1, "Syntax error", "\"x\""},
+        {"n = 5\nopen(f, n, 1)\n", 2, "Wrong argument type", "n"},
+        {"e = \"\"\nopen(f, e, 1)\n", 2, "Not a variable", "e"},
+        {"read(nosuch, s)\n", 1, "Not a variable", "nosuch"},
+        {"f = 1 : t = \"n\"\nread(f, s, t)\n", 2, "Syntax error", "t"},
+        {"write(nosuch, \"a\")\n", 1, "Not a variable", "nosuch"},
+        {"filelen(nosuch)\n", 1, "File error", "nosuch"},
+        {"seek(nosuch, 1, 0)\n", 1, "Not a variable", "nosuch"},
+        {"f = 1\nseek(f, 1 0)\n", 2, "Syntax error", "0"},
+        {"setmode(nosuch, 1)\n", 1, "Not a variable", "nosuch"},
+        {"x = getpos(5)\n", 1, "Not an expression", "5"},
+        {"remove(\"a\")\n", 1, "Not an expression", "\"a\""},
+        {"gettoken(nosuch, w)\n", 1, "Not a variable", "nosuch"},
+        {"s = \"a b\"\ngettoken(s, 5)\n", 2, "Not an expression", "5"},
+        {"x = getreal(nosuch)\n", 1, "Not an expression", "nosuch"},
+        {"puttoken(u, 5)\n", 1, "Wrong argument type", "5"},
+        {"n = 1\nputtoken(u, n)\n", 2, "Not a variable", "n"},
+        {"next_line(nosuch)\n", 1, "Not an expression", "nosuch"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run_script(c.src).errors, message(c.line, "t.vec", c.text)) << c.src;
+    for (const auto& c : cases) EXPECT_EQ(run_script(c.src).errors, message(c.line, "t.vec", c.text, c.near)) << c.src;
 }
 
 TEST_F(Files, LoadingLimitsAndLineEnds) {
@@ -161,9 +162,9 @@ TEST_F(Files, LoadingLimitsAndLineEnds) {
     EXPECT_EQ(run_file("ok.vec").out, "ok\n");
     auto big = run_file("big.vec");
     EXPECT_EQ(big.out, "");
-    EXPECT_EQ(big.errors, message(0, "big.vec", "File error"));
-    EXPECT_EQ(run_file("missing.vec").errors, message(0, "missing.vec", "It is no file"));
-    EXPECT_EQ(run_file("lf.vec").errors, message(2, "lf.vec", "Not a variable"));
+    EXPECT_EQ(big.errors, message(0, "big.vec", "File error", ""));
+    EXPECT_EQ(run_file("missing.vec").errors, message(0, "missing.vec", "It is no file", ""));
+    EXPECT_EQ(run_file("lf.vec").errors, message(2, "lf.vec", "Not a variable", "nothing"));
 }
 
 TEST_F(Files, NestedScriptsResumeTheirCaller) {
@@ -186,12 +187,12 @@ TEST_F(Files, NestedScriptsResumeTheirCaller) {
     // errors name the caller again.
     put("quiet.vec", "q = 1\nend\n");
     put("caller.vec", "play(\"quiet.vec\")\nx = nothing\n");
-    EXPECT_EQ(run_file("caller.vec").errors, message(2, "caller.vec", "Not a variable"));
+    EXPECT_EQ(run_file("caller.vec").errors, message(2, "caller.vec", "Not a variable", "nothing"));
     put("err.vec", "print \"e\";\nx = nothing\n");
     put("caller2.vec", "v = 0\nplay(\"err.vec\")\nprint \"never\";\n");
     auto e = run_file("caller2.vec");
     EXPECT_EQ(e.out, "e\n");
-    EXPECT_EQ(e.errors, message(2, "err.vec", "Not a variable"));
+    EXPECT_EQ(e.errors, message(2, "err.vec", "Not a variable", "nothing"));
     EXPECT_FALSE(e.text_left);
     EXPECT_EQ(e.variables_left, 0);
 }
@@ -203,7 +204,7 @@ TEST_F(Files, StringProgramsReturnAfterTheirError) {
         "splay(\"print @sq(4);\")\n"
         "end\n@sq(v)\nreturn v*v\n");
     EXPECT_EQ(r.out, "1.000000\nafter\nstill\n16.000000\n");
-    EXPECT_EQ(r.errors, "Not a variable\n");  // the short form: no line, no file
+    EXPECT_EQ(r.errors, "Not a variable\nnear: nothing\n");  // the short form: no line, no file
     EXPECT_TRUE(r.ok);
 }
 
@@ -222,7 +223,7 @@ TEST_F(Files, StringProgramErrorInsideACall) {
     };
     for (const auto& c : cases) {
         auto r = run_script(c.src);
-        EXPECT_EQ(r.errors, "Not a variable\n") << c.src;
+        EXPECT_EQ(r.errors, "Not a variable\nnear: nothing\n") << c.src;
         EXPECT_EQ(r.out, c.out) << c.src;
         EXPECT_TRUE(r.ok) << c.src;
     }
@@ -272,7 +273,7 @@ TEST_F(Files, NestingDepthOfScripts) {
     };
     EXPECT_EQ(depth(24).out, "24\n");
     auto over = depth(25);
-    EXPECT_EQ(over.errors, message(2, "n24.vec", "Number of nested GOSUB calls too big"));
+    EXPECT_EQ(over.errors, message(2, "n24.vec", "Number of nested GOSUB calls too big", "\"n25.vec\""));
     EXPECT_FALSE(over.text_left);
 }
 

@@ -140,11 +140,11 @@ TEST(Expressions, ComparisonNeedsParenthesesInsideBrackets) {
 TEST(Expressions, DeepNestingIsRefused) {
     std::string deep(5000, '(');
     auto r = run_script("x = " + deep + "1\n");
-    EXPECT_EQ(r.errors, message(1, "t.vec", "Memory allocation error"));
+    EXPECT_EQ(r.errors, message(1, "t.vec", "Out of range", "( (column 205)"));
     // The limit counts the innermost operand too, however it is read.
     auto nested = [](int n) { return "x = " + std::string(size_t(n), '(') + "1" + std::string(size_t(n), ')') + "\n"; };
     EXPECT_EQ(run_script(nested(199)).errors, "");
-    EXPECT_EQ(run_script(nested(200)).errors, message(1, "t.vec", "Memory allocation error"));
+    EXPECT_EQ(run_script(nested(200)).errors, message(1, "t.vec", "Out of range", "1"));
 }
 
 // ------------------------------------------------------------ script runs
@@ -260,7 +260,7 @@ TEST(Flow, LimitsOfTheStacks) {
         return s;
     };
     EXPECT_EQ(run_script(loops(25)).out, "in\n");
-    EXPECT_EQ(run_script(loops(26)).errors, message(26, "t.vec", "Number of nested FOR cycles too big"));
+    EXPECT_EQ(run_script(loops(26)).errors, message(26, "t.vec", "Number of nested FOR cycles too big", "for"));
 
     // 24 nested calls work, the 25th does not.
     auto calls = [](int n) {
@@ -269,7 +269,7 @@ TEST(Flow, LimitsOfTheStacks) {
     };
     EXPECT_EQ(run_script(calls(24)).out, "24\n");
     auto deep = run_script(calls(25));
-    EXPECT_EQ(deep.errors, message(8, "t.vec", "Number of nested GOSUB calls too big"));
+    EXPECT_EQ(deep.errors, message(8, "t.vec", "Number of nested GOSUB calls too big", ")"));
     EXPECT_FALSE(deep.text_left);
     EXPECT_EQ(deep.variables_left, 0);
 }
@@ -279,8 +279,8 @@ TEST(Flow, ManyLabelsAndDuplicates) {
     for (int i = 0; i < 100; ++i) ok += "#l" + std::to_string(i) + "\n";
     over = ok + "#l100\n";
     EXPECT_TRUE(run_script(ok + "print \"ok\";").ok);
-    EXPECT_EQ(run_script(over).errors, message(101, "t.vec", "Too many subroutines"));
-    EXPECT_EQ(run_script("#a\nend\n@a()\nreturn\n").errors, message(3, "t.vec", "Duplicated subroutines"));
+    EXPECT_EQ(run_script(over).errors, message(101, "t.vec", "Too many subroutines", "l100"));
+    EXPECT_EQ(run_script("#a\nend\n@a()\nreturn\n").errors, message(3, "t.vec", "Duplicated subroutines", "a"));
 }
 
 // The label scan skips a subroutine's body up to its return line once: a
@@ -316,7 +316,7 @@ TEST(Print, FormatsAndTabs) {
 TEST(Print, FormatsThatDoNotTakeOneDoubleAreRefused) {
     for (const char* f : {"%d", "%s", "%f %f", "no conversion", "%n", "%*f", "%1000f", "%.5000f", "%lf", "%"}) {
         auto r = run_script(std::string("print {\"") + f + "\"} 1\n");
-        EXPECT_EQ(r.errors, message(1, "t.vec", "Wrong argument type")) << f;
+        EXPECT_EQ(r.errors, message(1, "t.vec", "Wrong argument type", "\"" + std::string(f) + "\"")) << f;
         EXPECT_EQ(r.out, "") << f;
     }
 }
@@ -347,12 +347,12 @@ TEST(Input, NumbersStringsArrays) {
 TEST(Input, UndefinedVariableAndCallsAtThePrompt) {
     {
         Typed typed({"1"});
-        EXPECT_EQ(run_script("input q\n").errors, message(1, "t.vec", "undefined variable in INPUT statement"));
+        EXPECT_EQ(run_script("input q\n").errors, message(1, "t.vec", "undefined variable in INPUT statement", "q"));
     }
     {
         Typed typed({"@f(1)"});
         auto r = run_script("n = 0\n\ninput n\nend\n@f(a)\nreturn 1\n");
-        EXPECT_EQ(r.errors, message(3, "t.vec", "Syntax error"));  // the line of the input statement
+        EXPECT_EQ(r.errors, message(3, "t.vec", "Syntax error", "@"));  // the line of the input statement
     }
 }
 
@@ -363,7 +363,7 @@ TEST(StringFunctions, CompareAndSearch) {
         {"print {\"%g\"} strcmp(\"a\", \"a\") + 1;", "1\n"},
     };
     expect_outputs(std::begin(cases), std::end(cases));
-    EXPECT_EQ(run_script("x = strcmp(1, \"a\")\n").errors, message(1, "t.vec", "Wrong argument type"));
+    EXPECT_EQ(run_script("x = strcmp(1, \"a\")\n").errors, message(1, "t.vec", "Wrong argument type", "1"));
     // Arguments longer than 159 characters are compared on their first 159.
     std::string a(200, 'a'), b = std::string(159, 'a') + "b";
     auto r = run_script("s = \"" + std::string(150, 'a') + "\"\nputtoken(s, \"" + std::string(50, 'a') +
@@ -379,59 +379,60 @@ struct ErrorCase {
     const char* src;
     int line;
     const char* text;
+    const char* near;  // what the line after the message names
 };
 
 TEST(Errors, MessagesWithTheirLines) {
     const ErrorCase cases[] = {
-        {"x = (1\n", 1, "Symbol '(' or ')' expected"},
-        {"print 1\nx = sin 3\n", 2, "Symbol '(' or ')' expected"},
-        {"x = sin(-30)\n", 1, "Not an expression"},
-        {"x = lg(0)\n", 1, "Out of range"},
-        {"x = y + 1\n", 1, "Not a variable"},
-        {"a[2];\nx = a[3]\n", 2, "Out of range"},
-        {"a[2];\nx = a[0-1]\n", 2, "Out of range"},
-        {"a[2];\nx = a[1\n", 2, "Symbol '[' or ']' expected"},
-        {"x ; 5\n", 1, "Symbol '=' or ARRAY expected"},
-        {"a[2] 5\n", 1, "Symbol '=' or ARRAY expected"},
-        {"s = \"t\"\na[1] = s\n", 2, "Not an expression"},
-        {"delete 5\n", 1, "Not a variable"},
-        {"delete a b\n", 1, "Syntax error"},
-        {"x = \"abc\n", 1, "Quote expected"},
-        {"\n\nx = ?\n", 3, "Syntax error"},
-        {"x = .5\n", 1, "Syntax error"},
-        {"if 1 print 2\n", 1, "Expected THEN operator"},
-        {"if 0 then\nprint 1\n", 1, "Use IF - THEN - ELSE - ENDIF"},
-        {"if 1 then\nelse\nprint 1\nend\n", 2, "Use IF - THEN - ELSE - ENDIF"},
-        {"for 5 = 1 to 2\n", 1, "Not a variable"},
-        {"for i 1 to 2\n", 1, "Symbol '=' expected"},
-        {"for i = 1 2\n", 1, "Expected TO operator"},
-        {"next\n", 1, "NEXT without FOR"},
-        {"for i = 5 to 1\nprint 1\n", 1, "NEXT without FOR"},  // no next before the end
-        {"for i = 1 to 1\ncontinue\n", 2, "NEXT without FOR"},
-        {"for i = 1 to 3\nbreak i\n", 2, "NEXT without FOR"},
-        {"goto nowhere\n", 1, "Undefined subroutine"},
-        {"@nothing()\n", 1, "Undefined subroutine"},
-        {"@f(1)\nend\n@f(a, b)\nreturn\n", 3, "Wrong arguments number"},
-        {"return\n", 1, "RETURN without GOSUB"},
-        {"print 1 ' note\n", 1, "Syntax error"},
-        {"print \"a\" {tab 3}\n", 1, "Syntax error"},
-        {"print {tab 3\n", 1, "Syntax error"},
-        {"open(f, \"x\" 1)\n", 1, "Syntax error"},
-        {"close(nosuch)\n", 1, "File error"},
-        {"x = eof(nosuch)\n", 1, "File error"},
-        {"play(\"no-such-script.vec\")\n", 1, "It is no file"},
-        {"print 1\nlplay(\"no-such-script.vec\")\n", 2, "It is no file"},
-        {"splay(5)\n", 1, "Wrong argument type"},
-        {"a[1e12];\n", 1, "Memory allocation error"},
-        {"a[0-1];\n", 1, "Out of range"},
-        {"x = 1\n#averyverylongname\n", 2, "Out of range"},
-        {"for averyverylongname = 1 to 2\nnext\n", 1, "Out of range"},
-        {"gettoken(s)\n", 1, "Not a variable"},
+        {"x = (1\n", 1, "Symbol '(' or ')' expected", "end of line"},
+        {"print 1\nx = sin 3\n", 2, "Symbol '(' or ')' expected", "3"},
+        {"x = sin(-30)\n", 1, "Not an expression", "-30"},
+        {"x = lg(0)\n", 1, "Out of range", "0"},
+        {"x = y + 1\n", 1, "Not a variable", "y"},
+        {"a[2];\nx = a[3]\n", 2, "Out of range", "3"},
+        {"a[2];\nx = a[0-1]\n", 2, "Out of range", "0"},
+        {"a[2];\nx = a[1\n", 2, "Symbol '[' or ']' expected", "end of line"},
+        {"x ; 5\n", 1, "Symbol '=' or ARRAY expected", ";"},
+        {"a[2] 5\n", 1, "Symbol '=' or ARRAY expected", "5"},
+        {"s = \"t\"\na[1] = s\n", 2, "Not an expression", "s"},
+        {"delete 5\n", 1, "Not a variable", "5"},
+        {"delete a b\n", 1, "Syntax error", "b"},
+        {"x = \"abc\n", 1, "Quote expected", "\"abc"},
+        {"\n\nx = ?\n", 3, "Syntax error", "?"},
+        {"x = .5\n", 1, "Syntax error", "."},
+        {"if 1 print 2\n", 1, "Expected THEN operator", "print"},
+        {"if 0 then\nprint 1\n", 1, "Use IF - THEN - ELSE - ENDIF", "if"},
+        {"if 1 then\nelse\nprint 1\nend\n", 2, "Use IF - THEN - ELSE - ENDIF", "else"},
+        {"for 5 = 1 to 2\n", 1, "Not a variable", "5"},
+        {"for i 1 to 2\n", 1, "Symbol '=' expected", "1"},
+        {"for i = 1 2\n", 1, "Expected TO operator", "2"},
+        {"next\n", 1, "NEXT without FOR", "next"},
+        {"for i = 5 to 1\nprint 1\n", 1, "NEXT without FOR", "for"},  // no next before the end
+        {"for i = 1 to 1\ncontinue\n", 2, "NEXT without FOR", "continue"},
+        {"for i = 1 to 3\nbreak i\n", 2, "NEXT without FOR", "break"},
+        {"goto nowhere\n", 1, "Undefined subroutine", "nowhere"},
+        {"@nothing()\n", 1, "Undefined subroutine", "nothing"},
+        {"@f(1)\nend\n@f(a, b)\nreturn\n", 3, "Wrong arguments number", "b"},
+        {"return\n", 1, "RETURN without GOSUB", "return"},
+        {"print 1 ' note\n", 1, "Syntax error", "'"},
+        {"print \"a\" {tab 3}\n", 1, "Syntax error", "{"},
+        {"print {tab 3\n", 1, "Syntax error", "end of line"},
+        {"open(f, \"x\" 1)\n", 1, "Syntax error", "1"},
+        {"close(nosuch)\n", 1, "File error", "nosuch"},
+        {"x = eof(nosuch)\n", 1, "File error", "nosuch"},
+        {"play(\"no-such-script.vec\")\n", 1, "It is no file", "\"no-such-script.vec\""},
+        {"print 1\nlplay(\"no-such-script.vec\")\n", 2, "It is no file", "\"no-such-script.vec\""},
+        {"splay(5)\n", 1, "Wrong argument type", "5"},
+        {"a[1e12];\n", 1, "Memory allocation error", "1e12"},
+        {"a[0-1];\n", 1, "Out of range", "0"},
+        {"x = 1\n#averyverylongname\n", 2, "Out of range", "averyverylongname"},
+        {"for averyverylongname = 1 to 2\nnext\n", 1, "Out of range", "averyverylongname"},
+        {"gettoken(s)\n", 1, "Not a variable", "s"},
     };
     for (const auto& c : cases) {
         auto r = run_script(c.src);
         EXPECT_FALSE(r.ok) << c.src;
-        EXPECT_EQ(r.errors, message(c.line, "t.vec", c.text)) << c.src;
+        EXPECT_EQ(r.errors, message(c.line, "t.vec", c.text, c.near)) << c.src;
         EXPECT_FALSE(r.text_left) << c.src;
         EXPECT_EQ(r.variables_left, 0) << c.src;
     }
@@ -440,7 +441,8 @@ TEST(Errors, MessagesWithTheirLines) {
 TEST(Errors, LongTokensAreRefused) {
     for (const std::string& tok : {std::string(160, 'n'), std::string(200, '7'), "\"" + std::string(160, 's') + "\""}) {
         auto r = run_script("x = 1\ny = " + tok + "\n");
-        EXPECT_EQ(r.errors, message(2, "t.vec", "Out of range")) << tok.size();
+        // The token is named by its first 40 characters.
+        EXPECT_EQ(r.errors, message(2, "t.vec", "Out of range", tok.substr(0, 40) + "...")) << tok.size();
     }
     EXPECT_TRUE(run_script("y = \"" + std::string(159, 's') + "\"\n").ok);
 }
@@ -454,7 +456,7 @@ TEST(Errors, DeepErrorLeavesNothing) {
                          "@two()\n@three()\nreturn\n@three()\nx = nothing\nreturn\n",
                          "deep.vec");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(p.errors, message(12, "deep.vec", "Not a variable"));
+    EXPECT_EQ(p.errors, message(12, "deep.vec", "Not a variable", "nothing"));
     EXPECT_EQ(c.out, "");
     EXPECT_FALSE(p.has_text());
     EXPECT_EQ(p.variables().count(), 0);
@@ -469,7 +471,7 @@ TEST(Errors, DeepErrorLeavesNothing) {
 // still leaves nothing behind.
 TEST(Errors, FailedReturnUnwindsItsOwnLevel) {
     auto r = run_script("@f()\nend\n@f()\n@g()\nreturn\n@g()\nreturn nothing\n");
-    EXPECT_EQ(r.errors, message(7, "t.vec", "Not a variable"));
+    EXPECT_EQ(r.errors, message(7, "t.vec", "Not a variable", "nothing"));
     EXPECT_FALSE(r.text_left);
     EXPECT_EQ(r.variables_left, 0);
 }
@@ -483,7 +485,7 @@ TEST(Errors, UserBreakFromTerminate) {
     } b;
     Capture c;
     EXPECT_FALSE(b.run_text("#top\ngoto top\n", "t.vec"));
-    EXPECT_EQ(b.errors, message(1, "t.vec", "User break"));
+    EXPECT_EQ(b.errors, message(1, "t.vec", "User break", ""));
 }
 
 // An unclosed block comment ends the text for every later read, the label
@@ -502,7 +504,7 @@ TEST(Errors, UsableAfterAnAllocationFailure) {
     Probe p;
     Capture c;
     EXPECT_FALSE(p.run_text("a[1e12];\n", "t.vec"));
-    EXPECT_EQ(p.errors, message(1, "t.vec", "Memory allocation error"));
+    EXPECT_EQ(p.errors, message(1, "t.vec", "Memory allocation error", "1e12"));
     EXPECT_TRUE(p.run_text("a[3];\na[1] = 2\nprint {\"%g\"} a[0] + a[1];\n", "t.vec"));
     EXPECT_EQ(c.out, "5\n");
 }
@@ -511,7 +513,7 @@ TEST(Errors, LineEndsOfEveryKind) {
     // LF alone, CR LF, and a file without a last line end all count lines alike.
     for (const char* src : {"x = 1\ny = z\n", "x = 1\r\ny = z\r\n", "x = 1\ny = z"}) {
         auto r = run_script(src);
-        EXPECT_EQ(r.errors, message(2, "t.vec", "Not a variable")) << src;
+        EXPECT_EQ(r.errors, message(2, "t.vec", "Not a variable", "z")) << src;
     }
 }
 

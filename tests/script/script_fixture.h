@@ -73,6 +73,10 @@ inline ScriptRun run_script(std::string_view src, std::string_view name = "t.vec
     return r;
 }
 
-inline std::string message(int line, std::string_view file, std::string_view text) {
-    return "line: " + std::to_string(line) + "\nfile: " + std::string(file) + "\n" + std::string(text) + "\n";
+// A message as serror makes it; near is what the line after the message
+// names ("" when there is none).
+inline std::string message(int line, std::string_view file, std::string_view text, std::string_view near) {
+    std::string m = "line: " + std::to_string(line) + "\nfile: " + std::string(file) + "\n" + std::string(text) + "\n";
+    if (!near.empty()) m += "near: " + std::string(near) + "\n";
+    return m;
 }
