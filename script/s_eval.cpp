@@ -170,7 +170,7 @@ void Slang::level7(double* result) {
     if (token_type == T_MARK && token_code == TK_SUB) {
         gosub();
         if (error) return;
-        Variable* rv = vars->find("retval");
+        Variable* rv = cached_find(retval_cache, "retval");
         *result = rv && rv->type == V_NUMBER ? rv->number : 0;
         get_token();
         value_type = V_NUMBER;

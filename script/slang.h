@@ -149,6 +149,21 @@ protected:
         }
         return vars->find(std::string_view(token, size_t(token_len)));
     }
+    // A lookup by a fixed name (the arguments "0" ... "9", retval), kept
+    // while the variables' generation stays.
+    struct NameCache {
+        Variable* var = nullptr;
+        uint64_t generation = 0;
+    };
+    Variable* cached_find(NameCache& c, std::string_view name) {
+        const uint64_t g = vars->generation();
+        if (c.var && c.generation == g) return c.var;
+        Variable* v = vars->find(name);
+        c.var = v;
+        c.generation = g;
+        return v;
+    }
+    NameCache arg_cache[10], retval_cache;
     void putback();
     static int isdelim(char c);
     static int iswhite(char c);
