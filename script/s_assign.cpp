@@ -107,6 +107,13 @@ const char* Slang::exp_from_current(double* result) {
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }
+    if (TokenMemo* m = cur_memo; m && nesting < kMaxNesting) {
+        if (m->flat == 0) m->flat = decode_flat(size_t(m - memo.data()));
+        if (m->flat != 0 && m->flat != kNoFlat) {
+            if (run_flat(flat_exprs[m->flat - 1], result)) return nullptr;
+            m->flat = 0;  // decoded again next time, with the variables as they are then
+        }
+    }
     level0(result);
     return !error && value_type == V_STRING ? string_result.c_str() : nullptr;
 }
@@ -128,6 +135,79 @@ bool Slang::number_from_current(double* result, int wrong_kind) {
         serror_at(at, wrong_kind);
         return false;
     }
+    return true;
+}
+
+uint32_t Slang::decode_flat(size_t at) {
+    const char* begin = text.c_str();
+    FlatExpr e;
+    FlatItem waiting[4];  // operators of rising level, whose right operand is being read
+    int n_waiting = 0;
+    for (size_t p = at;;) {
+        if (p >= memo_count || memo[p].kind == kNone) return 0;
+        const TokenMemo& a = memo[p];
+        FlatItem operand;
+        if (a.kind != kShort) return kNoFlat;
+        if (a.type == T_NUMBER) {
+            operand.number = a.number;
+        } else if (a.type == T_VARIABLE && begin[a.end] != '[') {
+            operand.var = vars->find(std::string_view(a.text, a.len));
+            if (!operand.var || operand.var->type != V_NUMBER) return kNoFlat;
+        } else {
+            return kNoFlat;
+        }
+        if (e.items.size() == kMaxFlatItems) return kNoFlat;
+        e.items.push_back(operand);
+        p = a.end;
+        if (p >= memo_count || memo[p].kind == kNone) return 0;
+        const TokenMemo& o = memo[p];
+        int level = 0;
+        if (o.type == T_DELIMITER && o.kind == kShort) {
+            if (o.len == 1 && o.text[0] == '^') return kNoFlat;
+            unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(o.text[0])];
+            level = o.len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
+        }
+        if (level == 0) {
+            e.end = uint32_t(p);
+            break;
+        }
+        // Left to right within a level, as the climb of the evaluator.
+        while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e.items.push_back(waiting[--n_waiting]);
+        FlatItem op;
+        op.op = o.text[0];
+        op.op2 = o.text[1];
+        op.level = uint8_t(level);
+        waiting[n_waiting++] = op;
+        p = o.end;
+    }
+    while (n_waiting > 0) e.items.push_back(waiting[--n_waiting]);
+    if (e.items.size() > kMaxFlatItems) return kNoFlat;
+    e.var_generation = vars->generation();
+    flat_exprs.push_back(std::move(e));
+    return uint32_t(flat_exprs.size());
+}
+
+bool Slang::run_flat(const FlatExpr& e, double* result) {
+    if (e.var_generation != vars->generation()) return false;
+    double stack[kMaxFlatItems];
+    int top = 0;
+    for (const FlatItem& it : e.items) {
+        if (it.level == 0) {
+            if (it.var) {
+                if (it.var->type != V_NUMBER) return false;
+                stack[top++] = it.var->number;
+            } else {
+                stack[top++] = it.number;
+            }
+        } else {
+            double hold = stack[--top];
+            apply(it.op, it.op2, it.level, &stack[top - 1], &hold);
+        }
+    }
+    *result = stack[0];
+    value_type = V_NUMBER;
+    prog = text.c_str() + e.end;
+    get_token();
     return true;
 }
 

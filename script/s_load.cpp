@@ -73,6 +73,7 @@ void Slang::set_text(std::string t) {
         token = token_buf;
     }
     memo.assign(text.size() + 1, TokenMemo{});
+    flat_exprs.clear();
     memo_count = memo.size();
     cur_memo = nullptr;
 }

@@ -446,12 +446,44 @@ protected:
         // At a 'then' that was false: where the else or endif that ends the
         // skip starts (0: not known yet).
         uint32_t skip_to = 0;
+        // Where an expression starts here: its flat form (kNoFlat: it has
+        // none; 0: not decoded yet; else its index in flat_exprs + 1).
+        uint32_t flat = 0;
     };
+    static_assert(sizeof(TokenMemo) == 64, "a memo no longer fits a cache line");
     std::vector<TokenMemo> memo;
     uint64_t text_generation = 0;  // counts the texts installed: the memo is new with each
     size_t memo_count = 0;
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
     const char* memo_src = nullptr;
+
+    // An expression of numbers, number variables and binary operators only
+    // (no sign, parenthesis, power, call, element or function), decoded
+    // once from the memo of its tokens, with its variables resolved: later
+    // evaluations at the same place walk its items by index instead of
+    // reading the tokens again. Such an expression raises no error and
+    // changes nothing but its result and the current token.
+    struct FlatItem {
+        double number = 0;        // an operand that is a number
+        Variable* var = nullptr;  // an operand that is a variable
+        char op = 0, op2 = 0;     // an operator (op2: a pair's second character)
+        uint8_t level = 0;        // the operator's binary level; 0: an operand
+    };
+    struct FlatExpr {
+        std::vector<FlatItem> items;  // in postfix order
+        uint32_t end = 0;             // where the token that ends it is read
+        uint64_t var_generation = 0;  // of the variables resolved
+    };
+    static constexpr uint32_t kNoFlat = 0xffffffffu;
+    static constexpr size_t kMaxFlatItems = 31;
+    std::vector<FlatExpr> flat_exprs;
+    // The flat form of the expression whose first token is read at text
+    // offset at: its code for TokenMemo::flat (0 while a token of it was
+    // never read).
+    uint32_t decode_flat(size_t at);
+    // Evaluates the flat form and reads the token after it; false (nothing
+    // done) when a variable changed kind or the variables were renewed.
+    bool run_flat(const FlatExpr& e, double* result);
     MemoKind memo_kind = kCopy;
 };
 
