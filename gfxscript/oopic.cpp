@@ -121,10 +121,7 @@ bool OOPic::read_args(double* out, int n, const char** starts) {
 Variable* OOPic::array_argument(int not_name, int not_array) {
     if (error) return nullptr;
     if (!next_token()) return nullptr;
-    if (token_type != T_VARIABLE) {
-        serror(not_name);
-        return nullptr;
-    }
+    if (!expect_name(not_name)) return nullptr;
     Variable* v = vars->find(token);
     if (!v || v->type != V_ARRAY) {
         serror(not_array);

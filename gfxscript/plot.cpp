@@ -85,10 +85,7 @@ void OOPic::chart_get_axes_dim() {
     const double values[4] = {x_min, y_min, x_max, y_max};
     for (double v : values) {
         if (!next_token()) return;
-        if (token_type != T_VARIABLE) {
-            serror(E_ARG_TYPE);
-            return;
-        }
+        if (!expect_name(E_ARG_TYPE)) return;
         if (!vars->assign(v, std::string_view(token, size_t(token_len)))) {
             serror(E_MEMORY);
             return;
@@ -128,10 +125,7 @@ void OOPic::chart_get_stacked() {
     const std::vector<double> values = elements(*v);
     get_token();  // the name after the comma
     if (error) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_SYNTAX);
-        return;
-    }
+    if (!expect_name(E_SYNTAX)) return;
     Variable* stack = vars->find(token);
     if (!stack || stack->type != V_ARRAY) {
         serror(E_ARG_TYPE);
@@ -182,10 +176,7 @@ void OOPic::chart_plot() {
     std::vector<int> counters;
     if (token_is(',')) {
         if (!next_token()) return;
-        if (token_type != T_VARIABLE) {
-            serror(E_ARG_TYPE);
-            return;
-        }
+        if (!expect_name(E_ARG_TYPE)) return;
         Variable* c = vars->find(token);
         if (!c || c->type != V_ARRAY) {
             serror(E_SYNTAX);

@@ -147,7 +147,10 @@ bool console_read_line(std::string& line) {
     if (g_input) return g_input(line);
     int c;
     bool any = false;
-    while ((c = std::getchar()) != EOF) {
+    // A line without an end (a device's endless bytes) stops at the longest
+    // string the language holds.
+    constexpr size_t kMaxLine = size_t(1) << 24;
+    while (line.size() < kMaxLine && (c = std::getchar()) != EOF) {
         any = true;
         if (c == '\n') break;
         line.push_back(char(c));

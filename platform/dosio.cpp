@@ -62,8 +62,17 @@ int open(const char* path, int flags) {
     if (flags & kTruncate) pflags |= O_TRUNC;
     if (flags & kExclusive) pflags |= O_EXCL;
     if (flags & kAppend) pflags |= O_APPEND;
+    if (flags & kRegularOnly) pflags |= O_NONBLOCK;
     int fd = ::open(path, pflags, 0666);
     if (fd < 0) return -1;
+    if (flags & kRegularOnly) {
+        struct stat st{};
+        const int status = fcntl(fd, F_GETFL);
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     Handle h{fd, !(flags & kBinary)};
     for (size_t i = 0; i < g_handles.size(); ++i)
         if (g_handles[i].fd < 0) {

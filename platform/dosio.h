@@ -21,6 +21,9 @@ constexpr int kExclusive = 0x0400;
 constexpr int kAppend = 0x0800;
 constexpr int kText = 0x4000;
 constexpr int kBinary = 0x8000;
+// Not the runtime's: opens without waiting (a FIFO with no writer) and
+// refuses anything but a regular file (a device, a FIFO, a folder).
+constexpr int kRegularOnly = 0x10000;
 
 // Returns a handle, or -1 on failure. Without kBinary a handle is in text
 // mode. Created files get the permissions 0666 less the umask.

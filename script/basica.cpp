@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "quaverna/script/slang.h"
 
@@ -140,6 +141,17 @@ int Slang::get_token_memo() {
     return type;
 }
 
+bool Slang::nul_in_text(const char* p) {
+    // A script is text, which never holds a NUL: one inside the text is no
+    // end of it (the text's own end is the NUL after its last character).
+    const char* begin = text.c_str();
+    if (*p != '\0' || !(std::less_equal<const char*>()(begin, p) && std::less<const char*>()(p, begin + text.size())))
+        return false;
+    prog = token_at = p;
+    serror(E_SYNTAX);
+    return true;
+}
+
 int Slang::scan_token() {
     memo_src = prog;
     // Every case but the comments writes the text; a comment leaves the
@@ -151,6 +163,7 @@ int Slang::scan_token() {
     const char* p = prog;
 
     if (*p == '\0') {
+        if (nul_in_text(p)) return 0;
         token_buf[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
@@ -164,6 +177,7 @@ int Slang::scan_token() {
         if (*p == '\n') ++p;
     }
     if (*p == '\0') {
+        if (nul_in_text(p)) return 0;
         prog = p;
         token_buf[0] = '\0';
         token_len = 0;
@@ -183,6 +197,7 @@ int Slang::scan_token() {
             }
         // Unclosed: the comment takes the rest of the text, and every later
         // read sees the end of the text.
+        if (nul_in_text(p)) return 0;
         prog = p;
         token_buf[0] = '\0';
         token_len = 0;
@@ -209,6 +224,7 @@ int Slang::scan_token() {
         int n = 0;
         while (*p != '"') {
             if (*p == '\r' || *p == '\0') {
+                if (nul_in_text(p)) return 0;
                 prog = p;
                 serror(E_QUOTE);
                 return 0;

@@ -15,10 +15,7 @@ void Slang::assigment() {
 }
 
 void Slang::assign_from_name() {
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_VARIABLE);
-        return;
-    }
+    if (!expect_name(E_NOT_VARIABLE)) return;
     // A call in the expression may play another script, which replaces the
     // text and with it the memo: the memo of the name is only used while
     // the text it belongs to is still installed.
@@ -80,10 +77,7 @@ void Slang::assign_from_name() {
 void Slang::del() {
     do {
         if (!next_token()) return;
-        if (token_type != T_VARIABLE) {
-            serror(E_NOT_VARIABLE);
-            return;
-        }
+        if (!expect_name(E_NOT_VARIABLE)) return;
         vars->remove(std::string_view(token, size_t(token_len)));
         if (!next_token()) return;
         if (!at_line_end() && !token_is(',')) {

@@ -134,10 +134,7 @@ void Slang::input() {
     } else {
         console_write("? ");
     }
-    if (token_type != T_VARIABLE) {  // a variable is named
-        serror(E_ARG_TYPE);
-        return;
-    }
+    if (!expect_name(E_ARG_TYPE)) return;  // a variable is named
     Variable* v = token_type == T_VARIABLE ? vars->find(std::string_view(token, size_t(token_len))) : nullptr;
     if (!v) {
         serror(E_INPUT_UNDEFINED);

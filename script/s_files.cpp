@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kMaxString = size_t(1) << 24;
 constexpr const char* kSeparators = " ,;\t";
 constexpr long kDefaultRead = 200;
+constexpr size_t kReadBlock = size_t(1) << 16;
 
 int to_int(double d) {
     if (!(d == d)) return 0;
@@ -59,10 +60,7 @@ bool Slang::handle_argument(int unknown_error, int* handle) {
 
 bool Slang::variable_argument(std::string* name) {
     if (!next_token()) return false;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
-        return false;
-    }
+    if (!expect_name(E_NOT_EXPRESSION)) return false;
     if (name) name->assign(token, size_t(token_len));
     return true;
 }
@@ -97,7 +95,8 @@ void Slang::slang_open() {
     if (!read_comma()) return;
     double mode = 0;
     if (!number_argument(&mode)) return;
-    int handle = dos::open(file.c_str(), to_int(mode));
+    int handle = dos::open(file.c_str(), to_int(mode) & ~dos::kRegularOnly);  // what the runtime could open
+    forget_read_ahead(handle, false);  // left from an earlier handle of that number
     if (!vars->assign(double(handle), h)) serror(E_MEMORY);
 }
 
@@ -113,16 +112,21 @@ void Slang::slang_read() {
         if (!number_argument(&d, E_SYNTAX)) return;
         n = to_int(d);
     }
+    if (n > long(kMaxString)) n = long(kMaxString);  // no string is longer
     std::string line;
+    ReadAhead& r = read_ahead_of(handle);
+    const bool text_mode = dos::getmode(handle) == dos::kText;
+    int fills = 0;
     for (long k = 0; k < n; ++k) {
-        char c;
-        if (dos::read(handle, &c, 1) != 1) break;
+        int c = next_char(handle, r, text_mode, &fills);
+        if (c < 0) break;
         if (c == '\n') {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             break;
         }
-        line.push_back(c);
+        line.push_back(char(c));
     }
+    if (error) return;  // a break in the middle
     if (!vars->assign(std::string_view(line), s)) serror(E_MEMORY);
 }
 
@@ -136,6 +140,7 @@ void Slang::slang_write() {
         return;
     }
     if (!next_token()) return;
+    forget_read_ahead(handle, true);  // the write goes where the reading stands
     size_t n = data.size();
     if (token_is(',')) {
         double d = 0;
@@ -162,12 +167,15 @@ void Slang::slang_write() {
 void Slang::slang_close() {
     int handle;
     if (!read_open_paren() || !handle_argument(E_FILE, &handle)) return;
+    forget_read_ahead(handle, false);
     dos::close(handle);
 }
 
 double Slang::eof_value() {
     int handle;
-    return handle_of(E_FILE, &handle) ? dos::eof(handle) : 0;
+    if (!handle_of(E_FILE, &handle)) return 0;
+    auto r = read_ahead.find(handle);
+    return r != read_ahead.end() && r->second.pending() > 0 ? 0 : dos::eof(handle);
 }
 
 double Slang::filelen_value() {
@@ -177,7 +185,12 @@ double Slang::filelen_value() {
 
 double Slang::getpos_value() {
     int handle;
-    return handle_of(E_NOT_VARIABLE, &handle) ? dos::tell(handle) : 0;
+    if (!handle_of(E_NOT_VARIABLE, &handle)) return 0;
+    // Where the statements have read to, not how far the file was read ahead.
+    int32_t pos = dos::tell(handle);
+    auto r = read_ahead.find(handle);
+    if (pos < 0 || r == read_ahead.end() || size_t(pos) < r->second.pending()) return pos;
+    return double(size_t(pos) - r->second.pending());
 }
 
 void Slang::slang_eof() {
@@ -199,6 +212,7 @@ void Slang::slang_seek() {
     if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma()) return;
     double offset = 0, whence = 0;
     if (!number_argument(&offset) || !expect(',', E_SYNTAX) || !number_argument(&whence)) return;
+    forget_read_ahead(handle, true);  // a move from the current position counts from where reading stands
     dos::lseek(handle, to_int(offset), to_int(whence));
 }
 
@@ -256,10 +270,7 @@ void Slang::gettoken() {
         if (!next_token()) return;
     }
     // gettoken(s) alone would name the word's variable by the ')': refused.
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_EXPRESSION);
-        return;
-    }
+    if (!expect_name(E_NOT_EXPRESSION)) return;
     std::string t(token, size_t(token_len));
     Split parts = split_word(v->text);
     if (!vars->assign(std::string_view(parts.word), t) || !vars->assign(std::string_view(parts.rest), s) ||
@@ -312,9 +323,59 @@ void Slang::puttoken() {
 void Slang::next_line() {
     int handle;
     if (!read_open_paren() || !handle_argument(E_NOT_EXPRESSION, &handle)) return;
-    char c;
-    while (dos::read(handle, &c, 1) == 1 && c != '\n') {
+    ReadAhead& r = read_ahead_of(handle);
+    const bool text_mode = dos::getmode(handle) == dos::kText;
+    int fills = 0;
+    // A line without an end (a device's endless bytes) is skipped as far
+    // as the longest string would reach.
+    for (size_t k = 0; k < kMaxString; ++k) {
+        int c = next_char(handle, r, text_mode, &fills);
+        if (c < 0 || c == '\n') break;
     }
+}
+
+// ------------------------------------------------------------- read ahead
+
+Slang::ReadAhead& Slang::read_ahead_of(int handle) { return read_ahead[handle]; }
+
+void Slang::forget_read_ahead(int handle, bool seek_back) {
+    auto r = read_ahead.find(handle);
+    if (r == read_ahead.end()) return;
+    const size_t pending = r->second.pending();
+    if (seek_back && pending > 0 && pending <= size_t(INT32_MAX)) dos::lseek(handle, -int32_t(pending), 1);
+    read_ahead.erase(r);
+}
+
+bool Slang::refill(int handle, ReadAhead& r, int* fills) {
+    // Every block after the statement's first gives a break its chance: a
+    // long read stops inside the statement.
+    if ((*fills)++ > 0) {
+        terminate();
+        if (error) return false;
+    }
+    // The bytes as stored, translated as they are taken: the position of
+    // what is still unread stays known in text mode too.
+    const int mode = dos::getmode(handle);
+    if (mode == dos::kText) dos::setmode(handle, dos::kBinary);
+    r.raw.resize(kReadBlock);
+    long got = dos::read(handle, r.raw.data(), kReadBlock);
+    if (mode == dos::kText) dos::setmode(handle, dos::kText);
+    r.raw.resize(got > 0 ? size_t(got) : 0);
+    r.at = 0;
+    return got > 0;
+}
+
+int Slang::next_char(int handle, ReadAhead& r, bool text_mode, int* fills) {
+    if (r.at == r.raw.size() && !refill(handle, r, fills)) return -1;
+    const unsigned char c = static_cast<unsigned char>(r.raw[r.at++]);
+    if (c == '\r' && text_mode) {  // CR LF reads as LF
+        if (r.at == r.raw.size() && !refill(handle, r, fills)) return error ? -1 : c;
+        if (r.raw[r.at] == '\n') {
+            ++r.at;
+            return '\n';
+        }
+    }
+    return c;
 }
 
 }  // namespace quaverna

@@ -61,10 +61,7 @@ bool Slang::scan_to_next(const char* report_at) {
 void Slang::slang_for() {
     const char* at = token_at;  // the keyword: errors found later name it
     if (!next_token()) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_VARIABLE);
-        return;
-    }
+    if (!expect_name(E_NOT_VARIABLE)) return;
     if (token_len >= kNameSize) {
         serror(E_RANGE);
         return;
@@ -156,10 +153,7 @@ void Slang::slang_continue() {
 void Slang::slang_break() {
     const char* at = token_at;  // the keyword: errors found later name it
     if (!next_token()) return;
-    if (token_type != T_VARIABLE) {
-        serror(E_NOT_VARIABLE);
-        return;
-    }
+    if (!expect_name(E_NOT_VARIABLE)) return;
     std::string name(token, size_t(token_len));
     ForRecord r;
     do {
@@ -167,18 +161,15 @@ void Slang::slang_break() {
     } while (for_depth > 0 && for_stack[for_depth - 1].level == play_depth && name != r.name);
 }
 
-void Slang::slang_goto() {
-    if (!next_token()) return;
-    if (token_type != T_VARIABLE) {  // a label is named
-        serror(E_ARG_TYPE);
-        return;
-    }
+const char* Slang::label_argument() {
+    if (!next_token() || !expect_name(E_ARG_TYPE)) return nullptr;
     const char* p = find_label(token);
-    if (!p) {
-        serror(E_UNDEFINED_SUB);
-        return;
-    }
-    prog = p;
+    if (!p) serror(E_UNDEFINED_SUB);
+    return p;
+}
+
+void Slang::slang_goto() {
+    if (const char* p = label_argument()) prog = p;
 }
 
 }  // namespace quaverna

@@ -31,7 +31,8 @@ std::optional<std::string> Slang::read_program(std::string_view name, bool from_
         if (from_string) return with_line_ends(name);
         loading_name.assign(name);
         std::string path(name);
-        int h = dos::open(path.c_str(), dos::kReadOnly | dos::kBinary);
+        // A device or a FIFO would be read as an empty script or block.
+        int h = dos::open(path.c_str(), dos::kReadOnly | dos::kBinary | dos::kRegularOnly);
         if (h < 0) {
             serror(E_NO_FILE);
             return std::nullopt;

@@ -90,16 +90,8 @@ void Slang::gosub() {
         serror(E_SYNTAX);
         return;
     }
-    if (!next_token()) return;
-    if (token_type != T_VARIABLE) {  // a subroutine is named
-        serror(E_ARG_TYPE);
-        return;
-    }
-    const char* target = find_label(token);
-    if (!target) {
-        serror(E_UNDEFINED_SUB);
-        return;
-    }
+    const char* target = label_argument();
+    if (!target) return;
     char name[kNameSize];  // a label name: it was found, so it fits
     std::memcpy(name, token, size_t(token_len) + 1);
     const uint64_t text_at_start = text_generation;

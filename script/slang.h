@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +136,8 @@ protected:
     }
     int get_token_memo();  // get_token's other cases
     int scan_token();      // get_token without the memo
+    // At a NUL byte inside the text: raises "Syntax error" there, true.
+    bool nul_in_text(const char* p);
     // The variable named by the current token (a name), or null.
     Variable* current_variable() {
         if (TokenMemo* m = cur_memo) {
@@ -181,6 +184,14 @@ protected:
     bool expect(char c, int err) {
         if (error) return false;
         if (token_is(c)) return true;
+        serror(err);
+        return false;
+    }
+    // The current token must be a name (of a variable, label or subroutine),
+    // else error err is raised.
+    bool expect_name(int err) {
+        if (error) return false;
+        if (token_type == T_VARIABLE) return true;
         serror(err);
         return false;
     }
@@ -291,6 +302,23 @@ protected:
     double filelen_value();
     double getpos_value();
 
+    // Bytes read ahead from a file handle in blocks and not yet taken by a
+    // statement; a statement that moves or writes the handle drops them.
+    struct ReadAhead {
+        std::string raw;  // as stored in the file, untranslated
+        size_t at = 0;
+        size_t pending() const { return raw.size() - at; }
+    };
+    ReadAhead& read_ahead_of(int handle);
+    // Drops a handle's bytes read ahead; with seek_back the file position
+    // goes back to where the statements have read to.
+    void forget_read_ahead(int handle, bool seek_back);
+    // The next character of the handle (CR LF as LF in text mode), or -1 at
+    // its end, on a read error or after a break; fills counts the blocks
+    // this statement read.
+    int next_char(int handle, ReadAhead& r, bool text_mode, int* fills);
+    bool refill(int handle, ReadAhead& r, int* fills);
+
     // ---- the statement loop, shared by every interpreter: each pass calls
     // terminate, unwinds after an error, runs an assignment or the
     // statement of the keyword read, and stops at the end of the text, at a
@@ -317,6 +345,8 @@ protected:
     };
     static const StatementRow kStatements[];
     static const std::size_t kStatementCount;  // rows of kStatements
+    // Rows of their own: lplay of a file, splay of a string, a label line
+    // (skipped).
     void lplay_file();
     void splay();
     void label_line();
@@ -327,6 +357,10 @@ protected:
     int get_next_label(const char* name) const;
     void get_label();
     const char* find_label(const char* name) const;
+    // The next token names a label or subroutine: its position, or null
+    // ("Wrong argument type" for no name, "Undefined subroutine" for an
+    // unknown one).
+    const char* label_argument();
     void find_eol();
     void find_return();
 
@@ -407,6 +441,7 @@ protected:
     const char* token_at = nullptr;
     std::vector<Label> labels;
     std::unique_ptr<VarTable> vars;
+    std::map<int, ReadAhead> read_ahead;  // by handle
 
     // The buffer prog reads: the text, or an input line while one is
     // evaluated (putback never moves before its start).

@@ -167,6 +167,13 @@ static_assert(TABLE[kKeywordCount].name[0] == '\0' && TABLE[kKeywordCount - 1].n
               "the table ends with exactly one empty row");
 static_assert(keyword_checks::codes_unique(), "two keywords share a code");
 static_assert(keyword_checks::graphics_codes_all_rows(), "a graphics code has no keyword");
+// The codes the tokenizer sets by character have the rows of those characters.
+static_assert(TABLE[keyword_row(TK_SUB)].name[0] == '@' && TABLE[keyword_row(TK_LABEL)].name[0] == '#' &&
+                  TABLE[keyword_row(TK_LINE_COMMENT)].name[0] == '\'' &&
+                  TABLE[keyword_row(TK_BLOCK_COMMENT)].name[0] == '/' &&
+                  TABLE[keyword_row(TK_BLOCK_COMMENT)].name[1] == '*',
+              "a mark's row does not hold its character");
+static_assert(keyword_row(TK_EOL) < 0 && keyword_row(TK_EOT) < 0, "a line or text end has a keyword row");
 
 // The code of the first row whose name equals the len characters at name
 // (lower case), or 0 when no row matches. Same answer as a search of TABLE

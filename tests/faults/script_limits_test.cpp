@@ -15,9 +15,12 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <iterator>
+#include <sys/stat.h>
 #include <thread>
 
 #include "quaverna/platform/console.h"
+#include "quaverna/platform/dosio.h"
 #include "quaverna/script/slang.h"
 
 using namespace quaverna;
@@ -62,6 +65,7 @@ protected:
         slang.run_file(name);
         return slang.messages;
     }
+    std::string run_path(const std::string& path) { return run(path); }
     fs::path dir, home;
     std::string output;
 };
@@ -142,8 +146,8 @@ TEST_F(ScriptLimits, HostileTextEndsWithAnErrorOrNormally) {
         {"one line of 31999 bytes", "' " + std::string(31995, 'x') + "\r\n", nullptr},
         {"32000 bytes", "' " + std::string(31996, 'x') + "\r\n", "File error"},
         {"bytes 0x80 to 0xFF", high + "\r\n", "Syntax error"},
-        {"NUL bytes", std::string("print 1\0print 2\0\0\r\nx\0 = 3\r\nend\r\n", 26), ""},
-        {"a NUL alone", std::string(1, '\0'), ""},
+        {"NUL bytes", std::string("print 1\0print 2\0\0\r\nx\0 = 3\r\nend\r\n", 26), "Syntax error"},
+        {"a NUL alone", std::string(1, '\0'), "Syntax error"},
         {"lone CR line ends", "print 1\rprint 2\rend\r", ""},
         {"lone LF line ends", "print 1\nprint 2\nend\n", nullptr},
         {"an unterminated string", "print \"abc\r\nend\r\n", "Quote expected"},
@@ -161,6 +165,120 @@ TEST_F(ScriptLimits, HostileTextEndsWithAnErrorOrNormally) {
             EXPECT_NE(got.find(c.error), std::string::npos) << c.what << ": " << got;
         }
     }
+}
+
+// A NUL byte is no text: the script stops with "Syntax error" at its line
+// before any statement runs, wherever the byte stands.
+TEST_F(ScriptLimits, ANulByteIsASyntaxErrorAtItsLine) {
+    const struct {
+        const char* what;
+        std::string text;
+        int line;
+    } kCases[] = {
+        {"in a statement", std::string("print 1\r\nprint 2\0print 3\r\nend\r\n", 32), 2},
+        {"in a string", std::string("print 1\r\nprint \"a\0b\"\r\n", 20), 2},
+        {"in a comment", std::string("print 1\r\n' note \0 more\r\nprint 2\r\n", 33), 2},
+        {"in a block comment", std::string("print 1\r\n/* a\r\n\0 */\r\n", 20), 3},
+        {"in a subroutine", std::string("@f()\r\nend\r\n@f()\r\nprint \0\r\nreturn\r\n", 33), 4},
+        {"after the end", std::string("print 1\r\nend\r\n\0", 15), 3},
+    };
+    for (const auto& c : kCases) {
+        write("nul.vec", c.text);
+        output.clear();
+        EXPECT_EQ(run("nul.vec"), "line: " + std::to_string(c.line) + "\nfile: nul.vec\nSyntax error\nnear: a NUL byte\n")
+            << c.what;
+        EXPECT_EQ(output, "") << c.what;
+    }
+}
+
+// A script path that is no regular file is refused at once, by play, lplay
+// and the loader alike; the open statement still opens what it opened.
+TEST_F(ScriptLimits, AScriptThatIsNoFileIsRefused) {
+    fs::create_directory("folder.vec");
+    ASSERT_EQ(::mkfifo("fifo.vec", 0600), 0);  // no writer: opening it to read would wait
+    for (const char* path : {"/dev/zero", "/dev/null", "folder.vec", "fifo.vec"}) {
+        const std::string p = path;
+        EXPECT_EQ(run_path(p), "line: 0\nfile: " + p + "\nIt is no file\n") << p;
+        for (const char* stmt : {"play", "lplay"}) {
+            write("caller.vec", "print 1\r\n" + std::string(stmt) + "(\"" + p + "\")\r\nprint 2\r\n");
+            output.clear();
+            EXPECT_EQ(run("caller.vec"), "line: 2\nfile: caller.vec\nIt is no file\nnear: \"" + p + "\"\n")
+                << stmt << " " << p;
+            EXPECT_EQ(output, "1.000000") << stmt << " " << p;
+        }
+    }
+    write("open.vec", "open(f, \"/dev/zero\", 32769)\r\nread(f, s, 3)\r\nclose(f)\r\n");
+    CapturingSlang opener;
+    EXPECT_TRUE(opener.run_file("open.vec")) << opener.messages;
+    EXPECT_GE(opener.variables().find("f")->number, 5);
+    EXPECT_EQ(opener.variables().find("s")->text, std::string(3, '\0'));
+}
+
+// read's count stops at the longest string, and the bytes come in blocks:
+// the same lines and positions as byte by byte, and a break acts inside
+// one long read.
+TEST_F(ScriptLimits, ReadIsCappedAndStopsAtABreak) {
+    write("cap.vec", "open(f, \"/dev/zero\", 32769)\r\nread(f, s, 16777217)\r\nclose(f)\r\n");
+    CapturingSlang capped;
+    EXPECT_TRUE(capped.run_file("cap.vec")) << capped.messages;
+    Variable* s = capped.variables().find("s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->text.size(), size_t(1) << 24);
+
+    // The hook is called before the open, the line end after it and the
+    // long statement; a fourth call can only come from inside that
+    // statement, which then stops with the file still partly unread.
+    struct Breaker : CapturingSlang {
+        int calls = 0;
+        int32_t position = -1, length = -1;
+        void terminate() override {
+            if (++calls != 4) return;
+            const int h = int(variables().find("f")->number);
+            position = dos::tell(h);
+            length = dos::filelength(h);
+            serror(E_USER_BREAK);
+        }
+    };
+    write("big.txt", std::string(size_t(1) << 21, 'x'));  // no line end
+    write("long.vec", "open(f, \"big.txt\", 32769)\r\nread(f, s, 16777216)\r\nprint \"after\"\r\n");
+    write("skip.vec", "open(f, \"big.txt\", 32769)\r\nnext_line(f)\r\nprint \"after\"\r\n");
+    for (const char* name : {"long.vec", "skip.vec"}) {
+        Breaker b;
+        output.clear();
+        EXPECT_FALSE(b.run_file(name));
+        EXPECT_EQ(b.messages, "line: 2\nfile: " + std::string(name) + "\nUser break\n") << name;
+        EXPECT_EQ(output, "") << name;
+        EXPECT_GE(b.position, 0) << name;
+        EXPECT_LT(b.position, b.length) << name;
+    }
+
+    // Lines, positions, end of file and writes as they were, in both modes,
+    // across the end of a block.
+    std::string data = std::string(65535, 'a') + "\r\nline two\r\n" + std::string(70000, 'b') + "\nend";
+    write("data.txt", data);
+    for (const char* mode : {"32772", "16388"}) {  // read-write, binary and text
+        write("lines.vec", std::string("open(f, \"data.txt\", ") + mode + ")\r\n" +
+                               "read(f, a, 70000)\r\np1 = getpos(f)\r\nread(f, b)\r\np2 = getpos(f)\r\n"
+                               "next_line(f)\r\np3 = getpos(f)\r\ne1 = eof(f)\r\n"
+                               "write(f, \"END\")\r\np4 = getpos(f)\r\ne2 = eof(f)\r\n"
+                               "seek(f, 0-3, 1)\r\nread(f, c)\r\nclose(f)\r\n");
+        CapturingSlang p;
+        ASSERT_TRUE(p.run_file("lines.vec")) << mode << ": " << p.messages;
+        auto num = [&](const char* n) { return p.variables().find(n)->number; };
+        auto str = [&](const char* n) { return p.variables().find(n)->text; };
+        EXPECT_EQ(str("a"), std::string(65535, 'a')) << mode;
+        EXPECT_EQ(num("p1"), 65537) << mode;
+        EXPECT_EQ(str("b"), "line two") << mode;
+        EXPECT_EQ(num("p2"), 65547) << mode;
+        EXPECT_EQ(num("p3"), 65547 + 70001) << mode;
+        EXPECT_EQ(num("e1"), 0) << mode;
+        EXPECT_EQ(num("p4"), 65547 + 70001 + 3) << mode;
+        EXPECT_EQ(num("e2"), 1) << mode;
+        EXPECT_EQ(str("c"), "END") << mode;
+    }
+    std::ifstream in("data.txt", std::ios::binary);
+    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, data.substr(0, data.size() - 3) + "END");
 }
 
 // Reads what the terminal shows until `want` appears or the time is up.

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/dosio.h"
@@ -305,6 +308,26 @@ TEST_F(Files, TextModeTranslatesLineEnds) {
 }
 
 // ---------------------------------------------------------------- console
+
+// An input line without an end stops at the longest string: a device or a
+// file of endless bytes given as standard input cannot fill the memory.
+TEST_F(Files, AnEndlessInputLineStopsAtTheStringLimit) {
+    const size_t limit = size_t(1) << 24;
+    put("long.txt", std::string(limit + 100, 'x'));
+    std::fflush(stdin);
+    const int saved = ::dup(0);
+    const int in = ::open("long.txt", O_RDONLY);
+    ASSERT_GE(in, 0);
+    ASSERT_EQ(::dup2(in, 0), 0);
+    std::string line;
+    const bool got = console_read_line(line);
+    ::dup2(saved, 0);
+    ::close(saved);
+    ::close(in);
+    std::clearerr(stdin);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(line.size(), limit);
+}
 
 struct FakeKeys : KeySource {
     std::string keys;
