@@ -135,7 +135,10 @@ bool Slang::number_from_current(double* result, int wrong_kind) {
 uint32_t Slang::decode_flat(size_t at) {
     const char* begin = text.c_str();
     FlatExpr e;
-    FlatItem waiting[4];  // operators of rising level, whose right operand is being read
+    struct Waiting {
+        FlatItem item;
+        int level;
+    } waiting[4];  // operators of rising level, whose right operand is being read
     int n_waiting = 0;
     for (size_t p = at;;) {
         if (p >= memo_count || memo[p].kind == kNone) return 0;
@@ -145,6 +148,7 @@ uint32_t Slang::decode_flat(size_t at) {
         if (a.type == T_NUMBER) {
             operand.number = a.number;
         } else if (a.type == T_VARIABLE && begin[a.end] != '[') {
+            operand.code = kFlatVariable;
             operand.var = vars->find(std::string_view(a.text, a.len));
             if (!operand.var || operand.var->type != V_NUMBER) return kNoFlat;
         } else {
@@ -166,15 +170,16 @@ uint32_t Slang::decode_flat(size_t at) {
             break;
         }
         // Left to right within a level, as the climb of the evaluator.
-        while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e.items.push_back(waiting[--n_waiting]);
+        while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e.items.push_back(waiting[--n_waiting].item);
         FlatItem op;
-        op.op = o.text[0];
-        op.op2 = o.text[1];
-        op.level = uint8_t(level);
-        waiting[n_waiting++] = op;
+        const char c = o.text[0];
+        op.code = c == '+' ? kFlatAdd : c == '-' ? kFlatSub : c == '*' ? kFlatMul : c == '/' ? kFlatDiv : kFlatOther;
+        op.op = c;
+        op.op2 = level == 2 ? o.text[1] : '\0';
+        waiting[n_waiting++] = {op, level};
         p = o.end;
     }
-    while (n_waiting > 0) e.items.push_back(waiting[--n_waiting]);
+    while (n_waiting > 0) e.items.push_back(waiting[--n_waiting].item);
     if (e.items.size() > kMaxFlatItems) return kNoFlat;
     e.var_generation = vars->generation();
     flat_exprs.push_back(std::move(e));
@@ -185,17 +190,19 @@ bool Slang::run_flat(const FlatExpr& e, double* result) {
     if (e.var_generation != vars->generation()) return false;
     double stack[kMaxFlatItems];
     int top = 0;
+    // The operations of apply, on the two values on top.
     for (const FlatItem& it : e.items) {
-        if (it.level == 0) {
-            if (it.var) {
-                if (it.var->type != V_NUMBER) return false;
-                stack[top++] = it.var->number;
-            } else {
-                stack[top++] = it.number;
-            }
-        } else {
-            double hold = stack[--top];
-            apply(it.op, it.op2, it.level, &stack[top - 1], &hold);
+        switch (it.code) {
+        case kFlatNumber: stack[top++] = it.number; break;
+        case kFlatVariable:
+            if (it.var->type != V_NUMBER) return false;
+            stack[top++] = it.var->number;
+            break;
+        case kFlatAdd: --top; stack[top - 1] += stack[top]; break;
+        case kFlatSub: --top; stack[top - 1] -= stack[top]; break;
+        case kFlatMul: --top; stack[top - 1] *= stack[top]; break;
+        case kFlatDiv: --top; stack[top - 1] /= stack[top]; break;
+        case kFlatOther: --top; arith(it.op, it.op2, &stack[top - 1], &stack[top]); break;
         }
     }
     *result = stack[0];

@@ -498,11 +498,12 @@ protected:
     // evaluations at the same place walk its items by index instead of
     // reading the tokens again. Such an expression raises no error and
     // changes nothing but its result and the current token.
+    enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatAdd, kFlatSub, kFlatMul, kFlatDiv, kFlatOther };
     struct FlatItem {
-        double number = 0;        // an operand that is a number
-        Variable* var = nullptr;  // an operand that is a variable
-        char op = 0, op2 = 0;     // an operator (op2: a pair's second character)
-        uint8_t level = 0;        // the operator's binary level; 0: an operand
+        double number = 0;        // kFlatNumber
+        Variable* var = nullptr;  // kFlatVariable
+        FlatCode code = kFlatNumber;
+        char op = 0, op2 = 0;     // kFlatOther: the operator (op2: a pair's second character, level 2 only)
     };
     struct FlatExpr {
         std::vector<FlatItem> items;  // in postfix order

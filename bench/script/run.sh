@@ -19,6 +19,7 @@
 #
 #   bench/script/run.sh [BUILD_DIR]      (default: build)
 #   RUNS=20 CHART=/tmp/speed.png bench/script/run.sh build
+#   MONOPIX=0 bench/script/run.sh       (without monopix's benchmark)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -94,7 +95,7 @@ printf '%-8s %10s %10s %10s %10s %9sx\n' start "$(ms "${t[0]}")" - "$(ms "${t[1]
 # Polygons: the cost beyond start-up of each side, so that the player's own
 # start (screen, window, fonts) does not count against the statement.
 passes=200
-"$compiled" "$passes" poly.vec
+"$compiled" "$passes" poly.vec >/dev/null 2>&1
 "$dosplay" --headless --save script.pcx poly.vec >/dev/null 2>&1
 mapfile -t t < <(medians "$dosplay --headless poly.vec" "$dosplay --headless start.vec" \
                          "$compiled $passes" "$compiled 0")
@@ -107,7 +108,7 @@ printf '\n%d filled quadrilaterals: poly statements %s ms, compiled %s ms beyond
 # monopix's ratios, when its benchmark is there to give them.
 # Its netpbm line ends in "R x monopix": netpbm takes R times as long.
 mono_x=""
-if [ -x "$root/bench/monopix/run.sh" ]; then
+if [ "${MONOPIX:-1}" != 0 ] && [ -x "$root/bench/monopix/run.sh" ]; then
   mono_x=$("$root/bench/monopix/run.sh" "$build" 2>/dev/null |
            awk '/^netpbm/ && / x monopix/ { for (i = 2; i <= NF; ++i) if ($(i + 1) == "x") { print $i; exit } }' || true)
   [ -n "$mono_x" ] && printf 'monopix: %sx faster than the netpbm pipeline (bench/monopix/run.sh)\n' "$mono_x"
