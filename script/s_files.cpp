@@ -305,19 +305,25 @@ void Slang::puttoken() {
     // no variable is freed before the append.
     Variable* target = current_variable();
     if (!target || target->type != V_STRING) target_name.assign(token, size_t(token_len));
-    // The appended text goes through a buffer kept from call to call (it
-    // may be the target's own text): no allocation once it has grown.
-    if (!read_comma() || !string_argument(&scratch, E_NOT_VARIABLE)) return;
+    if (!read_comma() || !next_token()) return;
+    // A literal is appended from its token; a variable's text through a
+    // buffer kept from call to call (it may be the target's own text), so
+    // that nothing is allocated once the buffer has grown.
+    std::string_view piece(token, size_t(token_len));
+    if (token_type != T_STRING) {
+        if (!string_from_current(&scratch, E_NOT_VARIABLE)) return;
+        piece = scratch;
+    }
     const size_t have = target && target->type == V_STRING ? target->text.size() : 0;
-    if (have + scratch.size() > kMaxString) {
+    if (have + piece.size() > kMaxString) {
         serror(E_MEMORY);
         return;
     }
     if (target && target->type == V_STRING) {
-        target->text += scratch;  // in place
+        target->text += piece;  // in place
         return;
     }
-    if (!vars->assign(std::string_view(scratch), target_name)) serror(E_MEMORY);
+    if (!vars->assign(piece, target_name)) serror(E_MEMORY);
 }
 
 void Slang::next_line() {

@@ -407,6 +407,8 @@ protected:
     // E_ARG_TYPE. The token stays current.
     bool string_argument(std::string* out, int wrong_type_error = E_ARG_TYPE,
                          size_t max_len = std::string::npos);
+    // string_argument with its token already read.
+    bool string_from_current(std::string* out, int wrong_type_error, size_t max_len = std::string::npos);
     bool string_pair(std::string* a, std::string* b);
     bool string_expression(std::string* out);
     Variable* split_source(int unknown_error);
