@@ -101,6 +101,7 @@ std::string Slang::culprit_line() const {
     // An input line being evaluated is read from its own buffer.
     const bool in_line = !in_text && text_position && token_at && buf_begin != begin &&
                          std::less_equal<const char*>()(buf_begin, token_at);
+    if (!text.empty() && token_at == end) return "near: end of text\n";
     if (!in_text && !in_line) return std::string();
     const char* start = token_at;
     std::string what;
