@@ -131,8 +131,8 @@ bar() { awk -v r="$1" 'BEGIN { printf "%.2f", r }'; }
   echo "yb[1] = $(bar "${result[loop:brandy]}") : yb[2] = $(bar "${result[strings:brandy]}")"
   echo "yb[3] = $(bar "${result[calls:brandy]}") : yb[4] = 0"
   cat "$here/speed-chart.vec"
-  echo "text(320, 470, \"poly statement: ${result[poly:compiled]} x the time of compiled code\")"
-  if [ -n "$mono_x" ]; then echo "text(320, 455, \"monopix: ${mono_x} x faster than the netpbm pipeline\")"; fi
+  echo "text(610, 470, \"poly statement: ${result[poly:compiled]} x the time of compiled code\")"
+  if [ -n "$mono_x" ]; then echo "text(610, 455, \"monopix: ${mono_x} x faster than the netpbm pipeline\")"; fi
   echo "end"
 } >speed.vec
 mkdir -p "$(dirname "$chart")"
