@@ -20,6 +20,7 @@ void Slang::assign_from_name() {
     // text and with it the memo: the memo of the name is only used while
     // the text it belongs to is still installed.
     TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
+    if (name_memo && assign_flat(name_memo)) return;
     const uint64_t text_at_start = text_generation;
     char name[kTokenSize];
     // Most names are short: a fixed-size copy (token is larger) needs no call.
@@ -129,6 +130,23 @@ bool Slang::number_from_current(double* result, int wrong_kind) {
         serror_at(at, wrong_kind);
         return false;
     }
+    return true;
+}
+
+bool Slang::assign_flat(TokenMemo* name) {
+    // name = a flat expression, all three decoded before: the '=' and the
+    // expression's first token need not be read again to be found.
+    Variable* v = name->var;
+    if (!v || name->var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
+    if (name->end >= memo_count) return false;
+    const TokenMemo& eq = memo[name->end];
+    if (eq.kind != kShort || eq.type != T_DELIMITER || eq.len != 1 || eq.text[0] != '=' || eq.end >= memo_count)
+        return false;
+    const uint32_t f = memo[eq.end].flat;
+    if (f == 0 || f == kNoFlat) return false;
+    double value = 0;
+    if (!run_flat(flat_exprs[f - 1], &value)) return false;
+    v->number = value;
     return true;
 }
 

@@ -522,6 +522,9 @@ protected:
     // Evaluates the flat form and reads the token after it; false (nothing
     // done) when a variable changed kind or the variables were renewed.
     bool run_flat(const FlatExpr& e, double* result);
+    // An assignment of a flat expression to the number variable of the name
+    // just read, done from the memo alone; false (nothing done) otherwise.
+    bool assign_flat(TokenMemo* name);
     MemoKind memo_kind = kCopy;
 };
 
