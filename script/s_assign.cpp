@@ -105,7 +105,15 @@ const char* Slang::exp_from_current(double* result) {
     if (TokenMemo* m = cur_memo; m && nesting < kMaxNesting) {
         if (m->flat == 0) m->flat = decode_flat(size_t(m - memo.data()));
         if (m->flat != 0 && m->flat != kNoFlat) {
-            if (run_flat(flat_exprs[m->flat - 1], result)) return nullptr;
+            const FlatExpr& e = flat_exprs[m->flat - 1];
+            if (e.one_number) {  // a literal argument, the commonest of all
+                *result = e.items[0].number;
+                value_type = V_NUMBER;
+                prog = text.c_str() + e.end;
+                get_token();
+                return nullptr;
+            }
+            if (run_flat(e, result)) return nullptr;
             m->flat = 0;  // decoded again next time, with the variables as they are then
         }
     }
@@ -200,6 +208,7 @@ uint32_t Slang::decode_flat(size_t at) {
     while (n_waiting > 0) e.items.push_back(waiting[--n_waiting].item);
     if (e.items.size() > kMaxFlatItems) return kNoFlat;
     e.var_generation = vars->generation();
+    e.one_number = e.items.size() == 1 && e.items[0].code == kFlatNumber;
     flat_exprs.push_back(std::move(e));
     return uint32_t(flat_exprs.size());
 }

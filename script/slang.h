@@ -511,6 +511,7 @@ protected:
         std::vector<FlatItem> items;  // in postfix order
         uint32_t end = 0;             // where the token that ends it is read
         uint64_t var_generation = 0;  // of the variables resolved
+        bool one_number = false;      // the whole expression is one number, items[0]
     };
     static constexpr uint32_t kNoFlat = 0xffffffffu;
     static constexpr size_t kMaxFlatItems = 31;
