@@ -114,17 +114,19 @@ void Slang::slang_read() {
     }
     if (n > long(kMaxString)) n = long(kMaxString);  // no string is longer
     std::string line;
-    ReadAhead& r = read_ahead_of(handle);
-    const bool text_mode = dos::getmode(handle) == dos::kText;
-    int fills = 0;
-    for (long k = 0; k < n; ++k) {
-        int c = next_char(handle, r, text_mode, &fills);
-        if (c < 0) break;
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            break;
+    const int mode = dos::getmode(handle);
+    if (mode >= 0) {  // else not open: an empty line, and nothing kept for it
+        ReadAhead& r = read_ahead_of(handle);
+        int fills = 0;
+        for (long k = 0; k < n; ++k) {
+            int c = next_char(handle, r, mode == dos::kText, &fills);
+            if (c < 0) break;
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                break;
+            }
+            line.push_back(char(c));
         }
-        line.push_back(char(c));
     }
     if (error) return;  // a break in the middle
     if (!vars->assign(std::string_view(line), s)) serror(E_MEMORY);
@@ -329,8 +331,10 @@ void Slang::puttoken() {
 void Slang::next_line() {
     int handle;
     if (!read_open_paren() || !handle_argument(E_NOT_EXPRESSION, &handle)) return;
+    const int mode = dos::getmode(handle);
+    if (mode < 0) return;  // not open: nothing to read (and nothing kept for it)
     ReadAhead& r = read_ahead_of(handle);
-    const bool text_mode = dos::getmode(handle) == dos::kText;
+    const bool text_mode = mode == dos::kText;
     int fills = 0;
     // A line without an end (a device's endless bytes) is skipped as far
     // as the longest string would reach.
