@@ -122,14 +122,60 @@ void console_clear() {
 int console_getch() {
     std::fflush(stdout);
     if (g_test_keys) return g_test_keys->read_key(true);
-    if (KeySource* w = window_keys()) return w->read_key(true);
-    return terminal_read_key();
+    KeySource* w = window_keys();
+    if (!w) return terminal_read_key();
+    if (!open_terminal()) return w->read_key(true);
+    // Both at once: the window is asked between short waits on the terminal.
+    enter_raw();
+    for (;;) {
+        if (g_tty.key_pending) return terminal_read_key();
+        const int key = w->read_key(false);
+        if (key >= 0) return key;
+        if (window_keys() != w) return -1;  // closed
+        pollfd p{g_tty.fd, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) return terminal_read_key();
+    }
 }
 
 bool console_kbhit() {
     if (g_test_keys) return g_test_keys->key_waiting();
-    if (KeySource* w = window_keys()) return w->key_waiting();
-    return terminal_key_waiting();
+    KeySource* w = window_keys();
+    return (w && w->key_waiting()) || terminal_key_waiting();
+}
+
+void console_drop_typeahead() {
+    if (g_test_keys) {
+        while (g_test_keys->key_waiting()) g_test_keys->read_key(false);
+        return;
+    }
+    if (KeySource* w = window_keys())
+        while (w->key_waiting()) w->read_key(false);
+    if (open_terminal()) {
+        tcflush(g_tty.fd, TCIFLUSH);
+        g_tty.key_pending = false;
+    }
+}
+
+bool console_lines_from_terminal() {
+    if (!open_terminal()) {
+        g_input = [](std::string&) { return false; };
+        return false;
+    }
+    g_input = [](std::string& line) {
+        restore_now();
+        bool any = false;
+        char c;
+        ssize_t n;
+        while ((n = read(g_tty.fd, &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+            if (n != 1) continue;
+            any = true;
+            if (c == '\n') break;
+            line.push_back(c);
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return any;
+    };
+    return true;
 }
 
 void console_write(std::string_view text) {

@@ -225,6 +225,7 @@ void Window::present() {
 }
 
 void Window::handle_close() {
+    if (window_keys() == this) note_window_close_request();
     events_.push_back({Event::Close});
     close();
 }
