@@ -321,6 +321,7 @@ int watch(const Options& o) {
     for (;;) {
         files.watch(files_of(find_data_file(o.script)));
         play(o.script, o, window);
+        std::fflush(stdout);  // the messages of this replay, while the next is awaited
         if (window_close_requested()) return 0;
         // A replay is due: the script ran to its end or was stopped by the
         // key that ends the watch (a pressed key is taken by the script).
