@@ -117,7 +117,10 @@ public:
         if (now < next_look_) return;
         next_look_ = now + kLookEvery;
         if (!console_kbhit()) {
-            if (window_close_requested()) serror(E_USER_BREAK);
+            if (window_close_requested()) {
+                broken = true;
+                serror(E_USER_BREAK);
+            }
             return;
         }
         console_getch();
@@ -131,6 +134,7 @@ public:
             if (!console_kbhit()) break;
             console_getch();
         }
+        broken = true;
         serror(E_USER_BREAK);
     }
 
@@ -147,6 +151,7 @@ public:
 
     std::string messages;
     int errors = 0;
+    bool broken = false;  // stopped by a key or the window's close
 
 private:
     static constexpr int kStatementsPerLook = 64;
@@ -183,6 +188,7 @@ void show_messages(Screen16& screen, const std::string& messages) {
 struct RunResult {
     bool script_ok = false;
     bool saved = true;
+    bool broken = false;
 };
 
 // The script's text, for a script that is no file on disk: standard input,
@@ -201,9 +207,10 @@ RunResult play(const std::string& name, const Options& o, Window& window) {
 
     RunResult r;
     auto pic = std::make_unique<Player>(pictures.device());
-    if (name == "-" && g_stdin_script) {
+    const bool from_stdin = name == "-" && o.script == "-";
+    if (from_stdin && g_stdin_script) {
         r.script_ok = pic->run_text(*g_stdin_script, name);
-    } else if (name == "-") {
+    } else if (from_stdin) {
         pic->refuse(name, E_FILE);  // more than a script may hold
     } else {
         const std::string path = find_data_file(name);
@@ -215,6 +222,7 @@ RunResult play(const std::string& name, const Options& o, Window& window) {
         }
     }
     r.script_ok &= pic->errors == 0;
+    r.broken = pic->broken;
     show_messages(screen, pic->messages);
 
     const std::vector<Result> failed = pictures.save();
@@ -320,11 +328,10 @@ int watch(const Options& o) {
     FileWatch files;
     for (;;) {
         files.watch(files_of(find_data_file(o.script)));
-        play(o.script, o, window);
+        const RunResult r = play(o.script, o, window);
         std::fflush(stdout);  // the messages of this replay, while the next is awaited
-        if (window_close_requested()) return 0;
-        // A replay is due: the script ran to its end or was stopped by the
-        // key that ends the watch (a pressed key is taken by the script).
+        // A key that stopped the script ends the watch as well.
+        if (r.broken || window_close_requested()) return 0;
         for (;;) {
             if (window_close_requested()) return 0;
             if (console_kbhit()) {
