@@ -229,6 +229,9 @@ RunResult play(const std::string& name, const Options& o, Window& window) {
     report_failures(failed);
     r.saved = failed.empty();
     pic.reset();
+    // The window keeps the last picture it took: the whole of it, messages
+    // included, before the screen goes.
+    if (window.is_open()) window.show(screen);
     window.detach();
     screen.closegraph();
     return r;
