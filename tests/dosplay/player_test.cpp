@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <fstream>
 #include <cstdio>
 #include <cstring>
@@ -498,33 +497,52 @@ std::vector<Painted> painted_by_calls(const std::string& calls) {
     return out;
 }
 
+// The number after key in text, or 0.
+double number_after(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+// Every number in text, in order.
+std::vector<double> numbers_in(const std::string& text) {
+    std::vector<double> v;
+    for (const char* p = text.c_str(); *p;) {
+        char* end = nullptr;
+        const double d = std::strtod(p, &end);
+        if (end != p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.')) {
+            v.push_back(d);
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return v;
+}
+
 // The painted elements of cairo's SVG: <rect> and <path> with their style.
 std::vector<Painted> painted_in_svg(const std::string& svg) {
     std::vector<Painted> out;
-    const std::regex element(R"(<(rect|path) ([^>]*)/>)");
-    const std::regex colour(R"((stroke|fill):rgb\(([0-9.]+)%,([0-9.]+)%,([0-9.]+)%\))");
-    const std::regex number(R"(-?[0-9.]+)");
-    for (auto e = std::sregex_iterator(svg.begin(), svg.end(), element); e != std::sregex_iterator(); ++e) {
-        const std::string attrs = (*e)[2];
-        std::smatch c;
-        std::string style = attrs.substr(attrs.find("style=\""));
-        if (!std::regex_search(style, c, colour)) continue;
-        const char kind = c[1] == "stroke" ? 's' : 'f';
-        const std::string rgb = hex_of(std::stod(c[2]) / 100, std::stod(c[3]) / 100, std::stod(c[4]) / 100);
+    for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        const bool rect = svg.compare(at, 6, "<rect ") == 0;
+        if (!rect && svg.compare(at, 6, "<path ") != 0) continue;
+        const std::string e = svg.substr(at, svg.find("/>", at) - at);
+        const size_t style = e.find("style=\""), style_end = e.find('"', style + 7);
+        const std::string st = e.substr(style, style_end - style);
+        const bool stroke = st.find("stroke:rgb(") != std::string::npos;
+        const size_t rgb = st.find(stroke ? "stroke:rgb(" : "fill:rgb(");
+        if (rgb == std::string::npos) continue;
+        const std::vector<double> c = numbers_in(st.substr(rgb, st.find(')', rgb) - rgb));
         std::vector<double> xy;
-        if ((*e)[1] == "rect") {
-            double v[4];
-            int i = 0;
-            for (const char* k : {"x=\"", "y=\"", "width=\"", "height=\""}) v[i++] = std::stod(attrs.substr(attrs.find(k) + strlen(k)));
-            xy = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
+        if (rect) {
+            const double x = number_after(e, " x=\""), y = number_after(e, " y=\"");
+            xy = {x, y, x + number_after(e, "width=\""), y + number_after(e, "height=\"")};
         } else {
-            const std::string d = attrs.substr(attrs.find(" d=\"") + 4);
-            for (auto n = std::sregex_iterator(d.begin(), d.end(), number); n != std::sregex_iterator(); ++n)
-                xy.push_back(std::stod((*n)[0]));
+            const size_t d = e.find(" d=\"");
+            xy = numbers_in(e.substr(d + 4, e.find('"', d + 4) - d - 4));
         }
-        const bool odd = kind == 's' && style.find("stroke-width:3;") == std::string::npos &&
-                         style.find("stroke-width:1;") != std::string::npos;
-        out.push_back(box_of(kind, rgb, xy, odd || style.find("stroke-width:3;") != std::string::npos ? 0.5 : 0));
+        const int width = int(number_after(st, "stroke-width:"));
+        out.push_back(box_of(stroke ? 's' : 'f', hex_of(c[0] / 100, c[1] / 100, c[2] / 100), xy,
+                             stroke && width % 2 ? 0.5 : 0));
     }
     return out;
 }
