@@ -728,3 +728,30 @@ TEST_F(Player, WatchReplaysOnEverySave) {
     waitpid(pid, nullptr, 0);
     EXPECT_NE(said.find("line: 3\nfile: main.vec\nWrong arguments number\n"), std::string::npos) << said;
 }
+
+// A script read from standard input takes its input lines from the terminal.
+TEST_F(Player, AScriptFromStandardInputReadsTheTerminal) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(DOSPLAY, DOSPLAY, "--headless", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    const std::string script = "s = \"\"\ninput \"name? \", s\nprint \"got \", s;\n";
+    ASSERT_EQ(write(in[1], script.data(), script.size()), ssize_t(script.size()));
+    close(in[1]);
+    std::string out;
+    bool ok = read_until(master, out, "name? ", 1, 20);
+    ok = ok && write(master, "tty\n", 4) == 4 && read_until(master, out, "got tty", 1, 20);
+    EXPECT_TRUE(ok) << out;
+    drain({{master, &out}}, 20);
+    EXPECT_EQ(wait_status(pid), 0) << out;
+}
