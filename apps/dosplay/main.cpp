@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -109,6 +110,12 @@ public:
     // the terminal are asked every few milliseconds, soon enough for a key
     // to feel instant.
     void terminate() override {
+        if (replay_due) {
+            // Stopped without a message; set again for each statement, as a
+            // string program clears the flag when it returns to its caller.
+            error = 1;
+            return;
+        }
         if (--countdown_ > 0) return;
         countdown_ = kStatementsPerLook;
         // While an error unwinds, a key is left for the wait that follows.
@@ -116,6 +123,11 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now < next_look_) return;
         next_look_ = now + kLookEvery;
+        if (replay_wanted && replay_wanted()) {
+            replay_due = true;
+            error = 1;
+            return;
+        }
         if (!console_kbhit()) {
             if (window_close_requested()) {
                 broken = true;
@@ -152,6 +164,10 @@ public:
     std::string messages;
     int errors = 0;
     bool broken = false;  // stopped by a key or the window's close
+    // Under --watch: true when a file changed, so the script is stopped to
+    // be played again.
+    std::function<bool()> replay_wanted;
+    bool replay_due = false;
 
 private:
     static constexpr int kStatementsPerLook = 64;
@@ -189,6 +205,7 @@ struct RunResult {
     bool script_ok = false;
     bool saved = true;
     bool broken = false;
+    bool replay_due = false;
 };
 
 // The script's text, for a script that is no file on disk: standard input,
@@ -198,7 +215,8 @@ std::optional<std::string> g_stdin_script;
 // One run: graphics on, a new interpreter, the script loaded and played,
 // its messages over the picture, the picture saved, the interpreter
 // destroyed, graphics off. The window is opened when it is not yet.
-RunResult play(const std::string& name, const Options& o, Window& window) {
+RunResult play(const std::string& name, const Options& o, Window& window,
+               std::function<bool()> replay_wanted = nullptr) {
     Screen16 screen;
     screen.initgraph();
     ScreenPictures pictures(screen, o.saves, o.scale);
@@ -207,6 +225,7 @@ RunResult play(const std::string& name, const Options& o, Window& window) {
 
     RunResult r;
     auto pic = std::make_unique<Player>(pictures.device());
+    pic->replay_wanted = std::move(replay_wanted);
     const bool from_stdin = name == "-" && o.script == "-";
     if (from_stdin && g_stdin_script) {
         r.script_ok = pic->run_text(*g_stdin_script, name);
@@ -223,6 +242,7 @@ RunResult play(const std::string& name, const Options& o, Window& window) {
     }
     r.script_ok &= pic->errors == 0;
     r.broken = pic->broken;
+    r.replay_due = pic->replay_due;
     show_messages(screen, pic->messages);
 
     const std::vector<Result> failed = pictures.save();
@@ -325,17 +345,18 @@ std::vector<std::string> files_of(const std::string& script) {
 }
 
 // Plays the script, then again on a fresh screen whenever it or a file it
-// names is written, until a key or the window's close.
+// names is written (a script still running is stopped for it), until a key
+// or the window's close.
 int watch(const Options& o) {
     Window window(o.headless);
     FileWatch files;
     for (;;) {
         files.watch(files_of(find_data_file(o.script)));
-        const RunResult r = play(o.script, o, window);
+        const RunResult r = play(o.script, o, window, [&files] { return files.changed(0); });
         std::fflush(stdout);  // the messages of this replay, while the next is awaited
         // A key that stopped the script ends the watch as well.
         if (r.broken || window_close_requested()) return 0;
-        for (;;) {
+        while (!r.replay_due) {
             if (window_close_requested()) return 0;
             if (console_kbhit()) {
                 console_getch();

@@ -721,6 +721,16 @@ TEST_F(Player, WatchReplaysOnEverySave) {
     EXPECT_TRUE(becomes(w, "moveto 0 0\nlineto 20 0 colour=3 line=1,0\nmoveto 20 0\n")) << slurp(w);
     rewrite(dir / "main.vec", "color(4)\nline(0, 0, 10, 0)\n");
     EXPECT_TRUE(becomes(w, first)) << slurp(w);
+    // A script that never ends is stopped by the next save and played anew.
+    // It leaves a mark (under a name the script does not quote) once it runs.
+    rewrite(dir / "main.vec", "h = 0\nn = \"start\"\nputtoken(n, \"ed\")\nopen(h, n, 33538)\nclose(h)\n"
+                              "#top\nline(0, 0, 1, 1)\ngoto top\n");
+    bool started = false;
+    for (int i = 0; i < 400 && !(started = fs::exists(dir / "started")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(started) << "the endless script did not start";
+    rewrite(dir / "main.vec", "color(5)\nline(0, 0, 30, 0)\n");
+    EXPECT_TRUE(becomes(w, "moveto 0 0\nlineto 30 0 colour=5 line=1,0\nmoveto 30 0\n")) << slurp(w);
     kill(pid, SIGTERM);
     std::string said;
     drain({{out[0], &said}}, 20);
