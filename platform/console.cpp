@@ -81,8 +81,14 @@ void enter_raw() {
     if (tcsetattr(g_tty.fd, TCSANOW, &t) == 0) g_tty.raw = 1;
 }
 
+// False for a program run in the background (dosplay script.vec &) while a
+// window is its key source: there the terminal belongs to the shell, and
+// touching its mode would stop the program (SIGTTOU).
+bool terminal_in_foreground() { return open_terminal() && tcgetpgrp(g_tty.fd) == getpgrp(); }
+
 bool terminal_key_waiting() {
     if (!open_terminal()) return false;
+    if (window_keys() && !terminal_in_foreground()) return false;
     if (g_tty.key_pending) return true;
     // A statement loop asks this millions of times a second; the terminal
     // only needs to be asked often enough for a key press to feel instant.
@@ -125,14 +131,16 @@ int console_getch() {
     KeySource* w = window_keys();
     if (!w) return terminal_read_key();
     if (!open_terminal()) return w->read_key(true);
-    // Both at once: the window is asked between short waits on the terminal.
-    enter_raw();
+    // Both at once: the window is asked between short waits on the terminal
+    // (when the program has it: it may be moved to the background and back).
     for (;;) {
-        if (g_tty.key_pending) return terminal_read_key();
+        const bool tty = terminal_in_foreground();
+        if (tty && g_tty.key_pending) return terminal_read_key();
         const int key = w->read_key(false);
         if (key >= 0) return key;
         if (window_keys() != w) return -1;  // closed
-        pollfd p{g_tty.fd, POLLIN, 0};
+        if (tty) enter_raw();
+        pollfd p{tty ? g_tty.fd : -1, POLLIN, 0};
         if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) return terminal_read_key();
     }
 }
@@ -150,7 +158,7 @@ void console_drop_typeahead() {
     }
     if (KeySource* w = window_keys())
         while (w->key_waiting()) w->read_key(false);
-    if (open_terminal()) {
+    if (terminal_in_foreground()) {
         tcflush(g_tty.fd, TCIFLUSH);
         g_tty.key_pending = false;
     }
