@@ -22,6 +22,7 @@ PACKAGES=(
   netpbm imagemagick
   xvfb xdotool x11-apps
   clang libclang-rt-dev
+  strace
 )
 
 install_packages() {  # install_packages PACKAGE...

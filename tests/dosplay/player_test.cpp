@@ -692,7 +692,10 @@ bool becomes(const fs::path& p, const std::string& text) {
 // The script is played again on a fresh screen each time it, or a script it
 // plays, is saved; each replay rewrites the saved files; an error does not
 // end the watch.
-TEST_F(Player, WatchReplaysOnEverySave) {
+// Run through prefix (a command that runs the player), when given.
+void watch_replays_on_every_save(Player& t, std::vector<std::string> prefix) {
+    const fs::path& dir = t.dir;
+    auto file = [&](const char* name, const std::string& text) { t.file(name, text); };
     file("main.vec", "color(4)\nline(0, 0, 10, 0)\nplay(\"part.vec\")\n");
     file("part.vec", "color(2)\nline(0, 5, 10, 5)\n");
     int in[2], out[2];
@@ -705,7 +708,9 @@ TEST_F(Player, WatchReplaysOnEverySave) {
         dup2(out[1], 1);
         dup2(out[1], 2);
         if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(DOSPLAY, DOSPLAY, "--headless", "--watch", "--save", "w.txt", "main.vec", static_cast<char*>(nullptr));
+        std::vector<std::string> args = prefix;
+        for (const char* a : {DOSPLAY, "--headless", "--watch", "--save", "w.txt", "main.vec"}) args.push_back(a);
+        execvp(args[0].c_str(), argv_of(args).data());
         _exit(127);
     }
     close(in[0]);
@@ -731,12 +736,22 @@ TEST_F(Player, WatchReplaysOnEverySave) {
     EXPECT_TRUE(started) << "the endless script did not start";
     rewrite(dir / "main.vec", "color(5)\nline(0, 0, 30, 0)\n");
     EXPECT_TRUE(becomes(w, "moveto 0 0\nlineto 30 0 colour=5 line=1,0\nmoveto 30 0\n")) << slurp(w);
-    kill(pid, SIGTERM);
+    kill(-pid, SIGTERM);  // its session: the player, and strace when it runs through it
     std::string said;
     drain({{out[0], &said}}, 20);
     close(in[1]);
+    kill(-pid, SIGKILL);  // nothing may outlive the test
     waitpid(pid, nullptr, 0);
     EXPECT_NE(said.find("line: 3\nfile: main.vec\nWrong arguments number\n"), std::string::npos) << said;
+}
+
+TEST_F(Player, WatchReplaysOnEverySave) { watch_replays_on_every_save(*this, {}); }
+
+// Where inotify is missing, the files' times and sizes are looked at.
+TEST_F(Player, WatchWithoutInotifyLooksAtTheFiles) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    watch_replays_on_every_save(*this, {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=inotify_init1:error=ENOSYS"});
 }
 
 // A script read from standard input takes its input lines from the terminal.
