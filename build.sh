@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Set-up, build, demo and tests in one place.
-#   ./build.sh demo   install what is missing, build, play the demo
-#   ./build.sh test   install what is missing, build twice (plain and with
-#                     sanitizers) and run every test in both builds
+#   ./build.sh demo   install what the demo needs, build only the programs,
+#                     play the demo; one line per stage, the tools' output
+#                     in build/demo.log (shown when a stage fails)
+#   ./build.sh test   install what is missing, build everything twice (plain
+#                     and with sanitizers) and run every test in both builds
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Debian packages the programs need, and with them the demo.
+DEMO_PACKAGES=(
+  cmake make g++ pkg-config
+  libcairo2-dev libpng-dev libsdl2-dev
+)
 # Debian packages the build, the tests and the demo need.
 PACKAGES=(
-  cmake make g++ pkg-config
+  "${DEMO_PACKAGES[@]}"
+  libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpng-dev libsdl2-dev
   hershey-fonts-data
   netpbm imagemagick
   strace
@@ -19,9 +26,9 @@ PACKAGES=(
   emscripten chromium-headless-shell
 )
 
-install_packages() {
+install_packages() {  # install_packages PACKAGE...
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -36,7 +43,7 @@ install_packages() {
   fi
 }
 
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
@@ -48,18 +55,39 @@ run_tests() {  # run_tests DIR
   ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600
 }
 
+# stage NAME COMMAND...: one line for the stage; the command's output goes
+# to the log and is shown only when it fails.
+stage() {
+  local name=$1; shift
+  printf 'build.sh: %-9s ' "$name"
+  local from
+  from=$(wc -l <"$log")
+  if "$@" >>"$log" 2>&1; then
+    echo ok
+  else
+    echo "failed; its output (all of it in $log):"
+    tail -n +"$((from + 1))" "$log" | tail -n 40 >&2
+    exit 1
+  fi
+}
+
 case "${1:-}" in
   demo)
-    install_packages
-    build build
     shift
+    mkdir -p build
+    log=$PWD/build/demo.log
+    : >"$log"
+    stage packages install_packages "${DEMO_PACKAGES[@]}"
+    stage configure cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+    stage build cmake --build build -j "$JOBS" --target dosplay dosdemo
+    echo "build.sh: play"
     exec tools/run-demo.sh build "$@"
     ;;
   test)
-    install_packages
-    build build
+    install_packages "${PACKAGES[@]}"
+    build build -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
     run_tests build
-    build build-asan -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+    build build-asan -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
   *)

@@ -182,7 +182,10 @@ void OOPic::Poly() {
         return;
     }
     const int count = int(n);
-    std::vector<int> points;
+    // Kept from statement to statement: a poly in a loop allocates nothing
+    // once the buffer has grown.
+    std::vector<int>& points = poly_points;
+    points.clear();
     points.reserve(size_t(2 * count));
     for (int i = 0; i < 2 * count; ++i) {
         double v;

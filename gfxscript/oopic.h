@@ -93,6 +93,8 @@ protected:
     bool zoom_factors(double* a);
     // Elements 1 ... n of an array, as truncated ints.
     static std::vector<int> int_elements(const Variable& v);
+
+    std::vector<int> poly_points;  // the points of the last poly statement
 };
 
 }  // namespace quaverna

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "quaverna/platform/palette.h"
+#include "quaverna/platform/screen16.h"
 
 namespace quaverna {
 
@@ -119,8 +121,9 @@ void hatch(cairo_t* cr, int kind, uint32_t colour, double x0, double y0, double 
     stroke_hatch(cr, colour);
 }
 
-// Hatch gaps are painted white, as the old system's opaque background did.
-void fill(cairo_t* cr, const Canvas::Op& op, int width, int height) {
+// Hatch gaps are painted in the ground colour, as the old system's opaque
+// background did.
+void fill(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
     add_path(cr, op.points, 0.0);
     cairo_close_path(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -131,7 +134,7 @@ void fill(cairo_t* cr, const Canvas::Op& op, int width, int height) {
     }
     double x0, y0, x1, y1;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    set_source(cr, ground);
     cairo_fill_preserve(cr);
     cairo_clip(cr);
     // Hatch lines only where the polygon meets the canvas, so far-off points
@@ -143,13 +146,13 @@ void fill(cairo_t* cr, const Canvas::Op& op, int width, int height) {
     if (x0 < x1 && y0 < y1) hatch(cr, op.brush_style, op.brush_colour, x0, y0, x1, y1);
 }
 
-void draw_op(cairo_t* cr, const Canvas::Op& op, int width, int height) {
+void draw_op(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
     cairo_save(cr);
     switch (op.kind) {
     case Canvas::Op::Polyline: stroke(cr, op, false); break;
     case Canvas::Op::Polygon:
         cairo_save(cr);
-        fill(cr, op, width, height);
+        fill(cr, op, width, height, ground);
         cairo_restore(cr);
         stroke(cr, op, true);
         break;
@@ -163,25 +166,29 @@ void draw_op(cairo_t* cr, const Canvas::Op& op, int width, int height) {
     cairo_restore(cr);
 }
 
-void paint_white(cairo_t* cr) {
+void paint_ground(cairo_t* cr, uint32_t ground) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    set_source(cr, ground);
     cairo_paint(cr);
     cairo_restore(cr);
 }
 
 }  // namespace
 
-Canvas::Canvas(int width, int height, bool keep_vectors)
-    : width_(std::clamp(width, 1, kMaxSide)), height_(std::clamp(height, 1, kMaxSide)), keep_vectors_(keep_vectors) {
-    image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+Canvas::Canvas(int width, int height, bool keep_vectors, int scale)
+    : width_(std::clamp(width, 1, kMaxSide)),
+      height_(std::clamp(height, 1, kMaxSide)),
+      scale_(std::clamp(scale, 1, kMaxSide / std::max(width_, height_))),
+      keep_vectors_(keep_vectors) {
+    image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image_width(), image_height());
     image_cr_ = cairo_create(image_);
     ok_ = cairo_status(image_cr_) == CAIRO_STATUS_SUCCESS;
+    cairo_scale(image_cr_, scale_, scale_);
     // The old system drew without smoothing; so does the image, which keeps
     // its pixels predictable. Replays keep their target's smoothing.
     cairo_set_antialias(image_cr_, CAIRO_ANTIALIAS_NONE);
-    paint_white(image_cr_);
+    paint_ground(image_cr_, ground_);
 }
 
 Canvas::~Canvas() {
@@ -189,8 +196,13 @@ Canvas::~Canvas() {
     cairo_surface_destroy(image_);
 }
 
+void Canvas::set_ground(uint32_t bgr) {
+    ground_ = bgr;
+    clear();
+}
+
 void Canvas::clear() {
-    paint_white(image_cr_);
+    paint_ground(image_cr_, ground_);
     ops_.clear();
     ++version_;
     cp_x_ = cp_y_ = 0;
@@ -202,7 +214,7 @@ cairo_surface_t* Canvas::image_surface() {
 }
 
 uint32_t Canvas::pixel(int x, int y) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || !ok_) return 0;
+    if (x < 0 || y < 0 || x >= image_width() || y >= image_height() || !ok_) return 0;
     cairo_surface_flush(image_);
     const unsigned char* row = cairo_image_surface_get_data(image_) + size_t(y) * cairo_image_surface_get_stride(image_);
     const uint32_t xrgb = reinterpret_cast<const uint32_t*>(row)[x];
@@ -212,14 +224,14 @@ uint32_t Canvas::pixel(int x, int y) {
 void Canvas::replay(cairo_t* cr) const {
     cairo_save(cr);
     cairo_new_path(cr);
-    paint_white(cr);
-    for (const Op& op : ops_) draw_op(cr, op, width_, height_);
+    paint_ground(cr, ground_);
+    for (const Op& op : ops_) draw_op(cr, op, width_, height_, ground_);
     cairo_restore(cr);
 }
 
 void Canvas::draw(Op&& op) {
     ++version_;
-    draw_op(image_cr_, op, width_, height_);
+    draw_op(image_cr_, op, width_, height_, ground_);
     if (keep_vectors_) ops_.push_back(std::move(op));
 }
 
@@ -260,15 +272,60 @@ void Canvas::setcolor(int index) { pen_colour_ = palette_rgb(index); }
 
 void Canvas::setcolor_RGB(int r, int g, int b) { pen_colour_ = rgb_value(r, g, b); }
 
-void Canvas::setfillstyle(int style, int index) {
+void Canvas::setfillstyle(int style, int index) { set_brush(style, palette_rgb(index)); }
+
+void Canvas::set_brush(int style, uint32_t bgr) {
     brush_style_ = style;
-    brush_colour_ = palette_rgb(index);
+    brush_colour_ = bgr;
 }
 
 // Width 0 is the thinnest pen, one pixel, as on the old system.
 void Canvas::setlinestyle(int width, int style) {
     pen_width_ = std::clamp(width, 1, 32767);
     pen_style_ = style;
+}
+
+// ---------------------------------------------------------------- the screen's look
+
+namespace {
+
+uint32_t screen_colour(int index) {
+    const uint32_t rgb = kEgaColours[clamp_colour_index(index)];
+    return rgb_value(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+}
+
+}  // namespace
+
+ScreenOnCanvas::ScreenOnCanvas(Canvas& canvas) : c_(canvas) {
+    c_.set_ground(screen_colour(0));
+    setcolor(15);
+    setfillstyle(kSolidFill, 15);
+    setlinestyle(1, kSolidLine);
+}
+
+void ScreenOnCanvas::setcolor(int index) {
+    const uint32_t c = screen_colour(index);
+    c_.setcolor_RGB(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
+}
+
+void ScreenOnCanvas::setcolor_RGB(int r, int g, int b) { setcolor(nearest_palette_index(rgb_value(r, g, b))); }
+
+void ScreenOnCanvas::setfillstyle(int pattern, int index) {
+    if (pattern < kEmptyFill || pattern > kUserFill) return;
+    // Hatch numbers of the canvas, by pattern; kSolid for no hatch.
+    static const int kBrush[] = {
+        kSolid, kSolid, kHorizontal, kBackward, kBackward, kForward, kForward,
+        kCross, kDiagonalCross, kSolid, kSolid, kSolid, kSolid,
+    };
+    static_assert(std::size(kBrush) == kUserFill + 1, "a pattern has no brush");
+    c_.set_brush(kBrush[pattern], screen_colour(pattern == kEmptyFill ? 0 : index));
+}
+
+void ScreenOnCanvas::setlinestyle(int width, int style) {
+    if (style < kSolidLine || style > kUserBitLine) return;
+    static const int kPen[] = {kPenSolid, kPenDot, kPenDashDot, kPenDash, kPenDot};
+    static_assert(std::size(kPen) == kUserBitLine + 1, "a line style has no pen");
+    c_.setlinestyle(std::clamp(width, 1, Screen16::kMaxThickness), kPen[style]);
 }
 
 }  // namespace quaverna

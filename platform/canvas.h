@@ -34,25 +34,33 @@ class Canvas : public Device {
 public:
     // A white canvas; width and height are clamped to 1 ... 16384. Without
     // keep_vectors nothing is kept for replay (a long-running drawing that
-    // is only shown saves the memory).
-    Canvas(int width, int height, bool keep_vectors = true);
+    // is only shown saves the memory). With scale N the image has N times
+    // as many pixels each way and everything, pens and hatches too, is
+    // drawn N times as large: the same drawing, crisp on a larger picture.
+    // Replays are drawn at scale 1.
+    Canvas(int width, int height, bool keep_vectors = true, int scale = 1);
     ~Canvas() override;
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
     // False when cairo could not make the surfaces (drawing is then ignored).
     bool ok() const { return ok_; }
-    int image_width() const { return width_; }
-    int image_height() const { return height_; }
-    // White all over again, and the kept drawing starts afresh.
+    // In pixels: the size given times the scale.
+    int image_width() const { return width_ * scale_; }
+    int image_height() const { return height_ * scale_; }
+    int scale() const { return scale_; }
+    // The ground colour all over again, and the kept drawing starts afresh.
     void clear();
+    // The colour (0x00BBGGRR) of the ground and of the gaps between hatch
+    // lines; white unless set. Setting it clears the canvas.
+    void set_ground(uint32_t bgr);
 
-    // The colour at (x, y) as 0x00BBGGRR; 0 outside.
+    // The colour at pixel (x, y) as 0x00BBGGRR; 0 outside.
     uint32_t pixel(int x, int y);
     // The image (RGB24: 32-bit pixels 0x00RRGGBB), flushed, for windows
     // and files. Owned by the canvas.
     cairo_surface_t* image_surface();
-    // Draws the white ground and every kept operation on cr, smoothed as the
+    // Draws the ground and every kept operation on cr, smoothed as the
     // target likes; leaves cr's state as it was.
     void replay(cairo_t* cr) const;
     bool keeps_vectors() const { return keep_vectors_; }
@@ -78,6 +86,8 @@ public:
     void setcolor_RGB(int r, int g, int b) override;
     void setfillstyle(int style, int index) override;
     void setlinestyle(int width, int style) override;
+    // The brush with a colour of any value (0x00BBGGRR), not a palette index.
+    void set_brush(int style, uint32_t bgr);
 
     // One drawing call with the pen and brush it was made with.
     struct Op;
@@ -92,7 +102,8 @@ private:
     int brush_style_ = 1;
     uint32_t brush_colour_ = 0;
 
-    int width_, height_;
+    int width_, height_, scale_;
+    uint32_t ground_ = 0xFFFFFF;
     int cp_x_ = 0, cp_y_ = 0;
     int unknown_fill_styles_ = 0;
     uint64_t version_ = 0;
@@ -101,6 +112,38 @@ private:
     cairo_surface_t* image_ = nullptr;
     cairo_t* image_cr_ = nullptr;
     std::vector<Op> ops_;
+};
+
+// A device that draws on a canvas what a Screen16 shows for the same calls:
+// the screen's display colours and black ground, its line styles and fill
+// patterns as the nearest pens and brushes of the canvas, and the screen's
+// rules for values it does not know (an unknown style or pattern changes
+// nothing, a colour index is clamped, an RGB colour becomes the nearest
+// palette index). So a picture of the screen can be had as vectors (SVG,
+// PDF) or at any scale.
+//
+// Patterns: empty is the ground colour, solid solid; lines, slashes,
+// backslashes, hatch and cross hatch become the hatch of that direction;
+// the light forms alike; interleave, the dots and the user pattern fill
+// solid.
+class ScreenOnCanvas : public Device {
+public:
+    explicit ScreenOnCanvas(Canvas& canvas);
+
+    void moveto(int x, int y) override { c_.moveto(x, y); }
+    void lineto(int x, int y) override { c_.lineto(x, y); }
+    void drawpoly(int n, const int* points) override { c_.drawpoly(n, points); }
+    void fillpoly(int n, const int* points) override { c_.fillpoly(n, points); }
+    void putpixel(int x, int y) override { c_.putpixel(x, y); }
+    int getx() override { return c_.getx(); }
+    int gety() override { return c_.gety(); }
+    void setcolor(int index) override;
+    void setcolor_RGB(int r, int g, int b) override;
+    void setfillstyle(int pattern, int index) override;
+    void setlinestyle(int width, int style) override;
+
+private:
+    Canvas& c_;
 };
 
 }  // namespace quaverna

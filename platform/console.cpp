@@ -81,8 +81,14 @@ void enter_raw() {
     if (tcsetattr(g_tty.fd, TCSANOW, &t) == 0) g_tty.raw = 1;
 }
 
+// False for a program run in the background (dosplay script.vec &) while a
+// window is its key source: there the terminal belongs to the shell, and
+// touching its mode would stop the program (SIGTTOU).
+bool terminal_in_foreground() { return open_terminal() && tcgetpgrp(g_tty.fd) == getpgrp(); }
+
 bool terminal_key_waiting() {
     if (!open_terminal()) return false;
+    if (window_keys() && !terminal_in_foreground()) return false;
     if (g_tty.key_pending) return true;
     // A statement loop asks this millions of times a second; the terminal
     // only needs to be asked often enough for a key press to feel instant.
@@ -122,14 +128,62 @@ void console_clear() {
 int console_getch() {
     std::fflush(stdout);
     if (g_test_keys) return g_test_keys->read_key(true);
-    if (KeySource* w = window_keys()) return w->read_key(true);
-    return terminal_read_key();
+    KeySource* w = window_keys();
+    if (!w) return terminal_read_key();
+    if (!open_terminal()) return w->read_key(true);
+    // Both at once: the window is asked between short waits on the terminal
+    // (when the program has it: it may be moved to the background and back).
+    for (;;) {
+        const bool tty = terminal_in_foreground();
+        if (tty && g_tty.key_pending) return terminal_read_key();
+        const int key = w->read_key(false);
+        if (key >= 0) return key;
+        if (window_keys() != w) return -1;  // closed
+        if (tty) enter_raw();
+        pollfd p{tty ? g_tty.fd : -1, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) return terminal_read_key();
+    }
 }
 
 bool console_kbhit() {
     if (g_test_keys) return g_test_keys->key_waiting();
-    if (KeySource* w = window_keys()) return w->key_waiting();
-    return terminal_key_waiting();
+    KeySource* w = window_keys();
+    return (w && w->key_waiting()) || terminal_key_waiting();
+}
+
+void console_drop_typeahead() {
+    if (g_test_keys) {
+        while (g_test_keys->key_waiting()) g_test_keys->read_key(false);
+        return;
+    }
+    if (KeySource* w = window_keys())
+        while (w->key_waiting()) w->read_key(false);
+    if (terminal_in_foreground()) {
+        tcflush(g_tty.fd, TCIFLUSH);
+        g_tty.key_pending = false;
+    }
+}
+
+bool console_lines_from_terminal() {
+    if (!open_terminal()) {
+        g_input = [](std::string&) { return false; };
+        return false;
+    }
+    g_input = [](std::string& line) {
+        restore_now();
+        bool any = false;
+        char c;
+        ssize_t n;
+        while ((n = read(g_tty.fd, &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+            if (n != 1) continue;
+            any = true;
+            if (c == '\n') break;
+            line.push_back(c);
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return any;
+    };
+    return true;
 }
 
 void console_write(std::string_view text) {

@@ -19,14 +19,24 @@ class KeySource;
 // into a pipe or a file.
 void console_clear();
 
-// Waits for one key and returns its character code (no echo). Returns -1
-// at once when there is no key source (no window and no terminal) or the
-// window was closed.
+// Waits for one key, from the window or the terminal, and returns its
+// character code (no echo). Returns -1 at once when there is no key source
+// (no window and no terminal), or when the window is closed.
 int console_getch();
 
-// True when a key is waiting; never blocks. Called once per script
-// statement: the terminal is polled at most every few milliseconds.
+// True when a key is waiting in the window or on the terminal; never
+// blocks. The terminal is polled at most every few milliseconds.
 bool console_kbhit();
+
+// Drops what was typed and not yet read, on the terminal and in the
+// window: keys pressed while a picture was drawn must not become the
+// answer to the next prompt.
+void console_drop_typeahead();
+
+// From now on console_read_line reads the controlling terminal instead of
+// standard input (which held something else, read whole). False when there
+// is no terminal: lines then end at once.
+bool console_lines_from_terminal();
 
 void console_write(std::string_view text);
 

@@ -20,4 +20,11 @@ public:
 void set_window_keys(KeySource* source);
 KeySource* window_keys();
 
+// Set when the user asks for a window to close (it is then gone); a
+// running script stops on it as on a key. Cheap to read from any thread.
+void note_window_close_request();
+bool window_close_requested();
+// Forgets a close request, for a program that goes on with a new window.
+void forget_window_close_request();
+
 }  // namespace quaverna

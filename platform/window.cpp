@@ -1,6 +1,7 @@
 #include "quaverna/platform/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -14,6 +15,57 @@
 namespace quaverna {
 
 namespace {
+
+// SDL is loaded when the first window opens, not when the program starts:
+// it brings dozens of libraries (sound, input, the window systems) that a
+// headless run never uses and that would cost it most of its start-up.
+#define QV_SDL_FUNCTIONS(X) \
+    X(CreateRenderer) \
+    X(CreateTexture) \
+    X(CreateWindow) \
+    X(DestroyRenderer) \
+    X(DestroyTexture) \
+    X(DestroyWindow) \
+    X(GetRendererOutputSize) \
+    X(GetTicks) \
+    X(GetWindowSize) \
+    X(InitSubSystem) \
+    X(PollEvent) \
+    X(QueryTexture) \
+    X(Quit) \
+    X(QuitSubSystem) \
+    X(RenderClear) \
+    X(RenderCopy) \
+    X(RenderPresent) \
+    X(SetHint) \
+    X(SetRenderDrawColor) \
+    X(UpdateTexture) \
+    X(WaitEventTimeout) \
+    X(WasInit)
+
+struct SdlApi {
+#define QV_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
+    QV_SDL_FUNCTIONS(QV_SDL_POINTER)
+#undef QV_SDL_POINTER
+};
+SdlApi sdl;
+
+// False when the library or one of its functions is missing: the program
+// then runs headless.
+bool load_sdl() {
+    static const bool loaded = [] {
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        bool all = true;
+#define QV_SDL_LOAD(name) \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(lib, "SDL_" #name)); \
+    all &= sdl.name != nullptr;
+        QV_SDL_FUNCTIONS(QV_SDL_LOAD)
+#undef QV_SDL_LOAD
+        return all;
+    }();
+    return loaded;
+}
 
 constexpr uint32_t kPumpEveryMs = 10;
 constexpr uint32_t kRefreshEveryMs = 40;
@@ -77,8 +129,8 @@ std::string display_drivers() {
 // SDL keeps some of its helpers (the message bus) until the last
 // subsystem goes, and only SDL_Quit lets them go.
 void stop_video(bool started) {
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    if (started) sdl.QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl.WasInit(SDL_INIT_EVERYTHING) == 0) sdl.Quit();
 }
 
 }  // namespace
@@ -94,16 +146,16 @@ bool Window::open(const char* caption, int w, int h) {
     if (window_) close();
     if (headless_) return false;
     const std::string drivers = display_drivers();
-    if (drivers.empty()) {
+    if (drivers.empty() || !load_sdl()) {
         headless_ = true;
         return false;
     }
     if (!video_started_) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         // Ctrl+C must stay an interrupt, not become a window event.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
             stop_video(false);
             headless_ = true;
             return false;
@@ -112,11 +164,11 @@ bool Window::open(const char* caption, int w, int h) {
     }
     w = std::clamp(w, 1, 16384);
     h = std::clamp(h, 1, 16384);
-    window_ = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window_ = sdl.CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE);
     if (window_) {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = sdl.CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = sdl.CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) {
         close();
@@ -132,16 +184,16 @@ bool Window::open(const char* caption, int w, int h) {
         argb_.assign(size_t(w) * h, 0xFFFFFF);
     }
     set_window_keys(this);
-    last_pump_ = last_refresh_ = SDL_GetTicks();
+    last_pump_ = last_refresh_ = sdl.GetTicks();
     present();
     return true;
 }
 
 void Window::close() {
     if (window_keys() == this) set_window_keys(nullptr);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (texture_) sdl.DestroyTexture(texture_);
+    if (renderer_) sdl.DestroyRenderer(renderer_);
+    if (window_) sdl.DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -198,7 +250,7 @@ bool Window::take_pixels() {
 
 void Window::refresh(bool force) {
     if (!window_) return;
-    const uint32_t now = SDL_GetTicks();
+    const uint32_t now = sdl.GetTicks();
     if (!force && now - last_refresh_ < kRefreshEveryMs) return;
     last_refresh_ = now;
     if (take_pixels() || force) present();
@@ -207,35 +259,36 @@ void Window::refresh(bool force) {
 void Window::present() {
     if (!renderer_ || image_w_ <= 0 || image_h_ <= 0) return;
     int tw = 0, th = 0;
-    if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &tw, &th);
+    if (texture_) sdl.QueryTexture(texture_, nullptr, nullptr, &tw, &th);
     if (!texture_ || tw != image_w_ || th != image_h_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_w_, image_h_);
+        if (texture_) sdl.DestroyTexture(texture_);
+        texture_ = sdl.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_w_, image_h_);
         if (!texture_) return;
     }
-    SDL_UpdateTexture(texture_, nullptr, argb_.data(), image_w_ * 4);
+    sdl.UpdateTexture(texture_, nullptr, argb_.data(), image_w_ * 4);
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    sdl.GetRendererOutputSize(renderer_, &ow, &oh);
     const Fit f = fit(image_w_, image_h_, ow, oh);
     const SDL_Rect dst = {f.x, f.y, f.w, f.h};
-    SDL_SetRenderDrawColor(renderer_, 64, 64, 64, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
+    sdl.SetRenderDrawColor(renderer_, 64, 64, 64, 255);
+    sdl.RenderClear(renderer_);
+    sdl.RenderCopy(renderer_, texture_, nullptr, &dst);
+    sdl.RenderPresent(renderer_);
 }
 
 void Window::handle_close() {
+    if (window_keys() == this) note_window_close_request();
     events_.push_back({Event::Close});
     close();
 }
 
 void Window::pump(bool force) {
     if (!window_) return;
-    const uint32_t now = SDL_GetTicks();
+    const uint32_t now = sdl.GetTicks();
     if (!force && now - last_pump_ < kPumpEveryMs) return;
     last_pump_ = now;
     SDL_Event e;
-    while (window_ && SDL_PollEvent(&e)) {
+    while (window_ && sdl.PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: handle_close(); break;
         case SDL_WINDOWEVENT:
@@ -247,7 +300,7 @@ void Window::pump(bool force) {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
             int ww = 0, wh = 0;
-            SDL_GetWindowSize(window_, &ww, &wh);
+            sdl.GetWindowSize(window_, &ww, &wh);
             const Fit f = fit(image_w_, image_h_, ww, wh);
             Event ev;
             ev.type = e.button.button == SDL_BUTTON_LEFT ? Event::LeftButton : Event::RightButton;
@@ -304,7 +357,7 @@ Event Window::wait_event() {
             return e;
         }
         if (!window_) return {Event::Close};
-        SDL_WaitEventTimeout(nullptr, int(kRefreshEveryMs));
+        sdl.WaitEventTimeout(nullptr, int(kRefreshEveryMs));
     }
 }
 
@@ -323,7 +376,7 @@ int Window::read_key(bool wait) {
             return code;
         }
         if (!wait || !window_) return -1;
-        SDL_WaitEventTimeout(nullptr, int(kRefreshEveryMs));
+        sdl.WaitEventTimeout(nullptr, int(kRefreshEveryMs));
     }
 }
 

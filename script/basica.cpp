@@ -97,16 +97,17 @@ int Slang::get_token_memo() {
             token_type = m.type;
             token_code = m.code;
             if (m.kind == kShort) {
-                std::memcpy(token, m.text, sizeof m.text);
+                token = m.text;
                 token_len = m.len;
                 token_number = m.number;
             } else if (m.kind == kLong) {
                 const char* src = begin + m.src;
                 for (unsigned i = 0; i < m.len; ++i) {
                     char c = src[i];
-                    token[i] = m.lower && c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+                    token_buf[i] = m.lower && c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
                 }
-                token[m.len] = '\0';
+                token_buf[m.len] = '\0';
+                token = token_buf;
                 token_len = m.len;
                 token_number = m.number;
             }
@@ -130,6 +131,7 @@ int Slang::get_token_memo() {
         } else if (size_t(token_len) < sizeof m.text) {
             m.kind = kShort;
             std::memcpy(m.text, token, size_t(token_len) + 1);
+            token = m.text;
         } else {
             m.kind = kLong;
             m.lower = memo_kind == kLower;
@@ -152,13 +154,17 @@ bool Slang::nul_in_text(const char* p) {
 
 int Slang::scan_token() {
     memo_src = prog;
+    // Every case but the comments writes the text; a comment leaves the
+    // token as it was.
+    const char* const before = token;
+    token = token_buf;
     token_type = T_NONE;
     token_code = TK_NONE;
     const char* p = prog;
 
     if (*p == '\0') {
         if (nul_in_text(p)) return 0;
-        token[0] = '\0';
+        token_buf[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
         memo_kind = kEmpty;
@@ -173,7 +179,7 @@ int Slang::scan_token() {
     if (*p == '\0') {
         if (nul_in_text(p)) return 0;
         prog = p;
-        token[0] = '\0';
+        token_buf[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
         memo_kind = kEmpty;
@@ -185,6 +191,7 @@ int Slang::scan_token() {
             if (*p == '*' && p[1] == '/') {
                 prog = p + 2;
                 token_code = TK_BLOCK_COMMENT;
+                token = before;
                 memo_kind = kKeep;
                 return token_type = T_COMMENT;
             }
@@ -192,7 +199,7 @@ int Slang::scan_token() {
         // read sees the end of the text.
         if (nul_in_text(p)) return 0;
         prog = p;
-        token[0] = '\0';
+        token_buf[0] = '\0';
         token_len = 0;
         token_code = TK_EOT;
         memo_kind = kEmpty;
@@ -204,9 +211,9 @@ int Slang::scan_token() {
     case ':':
         if (*p++ == '\r' && *p != '\0') ++p;  // the LF of the pair, whatever it is
         prog = p;
-        token[0] = '\r';
-        token[1] = '\n';
-        token[2] = '\0';
+        token_buf[0] = '\r';
+        token_buf[1] = '\n';
+        token_buf[2] = '\0';
         token_len = 2;
         token_code = TK_EOL;
         memo_kind = kLineEnd;
@@ -227,9 +234,9 @@ int Slang::scan_token() {
                 serror(E_RANGE);
                 return 0;
             }
-            token[n++] = *p++;
+            token_buf[n++] = *p++;
         }
-        token[n] = '\0';
+        token_buf[n] = '\0';
         token_len = n;
         prog = p + 1;
         memo_kind = kCopy;
@@ -239,8 +246,8 @@ int Slang::scan_token() {
     case '@':
         memo_src = p;
         memo_kind = kCopy;
-        token[0] = *p;
-        token[1] = '\0';
+        token_buf[0] = *p;
+        token_buf[1] = '\0';
         token_len = 1;
         token_code = *p == '#' ? TK_LABEL : TK_SUB;
         prog = p + 1;
@@ -251,6 +258,7 @@ int Slang::scan_token() {
         if (*p) ++p;
         prog = p;
         token_code = TK_LINE_COMMENT;
+        token = before;
         memo_kind = kKeep;
         return token_type = T_COMMENT;
     default:
@@ -260,16 +268,16 @@ int Slang::scan_token() {
     memo_src = p;
     memo_kind = kCopy;
     if (is_relational(p[0]) && is_relational(p[1])) {
-        token[0] = p[0];
-        token[1] = p[1];
-        token[2] = '\0';
+        token_buf[0] = p[0];
+        token_buf[1] = p[1];
+        token_buf[2] = '\0';
         token_len = 2;
         prog = p + 2;
         return token_type = T_DELIMITER;
     }
     if (kClasses.single_op[static_cast<unsigned char>(*p)]) {
-        token[0] = *p;
-        token[1] = '\0';
+        token_buf[0] = *p;
+        token_buf[1] = '\0';
         token_len = 1;
         prog = p + 1;
         return token_type = T_DELIMITER;
@@ -289,9 +297,9 @@ int Slang::scan_token() {
                 c = char(c + ('a' - 'A'));
                 memo_kind = kLower;
             }
-            token[n++] = c;
+            token_buf[n++] = c;
         }
-        token[n] = '\0';
+        token_buf[n] = '\0';
         token_len = n;
         prog = p;
         if (!name) {
@@ -304,7 +312,7 @@ int Slang::scan_token() {
 
     // A character that starts no token: the statement loop could not move on.
     prog = p;
-    token[0] = '\0';
+    token_buf[0] = '\0';
     token_len = 0;
     serror(E_SYNTAX);
     return 0;

@@ -20,6 +20,7 @@ void Slang::assign_from_name() {
     // text and with it the memo: the memo of the name is only used while
     // the text it belongs to is still installed.
     TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
+    if (name_memo && assign_flat(name_memo)) return;
     const uint64_t text_at_start = text_generation;
     char name[kTokenSize];
     // Most names are short: a fixed-size copy (token is larger) needs no call.
@@ -101,6 +102,21 @@ const char* Slang::exp_from_current(double* result) {
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }
+    if (TokenMemo* m = cur_memo; m && nesting < kMaxNesting) {
+        if (m->flat == 0) m->flat = decode_flat(size_t(m - memo.data()));
+        if (m->flat != 0 && m->flat != kNoFlat) {
+            const FlatExpr& e = flat_exprs[m->flat - 1];
+            if (e.one_number) {  // a literal argument, the commonest of all
+                *result = e.items[0].number;
+                value_type = V_NUMBER;
+                prog = text.c_str() + e.end;
+                get_token();
+                return nullptr;
+            }
+            if (run_flat(e, result)) return nullptr;
+            m->flat = 0;  // decoded again next time, with the variables as they are then
+        }
+    }
     level0(result);
     return !error && value_type == V_STRING ? string_result.c_str() : nullptr;
 }
@@ -122,6 +138,104 @@ bool Slang::number_from_current(double* result, int wrong_kind) {
         serror_at(at, wrong_kind);
         return false;
     }
+    return true;
+}
+
+bool Slang::assign_flat(TokenMemo* name) {
+    // name = a flat expression, all three decoded before: the '=' and the
+    // expression's first token need not be read again to be found.
+    Variable* v = name->var;
+    if (!v || name->var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
+    if (name->end >= memo_count) return false;
+    const TokenMemo& eq = memo[name->end];
+    if (eq.kind != kShort || eq.type != T_DELIMITER || eq.len != 1 || eq.text[0] != '=' || eq.end >= memo_count)
+        return false;
+    const uint32_t f = memo[eq.end].flat;
+    if (f == 0 || f == kNoFlat) return false;
+    double value = 0;
+    if (!run_flat(flat_exprs[f - 1], &value)) return false;
+    v->number = value;
+    return true;
+}
+
+uint32_t Slang::decode_flat(size_t at) {
+    const char* begin = text.c_str();
+    FlatExpr e;
+    struct Waiting {
+        FlatItem item;
+        int level;
+    } waiting[4];  // operators of rising level, whose right operand is being read
+    int n_waiting = 0;
+    for (size_t p = at;;) {
+        if (p >= memo_count || memo[p].kind == kNone) return 0;
+        const TokenMemo& a = memo[p];
+        FlatItem operand;
+        if (a.kind != kShort) return kNoFlat;
+        if (a.type == T_NUMBER) {
+            operand.number = a.number;
+        } else if (a.type == T_VARIABLE && begin[a.end] != '[') {
+            operand.code = kFlatVariable;
+            operand.var = vars->find(std::string_view(a.text, a.len));
+            if (!operand.var || operand.var->type != V_NUMBER) return kNoFlat;
+        } else {
+            return kNoFlat;
+        }
+        if (e.items.size() == kMaxFlatItems) return kNoFlat;
+        e.items.push_back(operand);
+        p = a.end;
+        if (p >= memo_count || memo[p].kind == kNone) return 0;
+        const TokenMemo& o = memo[p];
+        int level = 0;
+        if (o.type == T_DELIMITER && o.kind == kShort) {
+            if (o.len == 1 && o.text[0] == '^') return kNoFlat;
+            unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(o.text[0])];
+            level = o.len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
+        }
+        if (level == 0) {
+            e.end = uint32_t(p);
+            break;
+        }
+        // Left to right within a level, as the climb of the evaluator.
+        while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e.items.push_back(waiting[--n_waiting].item);
+        FlatItem op;
+        const char c = o.text[0];
+        op.code = c == '+' ? kFlatAdd : c == '-' ? kFlatSub : c == '*' ? kFlatMul : c == '/' ? kFlatDiv : kFlatOther;
+        op.op = c;
+        op.op2 = level == 2 ? o.text[1] : '\0';
+        waiting[n_waiting++] = {op, level};
+        p = o.end;
+    }
+    while (n_waiting > 0) e.items.push_back(waiting[--n_waiting].item);
+    if (e.items.size() > kMaxFlatItems) return kNoFlat;
+    e.var_generation = vars->generation();
+    e.one_number = e.items.size() == 1 && e.items[0].code == kFlatNumber;
+    flat_exprs.push_back(std::move(e));
+    return uint32_t(flat_exprs.size());
+}
+
+bool Slang::run_flat(const FlatExpr& e, double* result) {
+    if (e.var_generation != vars->generation()) return false;
+    double stack[kMaxFlatItems];
+    int top = 0;
+    // The operations of apply, on the two values on top.
+    for (const FlatItem& it : e.items) {
+        switch (it.code) {
+        case kFlatNumber: stack[top++] = it.number; break;
+        case kFlatVariable:
+            if (it.var->type != V_NUMBER) return false;
+            stack[top++] = it.var->number;
+            break;
+        case kFlatAdd: --top; stack[top - 1] += stack[top]; break;
+        case kFlatSub: --top; stack[top - 1] -= stack[top]; break;
+        case kFlatMul: --top; stack[top - 1] *= stack[top]; break;
+        case kFlatDiv: --top; stack[top - 1] /= stack[top]; break;
+        case kFlatOther: --top; arith(it.op, it.op2, &stack[top - 1], &stack[top]); break;
+        }
+    }
+    *result = stack[0];
+    value_type = V_NUMBER;
+    prog = text.c_str() + e.end;
+    get_token();
     return true;
 }
 

@@ -183,11 +183,15 @@ void Slang::pause() {}
 // ---------------------------------------------------------- string functions
 
 bool Slang::string_argument(std::string* out, int wrong_type_error, size_t max_len) {
-    if (!next_token()) return false;
+    return next_token() && string_from_current(out, wrong_type_error, max_len);
+}
+
+bool Slang::string_from_current(std::string* out, int wrong_type_error, size_t max_len) {
+    if (error) return false;
     if (token_type == T_STRING) {
         out->assign(token, size_t(token_len));
     } else if (token_type == T_VARIABLE) {
-        Variable* v = vars->find(std::string_view(token, size_t(token_len)));
+        Variable* v = current_variable();
         if (!v) {
             serror(E_NOT_VARIABLE);
             return false;

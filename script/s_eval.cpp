@@ -170,7 +170,7 @@ void Slang::level7(double* result) {
     if (token_type == T_MARK && token_code == TK_SUB) {
         gosub();
         if (error) return;
-        Variable* rv = vars->find("retval");
+        Variable* rv = cached_find(retval_cache, "retval");
         *result = rv && rv->type == V_NUMBER ? rv->number : 0;
         get_token();
         value_type = V_NUMBER;
@@ -191,7 +191,8 @@ void Slang::level7(double* result) {
             return;
         }
         if (!expect(']', E_BRACKET)) return;
-        std::memcpy(token, name, size_t(len) + 1);
+        std::memcpy(token_buf, name, size_t(len) + 1);
+        token = token_buf;
         token_len = len;
         token_type = T_VARIABLE;
         cur_memo = nullptr;  // the name is no longer the token read last

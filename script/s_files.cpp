@@ -298,16 +298,34 @@ double Slang::getreal() {
 }
 
 void Slang::puttoken() {
-    std::string s, t;
-    if (!read_open_paren() || !variable_argument(&s) || !read_comma() || !string_argument(&t, E_NOT_VARIABLE)) return;
-    Variable* target = vars->find(s);
-    std::string joined = target && target->type == V_STRING ? target->text : std::string();
-    if (joined.size() + t.size() > kMaxString) {
+    if (!read_open_paren() || !next_token()) return;
+    if (token_type != T_VARIABLE) {
+        serror(E_NOT_EXPRESSION);
+        return;
+    }
+    // The target as found now: the second argument evaluates nothing, so
+    // no variable is freed before the append.
+    Variable* target = current_variable();
+    if (!target || target->type != V_STRING) target_name.assign(token, size_t(token_len));
+    if (!read_comma() || !next_token()) return;
+    // A literal is appended from its token; a variable's text through a
+    // buffer kept from call to call (it may be the target's own text), so
+    // that nothing is allocated once the buffer has grown.
+    std::string_view piece(token, size_t(token_len));
+    if (token_type != T_STRING) {
+        if (!string_from_current(&scratch, E_NOT_VARIABLE)) return;
+        piece = scratch;
+    }
+    const size_t have = target && target->type == V_STRING ? target->text.size() : 0;
+    if (have + piece.size() > kMaxString) {
         serror(E_MEMORY);
         return;
     }
-    joined += t;
-    if (!vars->assign(std::string_view(joined), s)) serror(E_MEMORY);
+    if (target && target->type == V_STRING) {
+        target->text += piece;  // in place
+        return;
+    }
+    if (!vars->assign(piece, target_name)) serror(E_MEMORY);
 }
 
 void Slang::next_line() {

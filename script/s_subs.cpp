@@ -40,8 +40,12 @@ int Slang::assign_arguments() {
             double value = 0;
             const char* s = exp_from_current(&value);
             if (error) break;
-            if (!(value_type == V_STRING ? vars->assign(s, argument) : vars->assign(value, argument)))
+            Variable* a = value_type == V_STRING ? nullptr : cached_find(arg_cache[i], argument);
+            if (a && a->type == V_NUMBER) {
+                a->number = value;  // what assign does to a number variable
+            } else if (!(value_type == V_STRING ? vars->assign(s, argument) : vars->assign(value, argument))) {
                 serror(E_MEMORY);
+            }
             ++i;
         } else if (token_type == T_STRING) {
             if (!vars->assign(std::string_view(token, size_t(token_len)), argument)) serror(E_MEMORY);
@@ -63,14 +67,20 @@ int Slang::reassign_arguments() {
         if (token_type != T_VARIABLE) continue;
         if (j == 10) break;
         const char argument[2] = {char('0' + j), '\0'};
-        Variable* a = vars->find(argument);
+        Variable* a = cached_find(arg_cache[j], argument);
         if (!a) {
             serror(E_ARG_COUNT);
             break;
         }
+        // The parameter through the memo of its name in the definition.
+        Variable* p = current_variable();
         std::string_view param(token, size_t(token_len));
-        if (!(a->type == V_NUMBER ? vars->assign(a->number, param) : vars->assign(std::string_view(a->text), param)))
+        if (p && a->type == V_NUMBER && p->type == V_NUMBER) {
+            p->number = a->number;
+        } else if (!(a->type == V_NUMBER ? vars->assign(a->number, param)
+                                         : vars->assign(std::string_view(a->text), param))) {
             serror(E_MEMORY);
+        }
         ++j;
     }
     return j;
@@ -120,7 +130,10 @@ void Slang::sub_return() {
         double value = 0;
         const char* s = exp_from_current(&value);
         if (error) return;
-        if (!(value_type == V_STRING ? vars->assign(s, "retval") : vars->assign(value, "retval"))) {
+        Variable* rv = value_type == V_STRING ? nullptr : cached_find(retval_cache, "retval");
+        if (rv && rv->type == V_NUMBER) {
+            rv->number = value;
+        } else if (!(value_type == V_STRING ? vars->assign(s, "retval") : vars->assign(value, "retval"))) {
             serror(E_MEMORY);
             return;
         }

@@ -124,7 +124,7 @@ protected:
                 token_at = prog;
                 token_type = m.type;
                 token_code = m.code;
-                std::memcpy(token, m.text, sizeof m.text);  // NUL included
+                token = m.text;  // decoded once, read in place
                 token_len = m.len;
                 token_number = m.number;
                 prog = begin + m.end;
@@ -152,6 +152,21 @@ protected:
         }
         return vars->find(std::string_view(token, size_t(token_len)));
     }
+    // A lookup by a fixed name (the arguments "0" ... "9", retval), kept
+    // while the variables' generation stays.
+    struct NameCache {
+        Variable* var = nullptr;
+        uint64_t generation = 0;
+    };
+    Variable* cached_find(NameCache& c, std::string_view name) {
+        const uint64_t g = vars->generation();
+        if (c.var && c.generation == g) return c.var;
+        Variable* v = vars->find(name);
+        c.var = v;
+        c.generation = g;
+        return v;
+    }
+    NameCache arg_cache[10], retval_cache;
     void putback();
     static int isdelim(char c);
     static int iswhite(char c);
@@ -392,6 +407,8 @@ protected:
     // E_ARG_TYPE. The token stays current.
     bool string_argument(std::string* out, int wrong_type_error = E_ARG_TYPE,
                          size_t max_len = std::string::npos);
+    // string_argument with its token already read.
+    bool string_from_current(std::string* out, int wrong_type_error, size_t max_len = std::string::npos);
     bool string_pair(std::string* a, std::string* b);
     bool string_expression(std::string* out);
     Variable* split_source(int unknown_error);
@@ -411,7 +428,10 @@ protected:
     int16_t value_type = V_NUMBER;
     char token_type = T_NONE;
     char token_code = TK_NONE;
-    char token[kTokenSize] = {};
+    // The text of the last token: the decoded text in its memo, or
+    // token_buf for a token read without one (and for a long one).
+    const char* token = token_buf;
+    char token_buf[kTokenSize] = {};
     int token_len = 0;
     double token_number = 0;  // the value of the last number token
     int16_t for_depth = 0;
@@ -437,12 +457,16 @@ protected:
     double array_index = 0;
     const char* array_index_at = nullptr;  // where the index starts, for its errors
     std::string string_result;
+    // Reused by statements for their temporary texts, so that their
+    // capacity stays from one statement to the next.
+    std::string scratch, target_name;
     std::string loading_name;  // named in a message while no text is installed
 
     // What get_token found at each position of the current text.
     enum MemoKind : uint8_t { kNone, kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
     // 64 bytes: one cache line, and the memo of a position is found by a
-    // shift instead of a multiplication on every token read.
+    // shift instead of a multiplication on every token read. A short token
+    // (kShort) is read where it lies: token points at its text here.
     struct alignas(64) TokenMemo {
         uint32_t end = 0;  // 0: not read yet
         uint32_t src = 0;  // kLong: where the token's characters are in the text
@@ -451,7 +475,7 @@ protected:
         char code = 0;
         MemoKind kind = kNone;
         bool lower = false;  // kLong: the characters are folded to lower case
-        char text[8] = {};   // kShort: the token text with its NUL
+        char text[16] = {};  // kShort: the token text with its NUL
         double number = 0;   // the value of a number token
         // The variable a name here was found as, under var_generation.
         Variable* var = nullptr;
@@ -459,12 +483,49 @@ protected:
         // At a 'then' that was false: where the else or endif that ends the
         // skip starts (0: not known yet).
         uint32_t skip_to = 0;
+        // Where an expression starts here: its flat form (kNoFlat: it has
+        // none; 0: not decoded yet; else its index in flat_exprs + 1).
+        uint32_t flat = 0;
     };
+    static_assert(sizeof(TokenMemo) == 64, "a memo no longer fits a cache line");
     std::vector<TokenMemo> memo;
     uint64_t text_generation = 0;  // counts the texts installed: the memo is new with each
     size_t memo_count = 0;
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
     const char* memo_src = nullptr;
+
+    // An expression of numbers, number variables and binary operators only
+    // (no sign, parenthesis, power, call, element or function), decoded
+    // once from the memo of its tokens, with its variables resolved: later
+    // evaluations at the same place walk its items by index instead of
+    // reading the tokens again. Such an expression raises no error and
+    // changes nothing but its result and the current token.
+    enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatAdd, kFlatSub, kFlatMul, kFlatDiv, kFlatOther };
+    struct FlatItem {
+        double number = 0;        // kFlatNumber
+        Variable* var = nullptr;  // kFlatVariable
+        FlatCode code = kFlatNumber;
+        char op = 0, op2 = 0;     // kFlatOther: the operator (op2: a pair's second character, level 2 only)
+    };
+    struct FlatExpr {
+        std::vector<FlatItem> items;  // in postfix order
+        uint32_t end = 0;             // where the token that ends it is read
+        uint64_t var_generation = 0;  // of the variables resolved
+        bool one_number = false;      // the whole expression is one number, items[0]
+    };
+    static constexpr uint32_t kNoFlat = 0xffffffffu;
+    static constexpr size_t kMaxFlatItems = 31;
+    std::vector<FlatExpr> flat_exprs;
+    // The flat form of the expression whose first token is read at text
+    // offset at: its code for TokenMemo::flat (0 while a token of it was
+    // never read).
+    uint32_t decode_flat(size_t at);
+    // Evaluates the flat form and reads the token after it; false (nothing
+    // done) when a variable changed kind or the variables were renewed.
+    bool run_flat(const FlatExpr& e, double* result);
+    // An assignment of a flat expression to the number variable of the name
+    // just read, done from the memo alone; false (nothing done) otherwise.
+    bool assign_flat(TokenMemo* name);
     MemoKind memo_kind = kCopy;
 };
 

@@ -2,7 +2,8 @@
 # Regenerates the README's pictures in docs/pictures with the programs of a
 # build folder: the drawing demo and the chart demo as dosdemo saves its
 # screen, monopix's black-and-white conversion of the drawing demo, and the
-# README's first script (taken from the README itself) played by dosplay.
+# README's first script (taken from the README itself) played by dosplay;
+# last the speed chart of bench/script/run.sh, when its peers are installed.
 #   tools/make-pictures.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,3 +46,13 @@ grep -q '^end$' first.vec || { echo "make-pictures: no first.vec in README.md" >
 
 mv drawing-demo.png chart-demo.png monopix.png first-script.png "$out/"
 echo "make-pictures: drawing-demo.png, chart-demo.png, monopix.png and first-script.png are in $out"
+
+# The speed chart: the script benchmark times its peers and draws the
+# ratios with dosplay. It needs them, and takes a minute or two.
+if command -v yabasic >/dev/null && command -v brandy >/dev/null && command -v hyperfine >/dev/null &&
+   [ -x "$build/bench/script/poly_compiled" ]; then
+  CHART="$out/speed.png" "$root/bench/script/run.sh" "$build" >/dev/null
+  echo "make-pictures: speed.png is in $out"
+else
+  echo "make-pictures: speed.png left as it is (needs yabasic, brandy, hyperfine and the bench build)" >&2
+fi

@@ -1,30 +1,28 @@
 // dosdemo: a text menu around the two demo scenes, each shown on a freshly
 // started 16-colour screen until a key is pressed.
 //
-//   dosdemo [--headless] [--save FILE]        the menu
-//   dosdemo [--headless] [--save FILE] 1|2    that demo at once, no menu
+//   dosdemo [OPTION]...        the menu
+//   dosdemo [OPTION]... 1|2    that demo at once, no menu
 //
-// FILE is written after each demo: .png or .pcx, or .txt for the list of
-// device calls. Choices are read from standard input, keys from the window
-// or the terminal, so a piped menu runs through without waiting.
+// Each --save FILE is written after each demo: .png or .pcx of the screen,
+// .svg or .pdf of the same calls as vectors, or .txt for the list of device
+// calls. Choices are read from standard input, keys from the window and the
+// terminal, so a piped menu runs through without waiting.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 #include <string>
 
-#include "apps/common/file_kind.h"
 #include "apps/common/menu.h"
-#include "apps/common/tee_device.h"
+#include "apps/common/options.h"
+#include "apps/common/pictures.h"
 #include "quaverna/demo/drawtool.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
-#include "quaverna/platform/imagefile.h"
-#include "quaverna/platform/recorder.h"
+#include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
 
@@ -82,64 +80,63 @@ constexpr char kClosing2[] =
     "   Press any key to end.\n";
 
 constexpr char kUsage[] =
-    "usage: dosdemo [--headless] [--save FILE] [1|2]\n"
+    "usage: dosdemo [OPTION]... [1|2]\n"
     "\n"
     "Without a number, shows the menu: 1 the drawing demo, 2 the chart demo,\n"
-    "3 exit. With 1 or 2, runs that demo at once and ends.\n"
+    "3 exit; each demo stays until a key is pressed. With 1 or 2, runs that\n"
+    "demo at once and ends (after a key when it shows in a window).\n"
     "\n"
     "  --headless   open no window; the demo is only drawn (and saved)\n"
     "  --save FILE  after each demo, write the screen to FILE: .png or .pcx,\n"
-    "               or .txt for the list of device calls\n"
+    "               .svg or .pdf (the same drawing as vectors), or .txt for\n"
+    "               the list of device calls; may be given more than once;\n"
+    "               --save=FILE too\n"
+    "  --scale N    PNG files N times as large each way (1 to 16), drawn\n"
+    "               crisp from the same calls\n"
     "  --help       show this text\n"
-    "  --version    show the toolkit's version\n";
+    "  --version    show the toolkit's version\n"
+    "\n"
+    "A key counts from the window and from the terminal; closing the window\n"
+    "ends the program. Usage errors end with status 2.\n";
 
-// Every error message, in one place.
-enum Message { kBadArgument, kNeedsValue, kBadFileKind, kCannotWrite };
-const char* const kMessages[] = {
-    "dosdemo: unknown argument '%s' (see dosdemo --help)\n",
-    "dosdemo: %s needs a value (see dosdemo --help)\n",
-    "dosdemo: cannot tell how to write '%s': name it .png, .pcx or .txt\n",
-    "dosdemo: cannot write %s\n",
-};
-static_assert(std::size(kMessages) == kCannotWrite + 1, "a message has no text");
-
-void report(Message m, const std::string& detail) { std::fprintf(stderr, kMessages[m], detail.c_str()); }
+const ProgramOptions kProgram = {"dosdemo", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, false, false};
+constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key, or use --save\n";
 
 struct Options {
     bool headless = false;
-    std::string save;
+    std::vector<std::string> saves;
+    int scale = 1;
     int demo = 0;  // 1 or 2 to run it at once
 };
 
 const char* const kWindowCaption[] = {"", "QUAVERNA.GRAPHICS demo - press a key", "QUAVERNA.GRAF demo - press a key"};
 
-// One run: graphics on, a new Demo, the scene, the key wait while a window
-// shows it, the Demo destroyed, graphics off. False when saving failed.
-bool run_demo(int choice, const Options& o) {
+// One run: graphics on, a new Demo, the scene, the key wait, the Demo
+// destroyed, graphics off. False when saving failed. In the menu the wait
+// is always there; at once from the command line only while a window shows
+// the picture.
+bool run_demo(int choice, const Options& o, bool wait_always) {
     Screen16 screen;
     screen.initgraph();
-    Recorder calls;
-    TeeDevice both(screen, calls);
+    ScreenPictures pictures(screen, o.saves, o.scale);
     Window window(o.headless);
     if (window.open(kWindowCaption[choice], Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
-    auto demo = std::make_unique<Demo>(file_extension(o.save) == "txt" ? static_cast<Device*>(&both) : &screen);
+    auto demo = std::make_unique<Demo>(pictures.device());
     if (choice == 1) demo->draw_demo();
     else demo->graf_demo();
 
-    bool saved = true;
-    if (!o.save.empty() && !save_screen(screen, calls, o.save)) {
-        report(kCannotWrite, o.save);
-        saved = false;
-    }
-    // Without a window there is nothing to look at, so nothing to wait for.
-    if (window.is_open()) console_getch();
+    const std::vector<Result> failed = pictures.save();
+    for (const Result& r : failed) std::fprintf(stderr, "dosdemo: cannot write %s\n", r.message().c_str());
+    if (wait_always && !o.headless && !window.is_open()) console_write(kNoDisplay);
+    if (wait_always || window.is_open()) console_getch();
 
     if (drawTool == demo.get()) drawTool = nullptr;
     demo.reset();
+    window.detach();
     window.close();
     screen.closegraph();
-    return saved;
+    return failed.empty();
 }
 
 void wait_key() { console_getch(); }
@@ -159,7 +156,10 @@ int menu(const Options& o) {
         int16_t choice = 0;
         if (!parse_choice(line, choice)) continue;
         if (choice != 1 && choice != 2) break;
-        all_saved &= run_demo(choice, o);
+        all_saved &= run_demo(choice, o, true);
+        // The window is gone: so is the program.
+        if (window_close_requested()) return all_saved ? 0 : 1;
+        console_drop_typeahead();
     }
     console_clear();
     console_write(kClosing1);
@@ -171,38 +171,21 @@ int menu(const Options& o) {
     return all_saved ? 0 : 1;
 }
 
-// 0 to go on, -1 when done (help, version), else the exit status.
+// 0 to go on, -1 when done (help, version), else the exit status of a
+// usage error.
 int parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return -1;
-        }
-        if (a == "--version") {
-            std::printf("dosdemo %s\n", quaverna_version());
-            return -1;
-        }
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--save") {
-            if (i + 1 >= argc) {
-                report(kNeedsValue, a);
-                return 2;
-            }
-            o.save = argv[++i];
-            const std::string ext = file_extension(o.save);
-            if (ext != "png" && ext != "pcx" && ext != "txt") {
-                report(kBadFileKind, o.save);
-                return 2;
-            }
-        } else if ((a == "1" || a == "2") && o.demo == 0) {
-            o.demo = a[0] - '0';
-        } else {
-            report(kBadArgument, a);
+    CommandLine c;
+    if (const int status = parse_command_line(argc, argv, kProgram, c)) return status;
+    for (const std::string& a : c.operands) {
+        if ((a != "1" && a != "2") || o.demo != 0) {
+            std::fprintf(stderr, "dosdemo: unknown argument '%s' (see dosdemo --help)\n", a.c_str());
             return 2;
         }
+        o.demo = a[0] - '0';
     }
+    o.headless = c.headless;
+    o.saves = c.saves;
+    o.scale = c.scale;
     return 0;
 }
 
@@ -211,6 +194,6 @@ int parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (const int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
-    if (options.demo != 0) return run_demo(options.demo, options) ? 0 : 1;
+    if (options.demo != 0) return run_demo(options.demo, options, false) ? 0 : 1;
     return menu(options);
 }

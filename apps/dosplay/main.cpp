@@ -1,38 +1,43 @@
 // dosplay: plays scripts on a freshly started 16-colour screen, from a menu
 // or straight from the command line.
 //
-//   dosplay [--headless] [--save FILE]          the menu
-//   dosplay [--headless] [--save FILE] SCRIPT   SCRIPT once, no menu; exits 0
-//                                               when it ran without an error
+//   dosplay [OPTION]...                  the menu
+//   dosplay [OPTION]... SCRIPT           SCRIPT once, no menu; exits 0 when
+//                                        it ran without an error, else 1
+//   dosplay [OPTION]... -                the script from standard input
+//   dosplay --watch [OPTION]... SCRIPT   SCRIPT, and again on every save
 //
-// FILE is written after each script: .png or .pcx, or .txt for the list of
-// device calls. Choices are read from standard input, keys from the window
-// or the terminal, so a piped menu runs through without waiting. A key
-// pressed while a script runs stops it.
+// Each --save FILE is written after each script: .png or .pcx of the
+// screen, .svg or .pdf of the same calls as vectors, or .txt for the list
+// of device calls. Choices are read from standard input, keys from the
+// window and the terminal, so a piped menu runs through without waiting. A
+// key pressed or the window closed while a script runs stops it.
 //
-// The heap report (platform/heap.h) is written when the program ends.
+// The heap report (platform/heap.h) is written when the program ends, and
+// not when it never started (--help, --version, a usage error).
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "apps/common/file_kind.h"
 #include "apps/common/menu.h"
-#include "apps/common/tee_device.h"
+#include "apps/common/options.h"
+#include "apps/common/pictures.h"
+#include "apps/common/script_source.h"
+#include "apps/dosplay/watch.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
-#include "quaverna/platform/imagefile.h"
-#include "quaverna/platform/recorder.h"
+#include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
 
@@ -50,50 +55,86 @@ constexpr char kMenu[] =
 constexpr char kFilePrompt[] = "\r\n Input file name: ";
 const char* const kDemoScript[] = {"", "calendar.vec", "graf.vec"};
 constexpr size_t kMaxFileName = 79;
+constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key, or use --save\n";
 
 constexpr char kUsage[] =
-    "usage: dosplay [--headless] [--save FILE] [SCRIPT]\n"
+    "usage: dosplay [OPTION]... [SCRIPT | -]\n"
     "\n"
     "Without SCRIPT, shows the menu: 1 calendar.vec, 2 graf.vec, 3 a script\n"
     "file you name, 4 exit. With SCRIPT, plays it once and ends with status 0\n"
-    "when it ran without an error, 1 when it reported one.\n"
+    "when it ran without an error, 1 when it reported one (also inside splay,\n"
+    "and \"User break\"). With -, the script is read whole from standard input\n"
+    "first; its input statements and key waits then use the terminal.\n"
     "\n"
-    "  --headless   open no window; the script is only drawn (and saved)\n"
-    "  --save FILE  after each script, write the screen to FILE: .png or .pcx,\n"
-    "               or .txt for the list of device calls\n"
-    "  --help       show this text\n"
-    "  --version    show the toolkit's version\n"
+    "  --headless       open no window; the script is only drawn (and saved)\n"
+    "  --save FILE      after each script, write the screen to FILE: .png or\n"
+    "                   .pcx, .svg or .pdf (the same drawing as vectors), or\n"
+    "                   .txt for the list of device calls; may be given more\n"
+    "                   than once; --save=FILE too\n"
+    "  --scale N        PNG files N times as large each way (1 to 16), drawn\n"
+    "                   crisp from the same calls\n"
+    "  --watch          play SCRIPT, then again each time it or a file it names\n"
+    "                   is saved, until a key or the window's close; with\n"
+    "                   --save, each replay writes the files again\n"
+    "  --help           show this text\n"
+    "  --version        show the toolkit's version\n"
+    "  --               what follows is SCRIPT, even when it starts with -\n"
     "\n"
-    "A key pressed while a script runs stops it with \"User break\".\n";
+    "A key pressed, in the window or the terminal, or the window closed while\n"
+    "a script runs stops it with \"User break\"; a close then ends the program.\n"
+    "Usage errors end with status 2.\n";
 
-// Every message of the program itself, in one place.
-enum Message { kBadArgument, kNeedsValue, kBadFileKind, kCannotWrite, kTwoScripts };
-const char* const kMessages[] = {
-    "dosplay: unknown argument '%s' (see dosplay --help)\n",
-    "dosplay: %s needs a value (see dosplay --help)\n",
-    "dosplay: cannot tell how to write '%s': name it .png, .pcx or .txt\n",
-    "dosplay: cannot write %s\n",
-    "dosplay: one script at a time: '%s' (see dosplay --help)\n",
-};
-static_assert(std::size(kMessages) == kTwoScripts + 1, "a message has no text");
-
-void report(Message m, const std::string& detail) { std::fprintf(stderr, kMessages[m], detail.c_str()); }
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false};
 
 struct Options {
     bool headless = false;
-    std::string save;
-    std::string script;  // play this once, without the menu
+    bool watch = false;
+    int scale = 1;
+    std::vector<std::string> saves;
+    std::string script;  // play this once, without the menu; "-": standard input
 };
 
-// The player's interpreter: a key pressed while the script runs stops it,
-// and the messages are kept to be shown on the screen afterwards.
+void report_failures(const std::vector<Result>& failed) {
+    for (const Result& r : failed) std::fprintf(stderr, "dosplay: cannot write %s\n", r.message().c_str());
+}
+
+// The player's interpreter: a key pressed or the window closed while the
+// script runs stops it, and the messages are kept to be shown on the screen
+// afterwards.
 class Player : public OOPic {
 public:
     using OOPic::OOPic;
 
+    // Called before every statement, so it costs a count down and nothing
+    // more; the clock is read every few dozen statements and the window and
+    // the terminal are asked every few milliseconds, soon enough for a key
+    // to feel instant.
     void terminate() override {
+        if (replay_due) {
+            // Stopped without a message; set again for each statement, as a
+            // string program clears the flag when it returns to its caller.
+            error = 1;
+            return;
+        }
+        if (--countdown_ > 0) return;
+        countdown_ = kStatementsPerLook;
         // While an error unwinds, a key is left for the wait that follows.
-        if (error || !console_kbhit()) return;
+        if (error) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_look_) return;
+        next_look_ = now + kLookEvery;
+        if (replay_wanted && replay_wanted()) {
+            replay_due = true;
+            error = 1;
+            return;
+        }
+        if (!console_kbhit()) {
+            if (window_close_requested()) {
+                broken = true;
+                serror(E_USER_BREAK);
+            }
+            return;
+        }
         console_getch();
         // The rest of the same key arrives with it: keys without a
         // character come as two codes from a window, and as an escape
@@ -105,15 +146,34 @@ public:
             if (!console_kbhit()) break;
             console_getch();
         }
+        broken = true;
         serror(E_USER_BREAK);
     }
 
     void error_report(const char* message) override {
         console_write(message);
         messages += message;
+        ++errors;
+    }
+
+    // A message of the loader's form for a script refused before loading.
+    void refuse(const std::string& name, int code) {
+        error_report(("line: 0\nfile: " + name + "\n" + error_string[code] + "\n").c_str());
     }
 
     std::string messages;
+    int errors = 0;
+    bool broken = false;  // stopped by a key or the window's close
+    // Under --watch: true when a file changed, so the script is stopped to
+    // be played again.
+    std::function<bool()> replay_wanted;
+    bool replay_due = false;
+
+private:
+    static constexpr int kStatementsPerLook = 64;
+    static constexpr auto kLookEvery = std::chrono::milliseconds(2);
+    int countdown_ = 1;
+    std::chrono::steady_clock::time_point next_look_{};
 };
 
 // The messages over the picture, white on a black band at the top, as text
@@ -144,38 +204,64 @@ void show_messages(Screen16& screen, const std::string& messages) {
 struct RunResult {
     bool script_ok = false;
     bool saved = true;
+    bool broken = false;
+    bool replay_due = false;
 };
 
+// The script's text, for a script that is no file on disk: standard input,
+// read once and kept for replays.
+std::optional<std::string> g_stdin_script;
+
 // One run: graphics on, a new interpreter, the script loaded and played,
-// its messages over the picture, the picture saved, the key wait, the
-// interpreter destroyed, graphics off.
-RunResult play(const std::string& name, const Options& o, bool wait_always) {
+// its messages over the picture, the picture saved, the interpreter
+// destroyed, graphics off. The window is opened when it is not yet.
+RunResult play(const std::string& name, const Options& o, Window& window,
+               std::function<bool()> replay_wanted = nullptr) {
     Screen16 screen;
     screen.initgraph();
-    Recorder calls;
-    TeeDevice both(screen, calls);
-    Window window(o.headless);
+    ScreenPictures pictures(screen, o.saves, o.scale);
     const std::string caption = "QUAVERNA script player: " + name;
-    if (window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
+    if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
     RunResult r;
-    auto pic = std::make_unique<Player>(file_extension(o.save) == "txt" ? static_cast<Device*>(&both)
-                                                                        : &screen);
-    std::optional<std::string> program = pic->load_program(find_data_file(name));
-    r.script_ok = program && pic->basic(std::move(*program)) == 1;
+    auto pic = std::make_unique<Player>(pictures.device());
+    pic->replay_wanted = std::move(replay_wanted);
+    const bool from_stdin = name == "-" && o.script == "-";
+    if (from_stdin && g_stdin_script) {
+        r.script_ok = pic->run_text(*g_stdin_script, name);
+    } else if (from_stdin) {
+        pic->refuse(name, E_FILE);  // more than a script may hold
+    } else {
+        const std::string path = find_data_file(name);
+        if (exists_but_is_no_file(path)) {
+            pic->refuse(path, E_NO_FILE);
+        } else {
+            std::optional<std::string> program = pic->load_program(path);
+            r.script_ok = program && pic->basic(std::move(*program)) == 1;
+        }
+    }
+    r.script_ok &= pic->errors == 0;
+    r.broken = pic->broken;
+    r.replay_due = pic->replay_due;
     show_messages(screen, pic->messages);
 
-    if (!o.save.empty() && !save_screen(screen, calls, o.save)) {
-        report(kCannotWrite, o.save);
-        r.saved = false;
-    }
-    // From the command line without a window there is nothing to look at.
-    if (wait_always || window.is_open()) console_getch();
-
+    const std::vector<Result> failed = pictures.save();
+    report_failures(failed);
+    r.saved = failed.empty();
     pic.reset();
-    window.close();
+    // The window keeps the last picture it took: the whole of it, messages
+    // included, before the screen goes.
+    if (window.is_open()) window.show(screen);
+    window.detach();
     screen.closegraph();
     return r;
+}
+
+// The key wait after a picture in the menu: with nothing to see it, the
+// user is told why.
+void wait_after_picture(const Options& o, const Window& window) {
+    if (!o.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
+    if (!window_close_requested()) console_getch();
 }
 
 // The first word of the next line that has one, at most 79 characters;
@@ -216,46 +302,89 @@ int menu(const Options& o) {
         } else {
             break;
         }
-        all_saved &= play(name, o, true).saved;
+        Window window(o.headless);
+        all_saved &= play(name, o, window).saved;
+        wait_after_picture(o, window);
+        window.close();
+        // The window is gone: so is the program.
+        if (window_close_requested()) break;
+        console_drop_typeahead();
     }
     return all_saved ? 0 : 1;
 }
 
-// 0 to go on, -1 when done (help, version), else the exit status.
-int parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return -1;
-        }
-        if (a == "--version") {
-            std::printf("dosplay %s\n", quaverna_version());
-            return -1;
-        }
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--save") {
-            if (i + 1 >= argc) {
-                report(kNeedsValue, a);
-                return 2;
+// Files whose names the script's text holds in quotes (scripts it plays or
+// loads, fonts) and that exist, with the ones they name in turn.
+std::vector<std::string> files_of(const std::string& script) {
+    std::vector<std::string> files = {script};
+    std::set<std::string> seen = {script};
+    constexpr size_t kMaxFiles = 64;
+    for (size_t i = 0; i < files.size() && files.size() < kMaxFiles; ++i) {
+        const int fd = open(files[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string text;
+        const bool small = !exists_but_is_no_file(files[i]) && read_whole(fd, text, Slang::kMaxProgram - 1);
+        close(fd);
+        if (!small) continue;
+        for (size_t q = text.find('"'); q != std::string::npos && files.size() < kMaxFiles;) {
+            const size_t e = text.find_first_of("\"\n", q + 1);
+            if (e == std::string::npos || text[e] != '"') {
+                q = e == std::string::npos ? e : text.find('"', e);
+                continue;
             }
-            o.save = argv[++i];
-            const std::string ext = file_extension(o.save);
-            if (ext != "png" && ext != "pcx" && ext != "txt") {
-                report(kBadFileKind, o.save);
-                return 2;
+            const std::string named = text.substr(q + 1, e - q - 1);
+            const std::string path = named.empty() ? named : find_data_file(named);
+            if (!path.empty() && !seen.count(path) && access(path.c_str(), R_OK) == 0 && !exists_but_is_no_file(path)) {
+                seen.insert(path);
+                files.push_back(path);
             }
-        } else if (!a.empty() && a[0] == '-') {
-            report(kBadArgument, a);
-            return 2;
-        } else if (!o.script.empty()) {
-            report(kTwoScripts, a);
-            return 2;
-        } else {
-            o.script = a;
+            q = text.find('"', e + 1);
         }
     }
+    return files;
+}
+
+// Plays the script, then again on a fresh screen whenever it or a file it
+// names is written (a script still running is stopped for it), until a key
+// or the window's close.
+int watch(const Options& o) {
+    Window window(o.headless);
+    FileWatch files;
+    for (;;) {
+        files.watch(files_of(find_data_file(o.script)));
+        const RunResult r = play(o.script, o, window, [&files] { return files.changed(0); });
+        std::fflush(stdout);  // the messages of this replay, while the next is awaited
+        // A key that stopped the script ends the watch as well.
+        if (r.broken || window_close_requested()) return 0;
+        while (!r.replay_due) {
+            if (window_close_requested()) return 0;
+            if (console_kbhit()) {
+                console_getch();
+                return 0;
+            }
+            if (files.changed(20)) break;
+        }
+    }
+}
+
+// Reads the options; 0 to go on, -1 when done (help, version), else the
+// exit status of a usage error.
+int parse(int argc, char** argv, Options& o) {
+    CommandLine c;
+    if (const int status = parse_command_line(argc, argv, kProgram, c)) return status;
+    if (c.operands.size() > 1) {
+        std::fprintf(stderr, "dosplay: one script at a time: '%s' (see dosplay --help)\n", c.operands[1].c_str());
+        return 2;
+    }
+    if (c.watch && (c.operands.empty() || c.operands[0] == "-")) {
+        std::fputs("dosplay: --watch needs a script file (see dosplay --help)\n", stderr);
+        return 2;
+    }
+    o.headless = c.headless;
+    o.watch = c.watch;
+    o.scale = c.scale;
+    o.saves = c.saves;
+    if (!c.operands.empty()) o.script = c.operands[0];
     return 0;
 }
 
@@ -266,9 +395,23 @@ int main(int argc, char** argv) {
     {
         Options options;
         status = parse(argc, argv, options);
-        if (status != 0) return status < 0 ? 0 : status;
-        if (!options.script.empty()) {
-            const RunResult r = play(options.script, options, false);
+        if (status != 0) {
+            // The program never started: no heap report.
+            std::fflush(stdout);
+            std::_Exit(status < 0 ? 0 : status);
+        }
+        if (options.script == "-") {
+            std::string text;
+            if (read_whole(STDIN_FILENO, text, Slang::kMaxProgram - 1)) g_stdin_script = std::move(text);
+            console_lines_from_terminal();
+        }
+        if (options.watch) {
+            status = watch(options);
+        } else if (!options.script.empty()) {
+            Window window(options.headless);
+            const RunResult r = play(options.script, options, window);
+            // From the command line without a window there is nothing to look at.
+            if (window.is_open()) console_getch();
             status = r.script_ok && r.saved ? 0 : 1;
         } else {
             status = menu(options);

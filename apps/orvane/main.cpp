@@ -2,10 +2,10 @@
 // click the chart demo. Each click draws over what is already shown.
 //
 //   orvane                         the window
-//   orvane --headless --click left|right [--click ...] --save FILE
+//   orvane --headless --click left|right [--click ...] --save FILE...
 //                                  the clicks on a window-sized canvas, then
-//                                  FILE as .png, .svg, .pdf, or .txt (the
-//                                  device call list)
+//                                  each FILE as .png, .svg, .pdf, or .txt
+//                                  (the device call list)
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/common/file_kind.h"
+#include "apps/common/options.h"
 #include "apps/common/tee_device.h"
 #include "quaverna/demo/drawtool.h"
 #include "quaverna/platform/canvas.h"
@@ -33,34 +34,35 @@ constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 501;
 
 constexpr char kUsage[] =
-    "usage: orvane [--headless] [--click left|right]... [--save FILE]\n"
+    "usage: orvane [--headless] [--click left|right]... [--save FILE]...\n"
     "\n"
     "Opens a window captioned \"Press Left or Right Mouse Button\": the left\n"
     "button draws the drawing demo, the right button the chart demo, each over\n"
-    "what is already shown.\n"
+    "what is already shown. Closing the window ends the program.\n"
     "\n"
     "  --headless      open no window\n"
     "  --click BUTTON  press left or right once at the start; may be repeated\n"
     "  --save FILE     when the program ends, write the picture to FILE: .png,\n"
-    "                  .svg or .pdf, or .txt for the list of device calls\n"
+    "                  .svg or .pdf, or .txt for the list of device calls; may\n"
+    "                  be given more than once; --save=FILE too\n"
     "  --help          show this text\n"
-    "  --version       show the toolkit's version\n";
+    "  --version       show the toolkit's version\n"
+    "\n"
+    "Usage errors end with status 2.\n";
+
+const ProgramOptions kProgram = {"orvane", kUsage, {"png", "svg", "pdf", "txt"}, false, false, true};
 
 enum class Click { left, right };
 
 struct Options {
     bool headless = false;
     std::vector<Click> clicks;
-    std::string save;
+    std::vector<std::string> saves;
 };
 
-// Every message the program writes, in one place.
-enum Message { kBadArgument, kNeedsValue, kBadButton, kBadFileKind, kNoCanvas, kNoDisplay, kCannotWrite };
+// Every message the program writes besides its usage errors, in one place.
+enum Message { kNoCanvas, kNoDisplay, kCannotWrite };
 const char* const kMessages[] = {
-    "orvane: unknown argument '%s' (see orvane --help)\n",
-    "orvane: %s needs a value (see orvane --help)\n",
-    "orvane: --click takes left or right, not '%s'\n",
-    "orvane: cannot tell how to write '%s': name it .png, .svg, .pdf or .txt\n",
     "orvane: cannot make a drawing surface of %s pixels\n",
     "orvane: no display to open the window on%s; try --headless --click left --save FILE\n",
     "orvane: cannot write %s\n",
@@ -68,11 +70,6 @@ const char* const kMessages[] = {
 static_assert(std::size(kMessages) == kCannotWrite + 1, "a message has no text");
 
 void report(Message m, const std::string& detail = "") { std::fprintf(stderr, kMessages[m], detail.c_str()); }
-
-bool known_picture_kind(const std::string& path) {
-    const std::string ext = file_extension(path);
-    return ext == "png" || ext == "svg" || ext == "pdf" || ext == "txt";
-}
 
 // The main window is at the same time the painter: its Demo part draws on
 // the device that a button handler lends it for the length of the handler.
@@ -129,8 +126,17 @@ public:
     ~TMyWindow() override { Window::detach(); }
 
 private:
-    void GetDC() { set_device(tee_ ? static_cast<Device*>(tee_.get()) : &client_); }
-    void ReleaseDC() { set_device(nullptr); }
+    // The device is attached at the first click and then kept: attaching
+    // resets the painter's colours and fill, which are kept between clicks.
+    // Nothing else draws on the canvas, so lending it for good changes
+    // nothing else.
+    void GetDC() {
+        if (!attached_) set_device(tee_ ? static_cast<Device*>(tee_.get()) : &client_);
+        attached_ = true;
+    }
+    void ReleaseDC() {}
+
+    bool attached_ = false;
 
     const char* caption_;
     Canvas client_;
@@ -150,7 +156,7 @@ public:
             return 1;
         }
         const bool shown = w.Create();
-        if (!shown && !options_.headless && options_.save.empty()) {
+        if (!shown && !options_.headless && options_.saves.empty()) {
             report(kNoDisplay, std::getenv("DISPLAY") ? " (the display did not answer)" : "");
             return 1;
         }
@@ -159,16 +165,20 @@ public:
             else w.WMRButtonDown();
         }
         if (shown) w.message_loop();
-        if (!options_.save.empty() && !w.save(options_.save)) {
-            report(kCannotWrite, options_.save);
-            return 1;
-        }
-        return 0;
+        int status = 0;
+        for (const std::string& path : options_.saves)
+            if (Result r = w.save(path); !r) {
+                report(kCannotWrite, r.message());
+                status = 1;
+            }
+        return status;
     }
 
 private:
     void InitMainWindow() {
-        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, file_extension(options_.save) == "txt");
+        bool record = false;
+        for (const std::string& path : options_.saves) record |= file_extension(path) == "txt";
+        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record);
     }
 
     const char* name_;
@@ -176,43 +186,18 @@ private:
     std::unique_ptr<TMyWindow> main_window_;
 };
 
-// 0 to go on, else the exit status (with the message written).
+// 0 to go on, -1 when done (help, version), else the exit status of a
+// usage error.
 int parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return -1;
-        }
-        if (a == "--version") {
-            std::printf("orvane %s\n", quaverna_version());
-            return -1;
-        }
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--click" || a == "--save") {
-            if (i + 1 >= argc) {
-                report(kNeedsValue, a);
-                return 2;
-            }
-            const std::string v = argv[++i];
-            if (a == "--save") {
-                if (!known_picture_kind(v)) {
-                    report(kBadFileKind, v);
-                    return 2;
-                }
-                o.save = v;
-            } else if (v == "left" || v == "right") {
-                o.clicks.push_back(v == "left" ? Click::left : Click::right);
-            } else {
-                report(kBadButton, v);
-                return 2;
-            }
-        } else {
-            report(kBadArgument, a);
-            return 2;
-        }
+    CommandLine c;
+    if (const int status = parse_command_line(argc, argv, kProgram, c)) return status;
+    if (!c.operands.empty()) {
+        std::fprintf(stderr, "orvane: unknown argument '%s' (see orvane --help)\n", c.operands[0].c_str());
+        return 2;
     }
+    o.headless = c.headless;
+    o.saves = c.saves;
+    for (const std::string& b : c.clicks) o.clicks.push_back(b == "left" ? Click::left : Click::right);
     return 0;
 }
 

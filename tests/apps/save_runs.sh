@@ -49,6 +49,15 @@ done
 click r.txt right
 cmp -s left.txt d1.txt || fail "the drawing demo's calls differ between orvane and dosdemo"
 cmp -s r.txt d2.txt || fail "the chart demo's calls differ between orvane and dosdemo"
+# The painter keeps its colours between clicks: the chart demo's first call
+# is drawn in the pen colour the drawing demo left.
+click lr.txt left right
+n=$(wc -l <left.txt)
+left_pen=$(tail -1 left.txt | grep -o 'colour=[^ ]*')
+next_pen=$(sed -n "$((n + 1))p" lr.txt | grep -o 'colour=[^ ]*')
+[ -n "$left_pen" ] && [ "$left_pen" = "$next_pen" ] ||
+  fail "the second click starts with $next_pen, not the $left_pen the first left"
+head -n "$n" lr.txt | cmp -s - left.txt || fail "the first of two clicks differs from one click"
 
 # The screen as PNG and PCX: one picture.
 run "$dosdemo" --headless --save d1.png 1 || fail "dosdemo --save d1.png 1"
@@ -56,6 +65,16 @@ run "$dosdemo" --headless --save d1.pcx 1 || fail "dosdemo --save d1.pcx 1"
 [ "$(size_of d1.png)" = 640x480 ] || fail "dosdemo's screen is $(size_of d1.png)"
 [ "$(compare -metric AE d1.png d1.pcx null: 2>&1)" = 0 ] || fail "the PCX and the PNG of demo 1 differ"
 [ "$(colour_count d1.png FFFF55)" -gt 5000 ] || fail "no yellow bird on the screen"
+# Several files of one run, vectors and a larger PNG from the same calls.
+run "$dosdemo" --headless --save d1.svg --save=d1.pdf --save d1x2.png --scale 2 1 || fail "dosdemo vectors and --scale"
+head -c 200 d1.svg | grep -q '<svg' || fail "d1.svg is no SVG"
+[ "$(head -c 5 d1.pdf)" = "%PDF-" ] || fail "d1.pdf is no PDF"
+[ "$(size_of d1x2.png)" = 1280x960 ] || fail "--scale 2 gives $(size_of d1x2.png), not 1280x960"
+big=$(colour_count d1x2.png FFFF55)
+small=$(colour_count d1.png FFFF55)
+# Four times the pixels of each colour, give or take the edges.
+[ "$big" -gt $((small * 3)) ] && [ "$big" -lt $((small * 5)) ] ||
+  fail "the scaled picture has $big yellow pixels, the screen $small"
 
 # Refused arguments: status, a word of the message, and no file written.
 #   program | arguments | status | message
@@ -67,12 +86,17 @@ cases=(
   "$orvane||1|no display"
   "$orvane|--headless --click left --save nodir/x.png|1|cannot write"
   "$orvane|--headless --click left --save nodir/x.txt|1|cannot write"
-  "$dosdemo|--save x.bmp 1|2|.png, .pcx or .txt"
-  "$dosdemo|--save x.svg 1|2|.png, .pcx or .txt"
+  "$dosdemo|--save x.bmp 1|2|.png, .pcx, .svg, .pdf or .txt"
   "$dosdemo|--headless 3|2|unknown argument"
   "$dosdemo|--headless 1 2|2|unknown argument"
   "$dosdemo|--save|2|needs a value"
   "$dosdemo|--headless --save nodir/x.pcx 2|1|cannot write"
+  "$dosdemo|--headless --save nodir/x.svg 2|1|nodir/x.svg: No such file or directory"
+  "$dosdemo|--scale 17 1|2|--scale takes a whole number from 1 to 16"
+  "$dosdemo|--save=x.bmp 1|2|cannot tell how to write 'x.bmp'"
+  "$orvane|--click=middle|2|--click takes left or right, not 'middle'"
+  "$orvane|--scale 2|2|unknown argument '--scale'"
+  "$orvane|--headless --click left --save nodir/x.svg|1|nodir/x.svg: No such file or directory"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r exe args want msg <<<"$c"
@@ -82,6 +106,7 @@ for c in "${cases[@]}"; do
   what="$(basename "$exe") $args"
   [ $rc -eq "$want" ] || fail "$what: status $rc, expected $want"
   grep -qF -- "$msg" err.txt || fail "$what: message '$(cat err.txt)' lacks '$msg'"
+  [ "$want" -ne 2 ] || [ "$(wc -l <err.txt)" -eq 1 ] || fail "$what: a usage error of more than one line"
 done
 ls x.* nodir 2>/dev/null && fail "a refused run left a file"
 

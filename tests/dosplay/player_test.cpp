@@ -10,7 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -329,4 +336,447 @@ TEST_F(Player, TheBreakKeyIsTakenWholeAndTheWaitFollows) {
         // Had the wait taken a leftover byte, "x" would have reached the menu.
         EXPECT_EQ(occurrences(out + rest, "Input your choice: "), 2) << shown << ": " << out << rest;
     }
+}
+
+// ---------------------------------------------------------------- the command line
+
+// Usage errors: status 2, one line on standard error, no heap report (the
+// program never started); --help and --version answer on standard output.
+TEST_F(Player, UsageCases) {
+    file("dot.vec", "line(0, 0, 10, 0)\n");
+    struct Case { std::vector<std::string> args; int status; std::string err; } cases[] = {
+        {{"--frobnicate"}, 2, "dosplay: unknown argument '--frobnicate' (see dosplay --help)\n"},
+        {{"-x"}, 2, "dosplay: unknown argument '-x' (see dosplay --help)\n"},
+        {{"--save"}, 2, "dosplay: --save needs a value (see dosplay --help)\n"},
+        {{"--save=a.gif", "dot.vec"}, 2,
+         "dosplay: cannot tell how to write 'a.gif': name it .png, .pcx, .svg, .pdf or .txt (see dosplay --help)\n"},
+        {{"--scale", "0", "dot.vec"}, 2, "dosplay: --scale takes a whole number from 1 to 16, not '0' (see dosplay --help)\n"},
+        {{"--scale=2x", "dot.vec"}, 2, "dosplay: --scale takes a whole number from 1 to 16, not '2x' (see dosplay --help)\n"},
+        {{"dot.vec", "dot.vec"}, 2, "dosplay: one script at a time: 'dot.vec' (see dosplay --help)\n"},
+        {{"--watch"}, 2, "dosplay: --watch needs a script file (see dosplay --help)\n"},
+        {{"--help"}, 0, ""},
+        {{"--version"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        Outcome r = dosplay(args, "", dir);
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        EXPECT_EQ(r.status, c.status) << what;
+        EXPECT_EQ(r.err, c.err) << what;
+        if (c.status == 0) {
+            EXPECT_TRUE(r.out.rfind("usage: dosplay", 0) == 0 || r.out.rfind("dosplay ", 0) == 0) << what << r.out;
+        } else {
+            EXPECT_EQ(r.out, "") << what;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.gif"));
+}
+
+// --save=FILE, several --save, "--" before a name that starts with "-", and
+// "-" for a script read from standard input.
+TEST_F(Player, SaveFormsAndScriptSources) {
+    file("-dash.vec", "color(4)\nline(0, 0, 10, 0)\n");
+    const std::string calls = "moveto 0 0\nlineto 10 0 colour=4 line=1,0\nmoveto 10 0\n";
+    Outcome r = dosplay({"--headless", "--save=a.txt", "--save", "b.txt", "--", "-dash.vec"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(slurp(dir / "a.txt"), calls);
+    EXPECT_EQ(slurp(dir / "b.txt"), calls);
+    expect_clean_heap_report(r.err);
+
+    r = dosplay({"--headless", "--save", "c.txt", "-"}, "color(4)\nline(0, 0, 10, 0)\n", dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(slurp(dir / "c.txt"), calls);
+    // An error names the script as "-".
+    r = dosplay({"--headless", "-"}, "line(0, 0)\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "line: 1\nfile: -\nWrong arguments number\n");
+}
+
+// Each save failure names the file and the system's reason.
+TEST_F(Player, SaveFailuresNameTheirCause) {
+    file("dot.vec", "line(0, 0, 10, 0)\n");
+    fs::create_directory(dir / "folder.png");
+    Outcome r = dosplay({"--headless", "--save", "nodir/a.svg", "--save", "folder.png", "--save", "ok.txt", "dot.vec"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("dosplay: cannot write nodir/a.svg: No such file or directory\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dosplay: cannot write folder.png: Is a directory\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+    EXPECT_FALSE(slurp(dir / "ok.txt").empty());  // the others are still written
+}
+
+// A script must be a regular file: a device, a FIFO or a folder is refused
+// at once with the loader's message, never read as empty or waited on.
+TEST_F(Player, SpecialFilesAreNoScripts) {
+    ASSERT_EQ(mkfifo((dir / "fifo.vec").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.vec");
+    for (const std::string name : {"/dev/null", "/dev/zero", "fifo.vec", "folder.vec"}) {
+        Outcome r = dosplay({"--headless", name}, "", dir);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.out, "line: 0\nfile: " + name + "\nIt is no file\n") << name;
+        expect_clean_heap_report(r.err);
+    }
+}
+
+// An error reported inside a string program also makes the play fail.
+TEST_F(Player, AnErrorInsideSplayGivesStatusOne) {
+    file("s.vec", "splay(\"line(1, 2)\")\nline(0, 0, 5, 5)\n");
+    Outcome r = dosplay({"--headless", "s.vec"}, "", dir);
+    EXPECT_EQ(r.out, "Wrong arguments number\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// ---------------------------------------------------------------- vectors
+
+// One painted element of a picture: what it paints (stroke or fill), its
+// colour as RRGGBB and the box its points span, in device pixels.
+struct Painted {
+    char kind;
+    std::string colour;
+    int x0, y0, x1, y1;
+    friend bool operator==(const Painted&, const Painted&) = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Painted& p) {
+    return o << p.kind << " " << p.colour << " " << p.x0 << "," << p.y0 << " " << p.x1 << "," << p.y1;
+}
+
+std::string hex_of(double r, double g, double b) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%02X%02X%02X", int(std::lround(r * 255)), int(std::lround(g * 255)),
+                  int(std::lround(b * 255)));
+    return s;
+}
+
+Painted box_of(char kind, const std::string& colour, const std::vector<double>& xy, double offset) {
+    Painted p{kind, colour, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+        p.x0 = std::min(p.x0, int(std::lround(xy[i] - offset)));
+        p.y0 = std::min(p.y0, int(std::lround(xy[i + 1] - offset)));
+        p.x1 = std::max(p.x1, int(std::lround(xy[i] - offset)));
+        p.y1 = std::max(p.y1, int(std::lround(xy[i + 1] - offset)));
+    }
+    return p;
+}
+
+// What the screen's call list says must be painted, in the screen's colours,
+// on the black ground.
+std::vector<Painted> painted_by_calls(const std::string& calls) {
+    static const char* const kEga[16] = {"000000", "0000AA", "00AA00", "00AAAA", "AA0000", "AA00AA", "AA5500", "AAAAAA",
+                                         "555555", "5555FF", "55FF55", "55FFFF", "FF5555", "FF55FF", "FFFF55", "FFFFFF"};
+    std::vector<Painted> out = {{'f', "000000", 0, 0, 640, 480}};
+    std::istringstream lines(calls);
+    std::string line;
+    int cx = 0, cy = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream w(line);
+        std::string op;
+        w >> op;
+        std::vector<double> xy;
+        std::string colour, fill;
+        for (std::string f; w >> f;) {
+            int a = 0, b = 0;
+            if (f.rfind("colour=", 0) == 0) colour = kEga[std::stoi(f.substr(7))];
+            else if (f.rfind("fill=", 0) == 0 && std::sscanf(f.c_str(), "fill=%d,%d", &a, &b) == 2) fill = kEga[b];
+            else if (std::sscanf(f.c_str(), "%d,%d", &a, &b) == 2) xy.insert(xy.end(), {double(a), double(b)});
+            else if (!f.empty() && std::isdigit(static_cast<unsigned char>(f[0])) && op != "drawpoly" && op != "fillpoly")
+                xy.push_back(std::stoi(f));
+        }
+        if (op == "moveto") {
+            cx = int(xy[0]), cy = int(xy[1]);
+        } else if (op == "lineto") {
+            out.push_back(box_of('s', colour, {double(cx), double(cy), xy[0], xy[1]}, 0));
+            cx = int(xy[0]), cy = int(xy[1]);
+        } else if (op == "drawpoly") {
+            out.push_back(box_of('s', colour, xy, 0));
+        } else if (op == "fillpoly") {
+            out.push_back(box_of('f', fill, xy, 0));
+            out.push_back(box_of('s', colour, xy, 0));
+        }
+    }
+    return out;
+}
+
+// The number after key in text, or 0.
+double number_after(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+// Every number in text, in order.
+std::vector<double> numbers_in(const std::string& text) {
+    std::vector<double> v;
+    for (const char* p = text.c_str(); *p;) {
+        char* end = nullptr;
+        const double d = std::strtod(p, &end);
+        if (end != p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.')) {
+            v.push_back(d);
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return v;
+}
+
+// The painted elements of cairo's SVG: <rect> and <path> with their style.
+std::vector<Painted> painted_in_svg(const std::string& svg) {
+    std::vector<Painted> out;
+    for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        const bool rect = svg.compare(at, 6, "<rect ") == 0;
+        if (!rect && svg.compare(at, 6, "<path ") != 0) continue;
+        const std::string e = svg.substr(at, svg.find("/>", at) - at);
+        const size_t style = e.find("style=\""), style_end = e.find('"', style + 7);
+        const std::string st = e.substr(style, style_end - style);
+        const bool stroke = st.find("stroke:rgb(") != std::string::npos;
+        const size_t rgb = st.find(stroke ? "stroke:rgb(" : "fill:rgb(");
+        if (rgb == std::string::npos) continue;
+        const std::vector<double> c = numbers_in(st.substr(rgb, st.find(')', rgb) - rgb));
+        std::vector<double> xy;
+        if (rect) {
+            const double x = number_after(e, " x=\""), y = number_after(e, " y=\"");
+            xy = {x, y, x + number_after(e, "width=\""), y + number_after(e, "height=\"")};
+        } else {
+            const size_t d = e.find(" d=\"");
+            xy = numbers_in(e.substr(d + 4, e.find('"', d + 4) - d - 4));
+        }
+        const int width = int(number_after(st, "stroke-width:"));
+        out.push_back(box_of(stroke ? 's' : 'f', hex_of(c[0] / 100, c[1] / 100, c[2] / 100), xy,
+                             stroke && width % 2 ? 0.5 : 0));
+    }
+    return out;
+}
+
+// The painted elements of cairo's PDF page: its content stream inflated and
+// its path operators read (m, l, re; S strokes, f and f* fill).
+std::vector<Painted> painted_in_pdf(const std::string& pdf) {
+    std::vector<Painted> out;
+    const size_t s = pdf.find("stream\n"), e = pdf.find("endstream");
+    if (s == std::string::npos || e == std::string::npos) return out;
+    std::string content(1 << 20, '\0');
+    uLongf size = content.size();
+    if (uncompress(reinterpret_cast<Bytef*>(content.data()), &size,
+                   reinterpret_cast<const Bytef*>(pdf.data() + s + 7), uLong(e - s - 7)) != Z_OK)
+        return out;
+    content.resize(size);
+    std::istringstream words(content);
+    std::vector<double> operands, path;
+    std::string stroke = "000000", fill = "000000";
+    double width = 1;
+    for (std::string w; words >> w;) {
+        char* end = nullptr;
+        const double v = std::strtod(w.c_str(), &end);
+        if (end && *end == '\0') {
+            operands.push_back(v);
+            continue;
+        }
+        const size_t n = operands.size();
+        if (w == "RG" && n >= 3) stroke = hex_of(operands[n - 3], operands[n - 2], operands[n - 1]);
+        else if (w == "rg" && n >= 3) fill = hex_of(operands[n - 3], operands[n - 2], operands[n - 1]);
+        else if (w == "w" && n >= 1) width = operands[n - 1];
+        else if ((w == "m" || w == "l") && n >= 2) path.insert(path.end(), {operands[n - 2], operands[n - 1]});
+        else if (w == "re" && n >= 4)
+            path.insert(path.end(), {operands[n - 4], operands[n - 3], operands[n - 4] + operands[n - 2], operands[n - 3] + operands[n - 1]});
+        else if (w == "S") out.push_back(box_of('s', stroke, path, int(width) % 2 ? 0.5 : 0)), path.clear();
+        else if (w == "f" || w == "f*") out.push_back(box_of('f', fill, path, 0)), path.clear();
+        if (w != "d") operands.clear();  // a dash array's numbers come before "d"
+    }
+    return out;
+}
+
+// The SVG and the PDF of a script hold exactly what its call list says, in
+// the screen's colours: the same elements in the same order.
+TEST_F(Player, VectorsHoldTheScreensCalls) {
+    file("shapes.vec",
+         "color(4)\nline(0, 0, 100, 50)\nlineto(120, 80)\nstyle(1, 9)\nfill(1)\ncolor(14)\n"
+         "rectangle(10, 10, 90, 60)\nsetline(3, 0)\ncolor(2)\npoly(3, 200, 100, 250, 100, 225, 140)\n"
+         "fill(0)\nsetline(1, 0)\ncolor(15)\npoly(3, 300, 300, 400, 300, 350, 400)\n");
+    Outcome r = dosplay({"--headless", "--save", "s.txt", "--save", "s.svg", "--save", "s.pdf", "--save", "s.png",
+                         "shapes.vec"}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<Painted> want = painted_by_calls(slurp(dir / "s.txt"));
+    ASSERT_GT(want.size(), 5u);
+    EXPECT_EQ(painted_in_svg(slurp(dir / "s.svg")), want);
+    EXPECT_EQ(painted_in_pdf(slurp(dir / "s.pdf")), want);
+    EXPECT_NE(slurp(dir / "s.pdf").find("/MediaBox [ 0 0 640 480 ]"), std::string::npos);
+    // The screen itself is still saved pixel for pixel, not from the vectors.
+    EXPECT_EQ(slurp(dir / "s.png").substr(0, 4), "\x89PNG");
+}
+
+// ---------------------------------------------------------------- the terminal
+
+// A program on a pseudo-terminal of its own, in dir, without a display.
+pid_t on_terminal(const char* exe, std::vector<std::string> args, const fs::path& dir, int& master) {
+    args.insert(args.begin(), exe);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execv(exe, argv_of(args).data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// What is typed while a picture shows, a newline after the key included,
+// never reaches the next prompt: the menu comes back once and takes the
+// next answer.
+TEST_F(Player, StrayBytesAreDroppedBeforeTheNextPrompt) {
+    file("quick.vec", "line(0, 0, 10, 10)\nprint \"drawn\";\n");
+    int master = -1;
+    const pid_t pid = on_terminal(DOSPLAY, {"--headless"}, dir, master);
+    ASSERT_GE(pid, 0);
+    std::string out;
+    bool ok = read_until(master, out, "Input your choice: ", 1, 20);
+    ok = ok && write(master, "3\n", 2) == 2 && read_until(master, out, "Input file name: ", 1, 20);
+    ok = ok && write(master, "quick.vec\n", 10) == 10 && read_until(master, out, "drawn", 1, 20);
+    // The key that ends the wait and the Enter after it, in one piece.
+    ok = ok && write(master, "k\n", 2) == 2 && read_until(master, out, "Input your choice: ", 2, 20);
+    ok = ok && write(master, "4\n", 2) == 2;
+    std::string rest;
+    drain({{master, &rest}}, 20);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(wait_status(pid), 0) << out << rest;
+    EXPECT_EQ(occurrences(out + rest, "Input your choice: "), 2) << out << rest;
+}
+
+// With no display the menus say why nothing shows, and still wait for the
+// key after each picture (dosdemo too, as it does in a window).
+TEST_F(Player, WithoutADisplayThePictureIsAnnouncedAndTheKeyAwaited) {
+    const std::string said = "no display: picture drawn, not shown; press a key, or use --save";
+    struct Case { const char* exe; const char* first_key; const char* choice; const char* exit; } cases[] = {
+        {DOSPLAY, nullptr, "2\n", "4\n"},
+        {DOSDEMO, " ", "1\n", "3\n"},
+    };
+    for (const Case& c : cases) {
+        int master = -1;
+        const pid_t pid = on_terminal(c.exe, {}, dir, master);
+        ASSERT_GE(pid, 0);
+        std::string out;
+        bool ok = !c.first_key || write(master, c.first_key, 1) == 1;  // dosdemo's opening screen
+        ok = ok && read_until(master, out, "Input your choice: ", 1, 20);
+        ok = ok && write(master, c.choice, 2) == 2 && read_until(master, out, said, 1, 20);
+        EXPECT_TRUE(ok) << c.exe << ": " << out;
+        // Still waiting: no prompt until the key.
+        EXPECT_FALSE(read_until(master, out, "Input your choice: ", 2, 1)) << c.exe << ": " << out;
+        ok = ok && write(master, "x", 1) == 1 && read_until(master, out, "Input your choice: ", 2, 20);
+        ok = ok && write(master, c.exit, 2) == 2 && write(master, "  ", 2) == 2;  // dosdemo's closing screens
+        std::string rest;
+        drain({{master, &rest}}, 20);
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(ok) << c.exe << ": " << out << rest;
+        EXPECT_EQ(wait_status(pid), 0) << c.exe << ": " << out << rest;
+        EXPECT_EQ(occurrences(out + rest, said), 1) << c.exe << ": " << out << rest;
+    }
+}
+
+// ---------------------------------------------------------------- --watch
+
+// Rewrites a file in one step, as editors do.
+void rewrite(const fs::path& p, const std::string& text) {
+    const fs::path tmp = p.string() + ".new";
+    std::ofstream(tmp, std::ios::binary) << text;
+    fs::rename(tmp, p);
+}
+
+// Polls until the file holds text, at most 20 s.
+bool becomes(const fs::path& p, const std::string& text) {
+    for (int i = 0; i < 400; ++i) {
+        if (slurp(p) == text) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The script is played again on a fresh screen each time it, or a script it
+// plays, is saved; each replay rewrites the saved files; an error does not
+// end the watch.
+// Run through prefix (a command that runs the player), when given.
+void watch_replays_on_every_save(Player& t, std::vector<std::string> prefix) {
+    const fs::path& dir = t.dir;
+    auto file = [&](const char* name, const std::string& text) { t.file(name, text); };
+    file("main.vec", "color(4)\nline(0, 0, 10, 0)\nplay(\"part.vec\")\n");
+    file("part.vec", "color(2)\nline(0, 5, 10, 5)\n");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<std::string> args = prefix;
+        for (const char* a : {DOSPLAY, "--headless", "--watch", "--save", "w.txt", "main.vec"}) args.push_back(a);
+        execvp(args[0].c_str(), argv_of(args).data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    const fs::path w = dir / "w.txt";
+    const std::string first = "moveto 0 0\nlineto 10 0 colour=4 line=1,0\nmoveto 10 0\n";
+    const std::string part = "moveto 0 5\nlineto 10 5 colour=2 line=1,0\nmoveto 10 5\n";
+    EXPECT_TRUE(becomes(w, first + part)) << slurp(w);
+    rewrite(dir / "part.vec", "color(1)\nline(0, 7, 10, 7)\n");
+    const std::string part2 = "moveto 0 7\nlineto 10 7 colour=1 line=1,0\nmoveto 10 7\n";
+    EXPECT_TRUE(becomes(w, first + part2)) << slurp(w);
+    rewrite(dir / "main.vec", "color(3)\nline(0, 0, 20, 0)\nline(0)\n");
+    EXPECT_TRUE(becomes(w, "moveto 0 0\nlineto 20 0 colour=3 line=1,0\nmoveto 20 0\n")) << slurp(w);
+    rewrite(dir / "main.vec", "color(4)\nline(0, 0, 10, 0)\n");
+    EXPECT_TRUE(becomes(w, first)) << slurp(w);
+    // A script that never ends is stopped by the next save and played anew.
+    // It leaves a mark (under a name the script does not quote) once it runs.
+    rewrite(dir / "main.vec", "h = 0\nn = \"start\"\nputtoken(n, \"ed\")\nopen(h, n, 33538)\nclose(h)\n"
+                              "#top\nline(0, 0, 1, 1)\ngoto top\n");
+    bool started = false;
+    for (int i = 0; i < 400 && !(started = fs::exists(dir / "started")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(started) << "the endless script did not start";
+    rewrite(dir / "main.vec", "color(5)\nline(0, 0, 30, 0)\n");
+    EXPECT_TRUE(becomes(w, "moveto 0 0\nlineto 30 0 colour=5 line=1,0\nmoveto 30 0\n")) << slurp(w);
+    kill(-pid, SIGTERM);  // its session: the player, and strace when it runs through it
+    std::string said;
+    drain({{out[0], &said}}, 20);
+    close(in[1]);
+    kill(-pid, SIGKILL);  // nothing may outlive the test
+    waitpid(pid, nullptr, 0);
+    EXPECT_NE(said.find("line: 3\nfile: main.vec\nWrong arguments number\n"), std::string::npos) << said;
+}
+
+TEST_F(Player, WatchReplaysOnEverySave) { watch_replays_on_every_save(*this, {}); }
+
+// Where inotify is missing, the files' times and sizes are looked at.
+TEST_F(Player, WatchWithoutInotifyLooksAtTheFiles) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    watch_replays_on_every_save(*this, {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=inotify_init1:error=ENOSYS"});
+}
+
+// A script read from standard input takes its input lines from the terminal.
+TEST_F(Player, AScriptFromStandardInputReadsTheTerminal) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(DOSPLAY, DOSPLAY, "--headless", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    const std::string script = "s = \"\"\ninput \"name? \", s\nprint \"got \", s;\n";
+    ASSERT_EQ(write(in[1], script.data(), script.size()), ssize_t(script.size()));
+    close(in[1]);
+    std::string out;
+    bool ok = read_until(master, out, "name? ", 1, 20);
+    ok = ok && write(master, "tty\n", 4) == 4 && read_until(master, out, "got tty", 1, 20);
+    EXPECT_TRUE(ok) << out;
+    drain({{master, &out}}, 20);
+    EXPECT_EQ(wait_status(pid), 0) << out;
 }

@@ -1,0 +1,13 @@
+10 DIM A(200000)
+20 FOR I = 1 TO 200000
+30 A(I) = I MOD 7
+40 NEXT I
+50 S = 0
+60 FOR I = 1 TO 200000
+70 S = S + FNtwice(A(I))
+80 NEXT I
+90 F% = OPENOUT("brandy.out")
+100 BPUT#F%, STR$(S)
+110 CLOSE#F%
+120 END
+130 DEF FNtwice(V) = V * 2 + 1
