@@ -1,7 +1,5 @@
 #include "quaverna/platform/start.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 
 #include "quaverna/platform/canvas.h"
@@ -24,9 +22,8 @@ Result open_window(Window& window, const std::string& caption, int width, int he
     if (headless_before) return Result::failure("", "the window was made headless; nothing is shown");
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
         return Result::failure("", "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    const char* why = SDL_GetError();
-    return Result::failure("", std::string("the window system did not open a window") +
-                                   (why != nullptr && *why != '\0' ? std::string(": ") + why : std::string()));
+    const std::string why = Window::system_reason();
+    return Result::failure("", "the window system did not open a window" + (why.empty() ? "" : ": " + why));
 }
 
 Result canvas_ready(const Canvas& canvas) {

@@ -27,6 +27,7 @@ namespace {
     X(DestroyTexture) \
     X(DestroyWindow) \
     X(GetRendererOutputSize) \
+    X(GetError) \
     X(GetTicks) \
     X(GetWindowSize) \
     X(InitSubSystem) \
@@ -378,6 +379,12 @@ int Window::read_key(bool wait) {
         if (!wait || !window_) return -1;
         sdl.WaitEventTimeout(nullptr, int(kRefreshEveryMs));
     }
+}
+
+std::string Window::system_reason() {
+    if (!load_sdl()) return "the window library (libSDL2-2.0.so.0) could not be loaded";
+    const char* why = sdl.GetError();
+    return why != nullptr ? why : "";
 }
 
 }  // namespace quaverna

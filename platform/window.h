@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "quaverna/platform/keys.h"
@@ -52,6 +53,8 @@ public:
     bool is_open() const { return window_ != nullptr; }
     // Asked for, or found when open() could not reach a display.
     bool is_headless() const { return headless_; }
+    // The window system's own words on the last failure (empty if none).
+    static std::string system_reason();
 
     void show(const Screen16& screen);
     void show(Canvas& canvas);

@@ -390,7 +390,7 @@ TEST_F(Player, SaveFormsAndScriptSources) {
     // An error names the script as "-".
     r = dosplay({"--headless", "-"}, "line(0, 0)\n", dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "line: 1\nfile: -\nWrong arguments number\n");
+    EXPECT_EQ(r.out, "line: 1\nfile: -\nWrong arguments number\nnear: )\n");
 }
 
 // Each save failure names the file and the system's reason.
@@ -422,7 +422,7 @@ TEST_F(Player, SpecialFilesAreNoScripts) {
 TEST_F(Player, AnErrorInsideSplayGivesStatusOne) {
     file("s.vec", "splay(\"line(1, 2)\")\nline(0, 0, 5, 5)\n");
     Outcome r = dosplay({"--headless", "s.vec"}, "", dir);
-    EXPECT_EQ(r.out, "Wrong arguments number\n");
+    EXPECT_EQ(r.out, "Wrong arguments number\nnear: )\n");
     EXPECT_EQ(r.status, 1);
 }
 
