@@ -37,7 +37,7 @@ covered() {
 if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   files=$(git -C "$src" ls-files -- "${folders[@]}")
 else
-  files=$(cd "$src" && find "${folders[@]}" -type f -not -path '*/build*' -not -path 'fuzz/work/*')
+  files=$(cd "$src" && find "${folders[@]}" -type f -not -path '*/build*/*' -not -path 'fuzz/work/*')
 fi
 while IFS= read -r f; do
   [[ $(basename "$f") == .gitignore ]] && continue
