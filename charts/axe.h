@@ -1,4 +1,5 @@
 #pragma once
+// The numbers of one chart axis: its scale, label step, tick positions and texts.
 #include <cstdint>
 #include <string>
 #include <vector>

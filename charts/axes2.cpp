@@ -38,14 +38,8 @@ void Axes2::show(loc origin, int axis_colour, int label_colour, int thickness,
     }
 }
 
-void Axes2::setlinestyle(int thickness, int style) {
-    if (drawTool) drawTool->setlinestyle(thickness, style);
-}
+void Axes2::setlinestyle(int thickness, int style) { draw_tool_setlinestyle(thickness, style); }
 
-void Axes2::line(int x1, int y1, int x2, int y2) {
-    if (!drawTool) return;
-    drawTool->moveto(x1, y1);
-    drawTool->lineto(x2, y2);
-}
+void Axes2::line(int x1, int y1, int x2, int y2) { draw_tool_line(x1, y1, x2, y2); }
 
 }  // namespace quaverna

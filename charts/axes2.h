@@ -1,4 +1,5 @@
 #pragma once
+// The four-axis frame of a chart, and the axis bits that name its sides.
 #include <memory>
 
 #include "quaverna/charts/hv_axes.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The chart plotter Graf: data ranges to pixels, the chart types, markers, grid and axes.
 #include <vector>
 
 #include "quaverna/charts/axes2.h"

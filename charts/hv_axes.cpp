@@ -90,14 +90,18 @@ void HV_Axes::outtextxy(int x, int y, const char* text, int dir) {
 
 int HV_Axes::getheight() { return drawTool ? drawTool->top : 0; }
 
-void HV_Axes::setlinestyle(int thickness, int style) {
+void draw_tool_setlinestyle(int thickness, int style) {
     if (drawTool) drawTool->setlinestyle(thickness, style);
 }
 
-void HV_Axes::line(int x1, int y1, int x2, int y2) {
+void draw_tool_line(int x1, int y1, int x2, int y2) {
     if (!drawTool) return;
     drawTool->moveto(x1, y1);
     drawTool->lineto(x2, y2);
 }
+
+void HV_Axes::setlinestyle(int thickness, int style) { draw_tool_setlinestyle(thickness, style); }
+
+void HV_Axes::line(int x1, int y1, int x2, int y2) { draw_tool_line(x1, y1, x2, y2); }
 
 }  // namespace quaverna

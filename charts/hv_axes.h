@@ -1,4 +1,5 @@
 #pragma once
+// A drawn horizontal or vertical axis, and drawTool, the painter every axis draws through.
 #include "quaverna/charts/axe.h"
 #include "quaverna/drawing/bgipaint.h"
 
@@ -8,6 +9,11 @@ namespace quaverna {
 // the painter that draws (the chart demo and the chart statements do); while
 // it is null the axes draw nothing.
 extern QV_Paint* drawTool;
+
+// The line hooks of both HV_Axes and Axes2: drawTool's line style, and a
+// move and a line on drawTool; nothing while it is null.
+void draw_tool_setlinestyle(int thickness, int style);
+void draw_tool_line(int x1, int y1, int x2, int y2);
 
 // An Axe drawn as a horizontal or vertical axis: the line, major ticks at the
 // label positions, minor ticks, and the labels in the stroke font "litt.chr"

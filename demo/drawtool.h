@@ -1,4 +1,5 @@
 #pragma once
+// The built-in drawing and chart scenes (Demo) that the demo programs show.
 #include "quaverna/charts/graf.h"
 
 namespace quaverna {

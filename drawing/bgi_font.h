@@ -1,4 +1,5 @@
 #pragma once
+// Stroke fonts read from font files, and the three drawing slots under every painter.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

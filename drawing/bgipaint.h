@@ -1,4 +1,5 @@
 #pragma once
+// The device layer To_Paint and the painter QV_Paint with its drawing primitives.
 #include "quaverna/drawing/paint.h"
 #include "quaverna/platform/device.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The painter's coordinate pipeline (mirror, rotations, scroll, zoom), points, error values.
 #include <cstdint>
 #include <memory>
 #include <vector>

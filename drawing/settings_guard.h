@@ -1,4 +1,5 @@
 #pragma once
+// A guard that puts a painter's drawing settings back at the end of a scope.
 #include "quaverna/drawing/bgipaint.h"
 
 namespace quaverna {

@@ -1,4 +1,5 @@
 #pragma once
+// The integer sine table behind the painter's rotations and ellipses.
 #include <cstdint>
 #include <vector>
 

@@ -1,3 +1,4 @@
+#pragma once
 // Faults planted on purpose, to show that a fuzz target reaches and finds a
 // fault of the kind it is there for. Only the planted fuzz build (fuzz/,
 // targets planted_*) defines QV_PLANTED_FAULT, as the name of one fault;
@@ -6,8 +7,6 @@
 //   font_stroke   the stroke walk of a font check reads one byte past the font
 //   pcx_run       a long run at a line's last byte fills one byte past the room left for it
 //   script_stack  the subroutine stack takes one call more than it has slots for
-#pragma once
-
 #ifdef QV_PLANTED_FAULT
 #define QV_PLANTED_ID_font_stroke 1
 #define QV_PLANTED_ID_pcx_run 2

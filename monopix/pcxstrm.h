@@ -1,11 +1,10 @@
+#pragma once
 // What the converter knows of the PCX format: the 128-byte header, the
 // buffered input stream, the run-length decoder of input lines and the
 // encoder of output lines, and the writer of the 1-bit header.
 //
 // Routines return 1 for success and 0 for failure and print nothing; a failure
 // leaves its cause in an Outcome, which only the main flow turns into text.
-#pragma once
-
 #include <array>
 #include <condition_variable>
 #include <cstddef>

@@ -68,6 +68,22 @@ T black_mask(const T (&mask)[16], T p0, T p1, T p2, T p3) {
     return pick(p3, v[1], v[0]);
 }
 
+// Converts words of T (sizeof(T) bytes of each plane) from byte i on while a
+// whole one fits before n; i is left at the first byte not converted.
+template <typename T>
+void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
+                   uint8_t* p3, size_t& i, size_t n) {
+    for (; i + sizeof(T) <= n; i += sizeof(T)) {
+        T q[4];
+        std::memcpy(&q[0], p0 + i, sizeof(T));
+        std::memcpy(&q[1], p1 + i, sizeof(T));
+        std::memcpy(&q[2], p2 + i, sizeof(T));
+        std::memcpy(&q[3], p3 + i, sizeof(T));
+        const T white = T(~black_mask(mask, q[0], q[1], q[2], q[3]));
+        std::memcpy(p3 + i, &white, sizeof(T));
+    }
+}
+
 }  // namespace
 
 // Works on 128 pixels at once (64 and 8 at the end of the row); the result is
@@ -92,25 +108,9 @@ void line_to_mono(LineImage& line, int y) {
     const uint8_t* p1 = line.row(2);
     const uint8_t* p0 = line.row(3);
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        Lanes q[4];
-        std::memcpy(&q[0], p0 + i, 16);
-        std::memcpy(&q[1], p1 + i, 16);
-        std::memcpy(&q[2], p2 + i, 16);
-        std::memcpy(&q[3], p3 + i, 16);
-        const Lanes white = ~black_mask(twice, q[0], q[1], q[2], q[3]);
-        std::memcpy(p3 + i, &white, 16);
-    }
-    for (; i + 8 <= n; i += 8) {
-        uint64_t q[4];
-        std::memcpy(&q[0], p0 + i, 8);
-        std::memcpy(&q[1], p1 + i, 8);
-        std::memcpy(&q[2], p2 + i, 8);
-        std::memcpy(&q[3], p3 + i, 8);
-        const uint64_t white = ~black_mask(wide, q[0], q[1], q[2], q[3]);
-        std::memcpy(p3 + i, &white, 8);
-    }
-    for (; i < n; ++i) p3[i] = uint8_t(~black_mask(narrow, p0[i], p1[i], p2[i], p3[i]));
+    convert_words(twice, p0, p1, p2, p3, i, n);
+    convert_words(wide, p0, p1, p2, p3, i, n);
+    convert_words(narrow, p0, p1, p2, p3, i, n);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

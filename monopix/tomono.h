@@ -1,8 +1,7 @@
+#pragma once
 // Colour to black and white: every pixel's colour index picks an 8 x 8 dot
 // pattern, anchored at the picture's top-left pixel, and the pattern's dot
 // under the pixel says black or white.
-#pragma once
-
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Where fonts and scripts given by name are found: the data folders and their order.
 #include <string>
 #include <vector>
 

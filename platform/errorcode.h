@@ -1,4 +1,5 @@
 #pragma once
+// qv_error_code, the status word of the drawing core.
 
 namespace quaverna {
 

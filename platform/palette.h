@@ -1,4 +1,5 @@
 #pragma once
+// The 16-colour palette and the nearest palette index of an RGB colour.
 #include <cstdint>
 
 namespace quaverna {

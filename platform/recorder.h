@@ -1,4 +1,5 @@
 #pragma once
+// The Recorder device: every drawing call kept, as data and as a diffable text.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// nRet, the line counter of the script error messages.
 #include <cstdint>
 #include <string_view>
 

@@ -97,6 +97,12 @@ inline std::string write_file(const std::string& name, const std::vector<uint8_t
     return path;
 }
 
+// The file of small_font(), written once by each test process.
+inline std::string small_font_path() {
+    static const std::string path = write_file("small.chr", build(small_font()));
+    return path;
+}
+
 struct Slot {
     char op;  // 'm' moveto, 'l' lineto, 'f' fillpoly
     std::vector<int> points;

@@ -15,11 +15,6 @@ using namespace fixture;
 
 namespace {
 
-std::string small_font_path() {
-    static const std::string path = write_file("small.chr", build(small_font()));
-    return path;
-}
-
 Slot m(int x, int y) { return {'m', {x, y}}; }
 Slot l(int x, int y) { return {'l', {x, y}}; }
 

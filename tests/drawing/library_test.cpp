@@ -22,11 +22,6 @@ using namespace fixture;
 
 namespace {
 
-std::string small_font_path() {
-    static const std::string path = write_file("lib-small.chr", build(small_font()));
-    return path;
-}
-
 // Draws "A" and returns the calls it made.
 std::vector<RecordedCall> draw_a(QV_Paint& p, Recorder& rec) {
     rec.clear();

@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string read_all(const fs::path& p) { return qvtest::slurp(p); }
 
 void write_all(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -137,16 +136,9 @@ size_t count_first_thread_calls(const fs::path& log, const std::string& what) {
 
 class MonopixFaults : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qv-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
+    qvtest::ScratchDir scratch{"qv-faults-"};
+    fs::path dir = scratch.path();
 };
 
 // Killed at chosen system calls of an in-place conversion (reads, every

@@ -23,6 +23,8 @@
 #include "quaverna/platform/dosio.h"
 #include "quaverna/script/slang.h"
 
+#include "../support/files.h"
+
 using namespace quaverna;
 
 namespace fs = std::filesystem;
@@ -38,9 +40,7 @@ public:
 class ScriptLimits : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qv-limits-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
         home = fs::current_path();
         fs::current_path(dir);
         set_console_sink([this](std::string_view s) { output += s; });
@@ -53,8 +53,6 @@ protected:
         set_console_sink(nullptr);
         set_console_input(nullptr);
         fs::current_path(home);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     static void write(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
@@ -66,7 +64,8 @@ protected:
         return slang.messages;
     }
     std::string run_path(const std::string& path) { return run(path); }
-    fs::path dir, home;
+    qvtest::ScratchDir scratch{"qv-limits-"};
+    fs::path dir = scratch.path(), home;
     std::string output;
 };
 
@@ -276,8 +275,7 @@ TEST_F(ScriptLimits, ReadIsCappedAndStopsAtABreak) {
         EXPECT_EQ(num("e2"), 1) << mode;
         EXPECT_EQ(str("c"), "END") << mode;
     }
-    std::ifstream in("data.txt", std::ios::binary);
-    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string now = qvtest::slurp("data.txt");
     EXPECT_EQ(now, data.substr(0, data.size() - 3) + "END");
 }
 

@@ -20,16 +20,15 @@
 
 #include "quaverna/fileio/replace.h"
 
+#include "../support/files.h"
+
 using namespace quaverna;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using qvtest::slurp;
 
 void put(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
@@ -51,17 +50,11 @@ constexpr uid_t kPlainUser = 65534;
 constexpr gid_t kPlainGroup = 65534;
 
 struct Replace : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "fileio_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    qvtest::ScratchDir scratch{"fileio_test."};
+    fs::path dir = scratch.path();
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
+    // Tests take the write permission away; the folder can only be emptied with it.
+    void TearDown() override { fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add); }
     std::vector<std::string> names() const {
         std::vector<std::string> n;
         for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename().string());

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,15 +36,8 @@ void write_text(const fs::path& path, const std::string& text) {
 }
 
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "fonts_test.XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+    qvtest::ScratchDir scratch{"fonts_test."};
+    const fs::path& path = scratch.path();
 };
 
 // Runs fontc; its error message lands in `message`.

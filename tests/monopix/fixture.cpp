@@ -105,16 +105,6 @@ Rows expected_rows(const Colours& px, const std::array<std::array<uint8_t, 8>, 1
     return rows;
 }
 
-TempDir::TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "monopix-test-XXXXXX").string();
-    path = ::mkdtemp(t.data()) ? t : std::string();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-}
-
 Bytes read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});

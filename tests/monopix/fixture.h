@@ -1,11 +1,12 @@
+#pragma once
 // Pictures for the converter's tests, written and read here independently of
 // the converter's own coder.
-#pragma once
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "../support/files.h"
 
 namespace mpt {
 
@@ -37,9 +38,8 @@ Rows expected_rows(const Colours& px, const std::array<std::array<uint8_t, 8>, 1
 
 // A fresh folder, removed with everything in it.
 struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path;
+    qvtest::ScratchDir scratch{"monopix-test-"};
+    std::string path = scratch.path().string();
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 

@@ -15,16 +15,15 @@
 #include "quaverna/platform/palette.h"
 #include "quaverna/platform/screen16.h"
 
+#include "../support/files.h"
+
 using namespace quaverna;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using qvtest::slurp;
 
 bool have(const char* tool) {
     return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
@@ -56,13 +55,9 @@ bool decode_with(const char* tool, const fs::path& file, Rgb& out) {
 }
 
 struct Files : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "devices_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    qvtest::ScratchDir scratch{"devices_test."};
+    fs::path dir = scratch.path();
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     size_t entries() const { return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
 };
 

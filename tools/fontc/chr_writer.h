@@ -1,4 +1,5 @@
 #pragma once
+// Writing a stroke-font file from a Hershey font: the recipes and the writer.
 #include <cstdint>
 #include <string>
 #include <vector>

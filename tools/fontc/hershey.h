@@ -1,4 +1,5 @@
 #pragma once
+// The glyphs of a Hershey font file and their parser.
 #include <string>
 #include <vector>
 
