@@ -1,5 +1,5 @@
 #pragma once
-// What the two menu programs share: reading a choice at the prompt and
+// What the two menu programs share: asking for a choice at the prompt and
 // echoing piped answers.
 #include <unistd.h>
 
@@ -30,6 +30,19 @@ inline bool parse_choice(const std::string& line, int16_t& choice) {
 // readable and the next prompt on a line of its own.
 inline void echo_if_piped(const std::string& line, bool got) {
     if (!isatty(STDIN_FILENO)) console_write(got ? line + "\r\n" : "\r\n");
+}
+
+// Shows the menu until a line holding a number comes; false at the end of
+// the input.
+inline bool ask_choice(const char* menu, int16_t& choice) {
+    for (;;) {
+        console_write(menu);
+        std::string line;
+        const bool got = console_read_line(line);
+        echo_if_piped(line, got);
+        if (!got) return false;
+        if (parse_choice(line, choice)) return true;
+    }
 }
 
 }  // namespace quaverna

@@ -148,13 +148,8 @@ int menu(const Options& o) {
     wait_key();
     console_clear();
     for (;;) {
-        console_write(kMenu);
-        std::string line;
-        const bool got = console_read_line(line);
-        echo_if_piped(line, got);
-        if (!got) break;
         int16_t choice = 0;
-        if (!parse_choice(line, choice)) continue;
+        if (!ask_choice(kMenu, choice)) break;
         if (choice != 1 && choice != 2) break;
         all_saved &= run_demo(choice, o, true);
         // The window is gone: so is the program.

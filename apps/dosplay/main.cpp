@@ -284,13 +284,8 @@ int menu(const Options& o) {
     bool all_saved = true;
     console_clear();
     for (;;) {
-        console_write(kMenu);
-        std::string line;
-        const bool got = console_read_line(line);
-        echo_if_piped(line, got);
-        if (!got) break;
         int16_t choice = 0;
-        if (!parse_choice(line, choice)) continue;
+        if (!ask_choice(kMenu, choice)) break;
         std::string name;
         if (choice == 1 || choice == 2) {
             name = kDemoScript[choice];
