@@ -18,7 +18,8 @@ bool load_cairo() {
     all &= found.name != nullptr;
         QV_CAIRO_FUNCTIONS(QV_CAIRO_LOAD)
 #undef QV_CAIRO_LOAD
-        // A library with some functions missing is not ours to half use.
+        // Some functions but not all (another library under cairo's name,
+        // or a far older cairo): none are used, rather than a crash midway.
         if (!all) {
             dlclose(lib);
             return false;
