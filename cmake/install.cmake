@@ -67,9 +67,10 @@ foreach(lib ${qv_installed_libraries})
       endif()
     endforeach()
   endif()
-  # The heap tracker belongs to the script player alone and is not installed.
+  # The heap tracker belongs to the script player alone and is not
+  # installed, nor is the platform's table of cairo's functions.
   install(DIRECTORY ${lib}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna/${lib}
-          FILES_MATCHING PATTERN "*.h" PATTERN "heap.h" EXCLUDE)
+          FILES_MATCHING PATTERN "*.h" PATTERN "heap.h" EXCLUDE PATTERN "cairolib.h" EXCLUDE)
 endforeach()
 set(qv_shared_libraries ${qv_installed_libraries})
 list(TRANSFORM qv_shared_libraries APPEND _shared)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "quaverna/platform/cairolib.h"
 #include "quaverna/platform/palette.h"
 #include "quaverna/platform/screen16.h"
 
@@ -23,7 +24,7 @@ enum PenStyle { kPenSolid, kPenDash, kPenDot, kPenDashDot, kPenDashDotDot, kPenN
 int clamp16(int v) { return std::clamp(v, -32768, 32767); }
 
 void set_source(cairo_t* cr, uint32_t bgr) {
-    cairo_set_source_rgb(cr, (bgr & 0xFF) / 255.0, (bgr >> 8 & 0xFF) / 255.0, (bgr >> 16 & 0xFF) / 255.0);
+    cairo.set_source_rgb(cr, (bgr & 0xFF) / 255.0, (bgr >> 8 & 0xFF) / 255.0, (bgr >> 16 & 0xFF) / 255.0);
 }
 
 bool known_brush(int style) { return style >= kHorizontal && style <= kDiagonalCross; }
@@ -45,19 +46,19 @@ namespace {
 bool set_pen(cairo_t* cr, const Canvas::Op& op) {
     if (op.pen_style == kPenNull) return false;
     set_source(cr, op.pen_colour);
-    cairo_set_line_width(cr, op.pen_width);
-    cairo_set_line_cap(cr, op.pen_width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, op.pen_width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo.set_line_width(cr, op.pen_width);
+    cairo.set_line_cap(cr, op.pen_width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo.set_line_join(cr, op.pen_width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
     static const double kDash[] = {18, 6};
     static const double kDot[] = {3, 3};
     static const double kDashDot[] = {9, 6, 3, 6};
     static const double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
     if (op.pen_width == 1) {
         switch (op.pen_style) {
-        case kPenDash: cairo_set_dash(cr, kDash, 2, 0); break;
-        case kPenDot: cairo_set_dash(cr, kDot, 2, 0); break;
-        case kPenDashDot: cairo_set_dash(cr, kDashDot, 4, 0); break;
-        case kPenDashDotDot: cairo_set_dash(cr, kDashDotDot, 6, 0); break;
+        case kPenDash: cairo.set_dash(cr, kDash, 2, 0); break;
+        case kPenDot: cairo.set_dash(cr, kDot, 2, 0); break;
+        case kPenDashDot: cairo.set_dash(cr, kDashDot, 4, 0); break;
+        case kPenDashDotDot: cairo.set_dash(cr, kDashDotDot, 6, 0); break;
         default: break;
         }
     }
@@ -65,9 +66,9 @@ bool set_pen(cairo_t* cr, const Canvas::Op& op) {
 }
 
 void add_path(cairo_t* cr, const std::vector<int>& p, double off) {
-    cairo_new_path(cr);
-    cairo_move_to(cr, p[0] + off, p[1] + off);
-    for (size_t i = 2; i + 1 < p.size(); i += 2) cairo_line_to(cr, p[i] + off, p[i + 1] + off);
+    cairo.new_path(cr);
+    cairo.move_to(cr, p[0] + off, p[1] + off);
+    for (size_t i = 2; i + 1 < p.size(); i += 2) cairo.line_to(cr, p[i] + off, p[i + 1] + off);
 }
 
 // Odd widths are centred on pixel centres, so a 1-wide line covers one row
@@ -75,15 +76,15 @@ void add_path(cairo_t* cr, const std::vector<int>& p, double off) {
 void stroke(cairo_t* cr, const Canvas::Op& op, bool closed) {
     if (!set_pen(cr, op)) return;
     add_path(cr, op.points, op.pen_width % 2 ? 0.5 : 0.0);
-    if (closed) cairo_close_path(cr);
-    cairo_stroke(cr);
+    if (closed) cairo.close_path(cr);
+    cairo.stroke(cr);
 }
 
 void stroke_hatch(cairo_t* cr, uint32_t colour) {
     set_source(cr, colour);
-    cairo_set_line_width(cr, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cr);
+    cairo.set_line_width(cr, 1);
+    cairo.set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo.stroke(cr);
 }
 
 // Lines through the centres of the pixels of an 8 x 8 hatch cell repeated
@@ -91,32 +92,32 @@ void stroke_hatch(cairo_t* cr, uint32_t colour) {
 // (x - y) % 8 == 0 (forward) and (x + y) % 8 == 0 (backward).
 void hatch(cairo_t* cr, int kind, uint32_t colour, double x0, double y0, double x1, double y1) {
     auto first = [](double v) { return std::floor(v / kHatchStep) * kHatchStep; };
-    cairo_new_path(cr);
+    cairo.new_path(cr);
     if (kind == kHorizontal || kind == kCross)
         for (double y = first(y0); y <= y1; y += kHatchStep) {
-            cairo_move_to(cr, x0, y + 0.5);
-            cairo_line_to(cr, x1, y + 0.5);
+            cairo.move_to(cr, x0, y + 0.5);
+            cairo.line_to(cr, x1, y + 0.5);
         }
     if (kind == kCross)
         for (double x = first(x0); x <= x1; x += kHatchStep) {
-            cairo_move_to(cr, x + 0.5, y0);
-            cairo_line_to(cr, x + 0.5, y1);
+            cairo.move_to(cr, x + 0.5, y0);
+            cairo.line_to(cr, x + 0.5, y1);
         }
     if (kind == kForward || kind == kDiagonalCross)
         for (double c = first(x0 - y1); c <= x1 - y0; c += kHatchStep) {
-            cairo_move_to(cr, x0 + 0.5, x0 - c + 0.5);
-            cairo_line_to(cr, x1 + 0.5, x1 - c + 0.5);
+            cairo.move_to(cr, x0 + 0.5, x0 - c + 0.5);
+            cairo.line_to(cr, x1 + 0.5, x1 - c + 0.5);
         }
     if (kind == kDiagonalCross) {
         // Crossing diagonals in one path leave stray pixels next to the
         // crossings in cairo's unsmoothed strokes; each direction goes alone.
         stroke_hatch(cr, colour);
-        cairo_new_path(cr);
+        cairo.new_path(cr);
     }
     if (kind == kBackward || kind == kDiagonalCross)
         for (double c = first(x0 + y0); c <= x1 + y1; c += kHatchStep) {
-            cairo_move_to(cr, x0 + 0.5, c - x0 + 0.5);
-            cairo_line_to(cr, x1 + 0.5, c - x1 + 0.5);
+            cairo.move_to(cr, x0 + 0.5, c - x0 + 0.5);
+            cairo.line_to(cr, x1 + 0.5, c - x1 + 0.5);
         }
     stroke_hatch(cr, colour);
 }
@@ -125,18 +126,18 @@ void hatch(cairo_t* cr, int kind, uint32_t colour, double x0, double y0, double 
 // background did.
 void fill(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
     add_path(cr, op.points, 0.0);
-    cairo_close_path(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo.close_path(cr);
+    cairo.set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     if (op.brush_style == kSolid || !known_brush(op.brush_style)) {
         set_source(cr, op.brush_colour);
-        cairo_fill(cr);
+        cairo.fill(cr);
         return;
     }
     double x0, y0, x1, y1;
-    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    cairo.path_extents(cr, &x0, &y0, &x1, &y1);
     set_source(cr, ground);
-    cairo_fill_preserve(cr);
-    cairo_clip(cr);
+    cairo.fill_preserve(cr);
+    cairo.clip(cr);
     // Hatch lines only where the polygon meets the canvas, so far-off points
     // cost nothing.
     x0 = std::max(x0, 0.0) - 1;
@@ -147,31 +148,31 @@ void fill(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t gro
 }
 
 void draw_op(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
-    cairo_save(cr);
+    cairo.save(cr);
     switch (op.kind) {
     case Canvas::Op::Polyline: stroke(cr, op, false); break;
     case Canvas::Op::Polygon:
-        cairo_save(cr);
+        cairo.save(cr);
         fill(cr, op, width, height, ground);
-        cairo_restore(cr);
+        cairo.restore(cr);
         stroke(cr, op, true);
         break;
     case Canvas::Op::Pixel:
         set_source(cr, op.pen_colour);
-        cairo_rectangle(cr, op.points[0], op.points[1], 1, 1);
-        cairo_fill(cr);
+        cairo.rectangle(cr, op.points[0], op.points[1], 1, 1);
+        cairo.fill(cr);
         break;
     }
-    cairo_new_path(cr);
-    cairo_restore(cr);
+    cairo.new_path(cr);
+    cairo.restore(cr);
 }
 
 void paint_ground(cairo_t* cr, uint32_t ground) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo.save(cr);
+    cairo.set_operator(cr, CAIRO_OPERATOR_SOURCE);
     set_source(cr, ground);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    cairo.paint(cr);
+    cairo.restore(cr);
 }
 
 }  // namespace
@@ -181,19 +182,21 @@ Canvas::Canvas(int width, int height, bool keep_vectors, int scale)
       height_(std::clamp(height, 1, kMaxSide)),
       scale_(std::clamp(scale, 1, kMaxSide / std::max(width_, height_))),
       keep_vectors_(keep_vectors) {
-    image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image_width(), image_height());
-    image_cr_ = cairo_create(image_);
-    ok_ = cairo_status(image_cr_) == CAIRO_STATUS_SUCCESS;
-    cairo_scale(image_cr_, scale_, scale_);
+    if (!load_cairo()) return;
+    image_ = cairo.image_surface_create(CAIRO_FORMAT_RGB24, image_width(), image_height());
+    image_cr_ = cairo.create(image_);
+    ok_ = cairo.status(image_cr_) == CAIRO_STATUS_SUCCESS;
+    cairo.scale(image_cr_, scale_, scale_);
     // The old system drew without smoothing; so does the image, which keeps
     // its pixels predictable. Replays keep their target's smoothing.
-    cairo_set_antialias(image_cr_, CAIRO_ANTIALIAS_NONE);
+    cairo.set_antialias(image_cr_, CAIRO_ANTIALIAS_NONE);
     paint_ground(image_cr_, ground_);
 }
 
 Canvas::~Canvas() {
-    cairo_destroy(image_cr_);
-    cairo_surface_destroy(image_);
+    if (!image_) return;
+    cairo.destroy(image_cr_);
+    cairo.surface_destroy(image_);
 }
 
 void Canvas::set_ground(uint32_t bgr) {
@@ -202,31 +205,33 @@ void Canvas::set_ground(uint32_t bgr) {
 }
 
 void Canvas::clear() {
-    paint_ground(image_cr_, ground_);
+    if (ok_) paint_ground(image_cr_, ground_);
     ops_.clear();
     ++version_;
     cp_x_ = cp_y_ = 0;
 }
 
 cairo_surface_t* Canvas::image_surface() {
-    cairo_surface_flush(image_);
+    if (!ok_) return nullptr;
+    cairo.surface_flush(image_);
     return image_;
 }
 
 uint32_t Canvas::pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= image_width() || y >= image_height() || !ok_) return 0;
-    cairo_surface_flush(image_);
-    const unsigned char* row = cairo_image_surface_get_data(image_) + size_t(y) * cairo_image_surface_get_stride(image_);
+    cairo.surface_flush(image_);
+    const unsigned char* row = cairo.image_surface_get_data(image_) + size_t(y) * cairo.image_surface_get_stride(image_);
     const uint32_t xrgb = reinterpret_cast<const uint32_t*>(row)[x];
     return (xrgb >> 16 & 0xFF) | (xrgb & 0xFF00) | (xrgb & 0xFF) << 16;
 }
 
 void Canvas::replay(cairo_t* cr) const {
-    cairo_save(cr);
-    cairo_new_path(cr);
+    if (!ok_) return;
+    cairo.save(cr);
+    cairo.new_path(cr);
     paint_ground(cr, ground_);
     for (const Op& op : ops_) draw_op(cr, op, width_, height_, ground_);
-    cairo_restore(cr);
+    cairo.restore(cr);
 }
 
 void Canvas::draw(Op&& op) {

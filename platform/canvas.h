@@ -43,7 +43,8 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // False when cairo could not make the surfaces (drawing is then ignored).
+    // False when cairo could not be loaded (libcairo.so.2 is opened by the
+    // first canvas) or could not make the surfaces; drawing is then ignored.
     bool ok() const { return ok_; }
     // In pixels: the size given times the scale.
     int image_width() const { return width_ * scale_; }
@@ -58,10 +59,10 @@ public:
     // The colour at pixel (x, y) as 0x00BBGGRR; 0 outside.
     uint32_t pixel(int x, int y);
     // The image (RGB24: 32-bit pixels 0x00RRGGBB), flushed, for windows
-    // and files. Owned by the canvas.
+    // and files. Owned by the canvas; null when !ok().
     cairo_surface_t* image_surface();
     // Draws the ground and every kept operation on cr, smoothed as the
-    // target likes; leaves cr's state as it was.
+    // target likes; leaves cr's state as it was. Nothing when !ok().
     void replay(cairo_t* cr) const;
     bool keeps_vectors() const { return keep_vectors_; }
 

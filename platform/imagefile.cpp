@@ -10,6 +10,7 @@
 
 #include "quaverna/fileio/le16.h"
 #include "quaverna/fileio/replace.h"
+#include "quaverna/platform/cairolib.h"
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/screen16.h"
 
@@ -61,17 +62,18 @@ bool encode_palette_png(const uint8_t* indices, int width, int height, const uin
 // Replays the canvas drawing on a vector surface made by make().
 template <class Make>
 Result save_vectors(const Canvas& canvas, const std::string& path, Make make) {
+    if (!load_cairo()) return Result::failure(path, kCairoMissing);
     if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
     if (!canvas.keeps_vectors()) return Result::failure(path, "the canvas keeps no vectors");
     std::vector<uint8_t> bytes;
     cairo_surface_t* surface = make(&bytes);
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = cairo.create(surface);
     canvas.replay(cr);
-    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
+    const bool drawn = cairo.status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo.destroy(cr);
+    cairo.surface_finish(surface);
+    const bool finished = cairo.surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo.surface_destroy(surface);
     if (!drawn || !finished) return Result::failure(path, "the vector drawing failed");
     return write_file_replacing(path, bytes);
 }
@@ -137,22 +139,23 @@ Result save_png(const Screen16& screen, const std::string& path) {
 }
 
 Result save_png(Canvas& canvas, const std::string& path) {
+    if (!load_cairo()) return Result::failure(path, kCairoMissing);
     if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
     std::vector<uint8_t> bytes;
-    if (cairo_surface_write_to_png_stream(canvas.image_surface(), append_bytes, &bytes) != CAIRO_STATUS_SUCCESS)
+    if (cairo.surface_write_to_png_stream(canvas.image_surface(), append_bytes, &bytes) != CAIRO_STATUS_SUCCESS)
         return Result::failure(path, "the picture could not be coded");
     return write_file_replacing(path, bytes);
 }
 
 Result save_svg(const Canvas& canvas, const std::string& path) {
     return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
-        return cairo_svg_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
+        return cairo.svg_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
     });
 }
 
 Result save_pdf(const Canvas& canvas, const std::string& path) {
     return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
-        return cairo_pdf_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
+        return cairo.pdf_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
     });
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "quaverna/platform/cairolib.h"
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/screen16.h"
 
@@ -236,11 +237,12 @@ bool Window::take_pixels() {
         if (canvas_version_ == canvas_->version()) return false;
         canvas_version_ = canvas_->version();
         cairo_surface_t* image = canvas_->image_surface();
+        if (!image) return false;
         image_w_ = canvas_->image_width();
         image_h_ = canvas_->image_height();
         argb_.resize(size_t(image_w_) * image_h_);
-        const unsigned char* data = cairo_image_surface_get_data(image);
-        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo.image_surface_get_data(image);
+        const int stride = cairo.image_surface_get_stride(image);
         if (!data) return false;
         for (int y = 0; y < image_h_; ++y)
             std::memcpy(argb_.data() + size_t(y) * image_w_, data + size_t(y) * stride, size_t(image_w_) * 4);

@@ -57,6 +57,15 @@ for so in "$prefix/$lib"/libquaverna_*.so; do
 done
 [ -e "$prefix/$lib/libquaverna_platform_heap.a" ] || [ -e "$prefix/$inc/platform/heap.h" ] &&
   fail "the heap tracker is installed for programmers"
+# SDL2 and cairo are opened at run time: no installed library links them and
+# no installed header needs their headers, so programmers need neither.
+[ -e "$prefix/$inc/platform/cairolib.h" ] && fail "the platform's table of cairo's functions is installed"
+for so in "$prefix/$lib"/libquaverna_*.so; do
+  needed=$(readelf -d "$so" | grep -oE 'lib(cairo|SDL2)[^]]*' | tr '\n' ' ')
+  [ -z "$needed" ] || fail "$(basename "$so") links $needed"
+done
+graphics_includes=$(grep -rlE '#include *[<"](cairo|SDL)' "$prefix/$inc" | sed "s|^$prefix/||")
+[ -z "$graphics_includes" ] || fail "installed headers include cairo's or SDL2's: $graphics_includes"
 
 # The manual pages format without a warning (when groff is there to say).
 if command -v groff >/dev/null; then
