@@ -41,4 +41,16 @@ char keyword_code(const char* name, std::size_t len) {
     return 0;
 }
 
+const FunctionRow* function_row(const char* name, std::size_t len) {
+    for (const FunctionRow& f : kFunctions)
+        if (std::strlen(f.name) == len && std::memcmp(f.name, name, len) == 0) return &f;
+    return nullptr;
+}
+
+char statement_word(const char* name, std::size_t len) {
+    for (const StatementWord& w : kStatementWords)
+        if (std::strlen(w.name) == len && std::memcmp(w.name, name, len) == 0) return w.code;
+    return 0;
+}
+
 }  // namespace quaverna

@@ -76,6 +76,8 @@ constexpr char kUsage[] =
     "  --watch          play SCRIPT, then again each time it or a file it names\n"
     "                   is saved, until a key or the window's close; with\n"
     "                   --save, each replay writes the files again\n"
+    "  --real-time      pause(ms) waits its time also without a window (with\n"
+    "                   one it always does)\n"
     "  --help           show this text\n"
     "  --version        show the toolkit's version\n"
     "  --               what follows is SCRIPT, even when it starts with -\n"
@@ -84,11 +86,12 @@ constexpr char kUsage[] =
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true};
 
 struct Options {
     bool headless = false;
     bool watch = false;
+    bool real_time = false;
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
@@ -377,6 +380,7 @@ int parse(int argc, char** argv, Options& o) {
     }
     o.headless = c.headless;
     o.watch = c.watch;
+    o.real_time = c.real_time;
     o.scale = c.scale;
     o.saves = c.saves;
     if (!c.operands.empty()) o.script = c.operands[0];
