@@ -40,6 +40,7 @@
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
+#include "quaverna/script/check.h"
 
 using namespace quaverna;
 
@@ -86,12 +87,14 @@ constexpr char kUsage[] =
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true,
+                                 true, true};
 
 struct Options {
     bool headless = false;
     bool watch = false;
     bool real_time = false;
+    bool trace = false;
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
@@ -370,6 +373,16 @@ int watch(const Options& o) {
 int parse(int argc, char** argv, Options& o) {
     CommandLine c;
     if (const int status = parse_command_line(argc, argv, kProgram, c)) return status;
+    if (c.check) {
+        // Checks the scripts and ends: nothing runs, no heap report.
+        if (c.operands.empty()) {
+            std::fputs("dosplay: --check needs a script file (see dosplay --help)\n", stderr);
+            return 2;
+        }
+        const int found = run_check(c.operands, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
+        std::fflush(stdout);
+        std::_Exit(found);
+    }
     if (c.operands.size() > 1) {
         std::fprintf(stderr, "dosplay: one script at a time: '%s' (see dosplay --help)\n", c.operands[1].c_str());
         return 2;
@@ -381,6 +394,7 @@ int parse(int argc, char** argv, Options& o) {
     o.headless = c.headless;
     o.watch = c.watch;
     o.real_time = c.real_time;
+    o.trace = c.trace;
     o.scale = c.scale;
     o.saves = c.saves;
     if (!c.operands.empty()) o.script = c.operands[0];
