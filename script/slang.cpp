@@ -2,6 +2,7 @@
 // its dispatch by keyword code.
 #include "quaverna/script/slang.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -151,6 +152,7 @@ void Slang::statement_loop() {
         }
         get_token();
         const char code = token_code;
+        if (observer_ && code != TK_EOL && code != TK_EOT && token_type != T_COMMENT && !error) tell_observer();
         try {
             if (token_type == T_VARIABLE) {
                 assign_from_name();
@@ -166,6 +168,19 @@ void Slang::statement_loop() {
         }
         if ((code == TK_EOT || code == TK_RETURN) && !error) return;
     }
+}
+
+void Slang::tell_observer() {
+    if (line_starts_generation_ != text_generation) {
+        line_starts_.assign(1, 0);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') line_starts_.push_back(uint32_t(i + 1));
+        line_starts_generation_ = text_generation;
+    }
+    const size_t at = offset_of(token_at);
+    const int line = int(std::upper_bound(line_starts_.begin(), line_starts_.end(), uint32_t(at)) - line_starts_.begin());
+    observer_->statement_starts(play_depth > 0 ? std::string_view(play_stack[play_depth]->name) : std::string_view(),
+                                line, gosub_depth);
 }
 
 bool Slang::unwind_error() {

@@ -82,6 +82,19 @@ public:
     bool run_text(std::string_view source, std::string_view name = "");
 
     bool failed() const { return error != 0; }
+
+    // Told as each statement starts, before it runs (not for line ends and
+    // comments): the running script's name (empty for a program held in a
+    // string without one), the statement's line counted from 1, and how
+    // many subroutine calls are open. Costs nothing while none is set.
+    class StatementObserver {
+    public:
+        virtual ~StatementObserver() = default;
+        virtual void statement_starts(std::string_view file, int line, int depth) = 0;
+    };
+    void observe_statements(StatementObserver* o) { observer_ = o; }
+    // Subroutine calls open now (0 in the main part).
+    int call_depth() const { return gosub_depth; }
     VarTable& variables() { return *vars; }
     bool has_text() const { return !text.empty(); }
 
@@ -527,6 +540,12 @@ protected:
     // just read, done from the memo alone; false (nothing done) otherwise.
     bool assign_flat(TokenMemo* name);
     MemoKind memo_kind = kCopy;
+
+    // ---- the statement observer
+    StatementObserver* observer_ = nullptr;
+    void tell_observer();
+    std::vector<uint32_t> line_starts_;  // of the text of line_starts_generation_
+    uint64_t line_starts_generation_ = ~uint64_t(0);
 };
 
 }  // namespace quaverna

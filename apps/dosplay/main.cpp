@@ -33,6 +33,7 @@
 #include "apps/common/options.h"
 #include "apps/common/pictures.h"
 #include "apps/common/script_source.h"
+#include "apps/dosplay/trace.h"
 #include "apps/dosplay/watch.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
@@ -60,6 +61,7 @@ constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key
 
 constexpr char kUsage[] =
     "usage: dosplay [OPTION]... [SCRIPT | -]\n"
+    "       dosplay --check SCRIPT...\n"
     "\n"
     "Without SCRIPT, shows the menu: 1 calendar.vec, 2 graf.vec, 3 a script\n"
     "file you name, 4 exit. With SCRIPT, plays it once and ends with status 0\n"
@@ -79,6 +81,13 @@ constexpr char kUsage[] =
     "                   --save, each replay writes the files again\n"
     "  --real-time      pause(ms) waits its time also without a window (with\n"
     "                   one it always does)\n"
+    "  --check          run nothing: read each SCRIPT whole, and the scripts it\n"
+    "                   plays by name, and print every mistake found as\n"
+    "                   FILE:LINE:COLUMN: message; status 0 when none, else 1\n"
+    "  --trace          print FILE:LINE of each statement as it starts on\n"
+    "                   standard error; the .txt call list of --save gives the\n"
+    "                   line of each call (at=FILE:LINE); in the window a click\n"
+    "                   prints the FILE:LINE of the last call drawn at that pixel\n"
     "  --help           show this text\n"
     "  --version        show the toolkit's version\n"
     "  --               what follows is SCRIPT, even when it starts with -\n"
@@ -217,6 +226,8 @@ struct RunResult {
 // The script's text, for a script that is no file on disk: standard input,
 // read once and kept for replays.
 std::optional<std::string> g_stdin_script;
+// With --trace: the lines of the run, and who drew what, kept for the clicks.
+std::unique_ptr<PlayerTrace> g_trace;
 
 // One run: graphics on, a new interpreter, the script loaded and played,
 // its messages over the picture, the picture saved, the interpreter
@@ -230,7 +241,8 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
     RunResult r;
-    auto pic = std::make_unique<Player>(pictures.device());
+    auto pic = std::make_unique<Player>(g_trace ? g_trace->begin(pictures.device(), pictures.calls()) : pictures.device());
+    if (g_trace) g_trace->attach(*pic);
     pic->replay_wanted = std::move(replay_wanted);
     const bool from_stdin = name == "-" && o.script == "-";
     if (from_stdin && g_stdin_script) {
@@ -254,6 +266,7 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     const std::vector<Result> failed = pictures.save();
     report_failures(failed);
     r.saved = failed.empty();
+    if (g_trace) g_trace->end();
     pic.reset();
     // The window keeps the last picture it took: the whole of it, messages
     // included, before the screen goes.
@@ -265,9 +278,13 @@ RunResult play(const std::string& name, const Options& o, Window& window,
 
 // The key wait after a picture in the menu: with nothing to see it, the
 // user is told why.
-void wait_after_picture(const Options& o, const Window& window) {
+void wait_after_picture(const Options& o, Window& window) {
     if (!o.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
-    if (!window_close_requested()) console_getch();
+    if (window_close_requested()) return;
+    if (g_trace && window.is_open())
+        g_trace->wait_key(window);
+    else
+        console_getch();
 }
 
 // The first word of the next line that has one, at most 79 characters;
@@ -359,6 +376,7 @@ int watch(const Options& o) {
         if (r.broken || window_close_requested()) return 0;
         while (!r.replay_due) {
             if (window_close_requested()) return 0;
+            if (g_trace && window.is_open()) g_trace->answer_clicks(window);
             if (console_kbhit()) {
                 console_getch();
                 return 0;
@@ -418,17 +436,19 @@ int main(int argc, char** argv) {
             if (read_whole(STDIN_FILENO, text, Slang::kMaxProgram - 1)) g_stdin_script = std::move(text);
             console_lines_from_terminal();
         }
+        if (options.trace) g_trace = std::make_unique<PlayerTrace>();
         if (options.watch) {
             status = watch(options);
         } else if (!options.script.empty()) {
             Window window(options.headless);
             const RunResult r = play(options.script, options, window);
             // From the command line without a window there is nothing to look at.
-            if (window.is_open()) console_getch();
+            if (window.is_open()) wait_after_picture(options, window);
             status = r.script_ok && r.saved ? 0 : 1;
         } else {
             status = menu(options);
         }
+        g_trace.reset();
     }
     std::fflush(stdout);
     return status;
