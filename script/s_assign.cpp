@@ -101,7 +101,7 @@ const char* Slang::get_exp(double* result) {
 const char* Slang::exp_from_current(double* result) {
     if (error) return nullptr;
     value_type = V_NUMBER;
-    if (token[0] == '\0' || token_len == 0) {
+    if (token_type != T_STRING && (token[0] == '\0' || token_len == 0)) {  // "" is a text
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }

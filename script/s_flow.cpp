@@ -193,6 +193,7 @@ void Slang::slang_break() {
             serror(E_NOT_VARIABLE);
             return;
         }
+        token_at = at;  // no loop open is the break's fault
         if (!open_loop()) return;
         const bool w = in_while();
         if (!skip_block(w ? Block::kWhile : Block::kLoop)) {
