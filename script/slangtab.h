@@ -256,6 +256,11 @@ static_assert(keyword_checks::functions_in_order(), "a function row is out of co
 // case), or null. The statement word's code likewise, or 0.
 const FunctionRow* function_row(const char* name, std::size_t len);
 char statement_word(const char* name, std::size_t len);
+// The functions a script's text names as variables: bit (1 << code) for
+// each function name that stands somewhere in the text (outside strings and
+// comments) without "(" right after it. In that script the name is the
+// variable everywhere.
+unsigned function_names_used_as_variables(const char* text, std::size_t len);
 
 // The code of the first row whose name equals the len characters at name
 // (lower case), or 0 when no row matches. Same answer as a search of TABLE
