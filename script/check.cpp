@@ -922,12 +922,14 @@ size_t Unit::after_expression(size_t k) {
     if (t.code == TK_ENDIF) return k;  // taken with the expression, and closes its if all the same
     if (is(k, ')') && bracket_lines_.count(line_of(t.at))) return skip_line(k);
     std::string m = "Syntax error: " + shown(t) + " right after the expression";
-    if (t.type == T_KEYWORD || statement_word(t.text.c_str(), t.text.size()) || t.type == T_VARIABLE)
+    const bool word = t.type == T_KEYWORD || (t.type == T_VARIABLE && statement_word(t.text.c_str(), t.text.size()));
+    if (word || t.type == T_VARIABLE)
         m += " would be taken with it; put ':' or a line end before it";
     else if (t.type == T_DELIMITER && t.text == "(")
         m += "; a name followed by '(' is no function";
     say_at(t, m);
-    return skip_line(k);
+    // A statement's word is still read as one, so that its block closes.
+    return word ? k : skip_line(k);
 }
 
 size_t Unit::keyword_statement(size_t k) {
@@ -1429,8 +1431,12 @@ Unit::Value Unit::operand(size_t k) {
             v.kind = Kind::kNumber;
         } else if (after(k) == '(' && function_row(t.text.c_str(), t.text.size())) {
             if (variables_.count(t.text)) {
+                // The variable, as the script uses the name so elsewhere; an
+                // empty "()" after it is read as nothing (time = 2 : x = time()).
+                if (is(k + 2, ')')) return Value{k + 3, Kind::kUnknown, true};
                 say_at(t, "Syntax error: '" + t.text + "' is a variable in this script (named without '(' "
-                                                       "elsewhere), so '" + t.text + "(' is not the function");
+                                                       "elsewhere), so '" + t.text + "(...)' reads the variable, "
+                                                       "not the function");
                 return Value{k + 1, Kind::kUnknown, false};
             }
             v.end = name_function(k);

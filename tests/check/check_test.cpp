@@ -129,7 +129,7 @@ const Planted kPlanted[] = {
                        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
      "2:5", "longer than 159 characters"},
     {"duplicated label", "#a\n#a\n", "2:2", "Duplicated subroutines"},
-    {"statement word after an expression", "c = 0\nc = c + 1 next\n", "2:11", "'next' right after the expression"},
+    {"statement word after an expression", "c = 0\nfor i = 1 to 3\n  c = c + 1 next\n", "3:13", "'next' right after the expression"},
     {"else after an expression", "if x then y = 1 else y = 2 endif\n", "1:17", "'else' right after the expression"},
     {"an operand missing", "y = 2 +\n", "1:8", "where a value belongs"},
     {"a sign before sin's argument", "y = sin(-30)\n", "1:9", "starts with a number or a name"},
@@ -274,31 +274,52 @@ TEST(Check, ShippedScriptsHaveNoMistakes) {
 
 TEST(Check, TheScriptsOfTheDocsHaveNoMistakes) {
     // Every code block of the language guide that is a script: the blocks
-    // that show a terminal, a menu or a message are not.
+    // that show a terminal, a menu or a message are not. A script block
+    // followed by the output of an error shows a mistake on purpose: the
+    // checker names that line.
     const std::string doc = read_file(std::string(SOURCE_DIR) + "/docs/language.md");
     const std::regex block("```([a-z]*)\n([\\s\\S]*?)```");
     const char* const not_scripts[] = {" QUAVERNA.GRAPHICS", "dosplay ", "before:", "line: ", "$ "};
-    int scripts = 0;
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it) {
-        const std::string lang = (*it)[1];
-        const std::string body = (*it)[2];
-        if (!lang.empty() && lang != "vec" && lang != "basic") continue;
+    struct Block {
+        std::string lang, body;
+    };
+    std::vector<Block> blocks;
+    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it)
+        blocks.push_back({(*it)[1], (*it)[2]});
+    int scripts = 0, mistakes = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        if (!b.lang.empty() && b.lang != "vec") continue;
         bool script = true;
-        for (const char* n : not_scripts) script &= body.rfind(n, 0) != 0;
+        for (const char* n : not_scripts) script &= b.body.rfind(n, 0) != 0;
         if (!script) continue;
         ++scripts;
-        // A block may show a part of a script: the subroutines it calls
-        // are taken as defined, with the arguments it gives them.
-        std::vector<std::string> got = check(body);
-        got.erase(std::remove_if(got.begin(), got.end(),
-                                 [](const std::string& m) {
-                                     return m.find("no subroutine") != std::string::npos ||
-                                            m.find("no label") != std::string::npos;
-                                 }),
-                  got.end());
-        EXPECT_EQ(joined(got), "") << body;
+        std::vector<std::string> got = check(b.body);
+        const bool error_shown = i + 1 < blocks.size() && blocks[i + 1].lang == "output" &&
+                                 blocks[i + 1].body.rfind("line: ", 0) == 0;
+        if (error_shown) {
+            ++mistakes;
+            const std::string line = blocks[i + 1].body.substr(6, blocks[i + 1].body.find('\n') - 6);
+            const bool named = std::any_of(got.begin(), got.end(),
+                                           [&](const std::string& m) { return m.rfind(line + ":", 0) == 0; });
+            EXPECT_TRUE(named) << "the mistake of line " << line << " is not named in:\n"
+                               << b.body << "the checker says:\n"
+                               << joined(got);
+            continue;
+        }
+        // A plain block may show a part of a script: the subroutines and
+        // labels it names are taken as defined.
+        if (b.lang.empty())
+            got.erase(std::remove_if(got.begin(), got.end(),
+                                     [](const std::string& m) {
+                                         return m.find("no subroutine") != std::string::npos ||
+                                                m.find("no label") != std::string::npos;
+                                     }),
+                      got.end());
+        EXPECT_EQ(joined(got), "") << b.body;
     }
-    EXPECT_GE(scripts, 15);
+    EXPECT_GE(scripts, 30);
+    EXPECT_GE(mistakes, 1);
 }
 
 // The argument counts of the forms table are the interpreter's: a
