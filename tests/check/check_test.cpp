@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "quaverna/gfxscript/engine.h"
 #include "quaverna/gfxscript/oopic.h"
+#include "quaverna/gfxscript/trace.h"
+#include "quaverna/platform/recorder.h"
 #include "quaverna/script/check.h"
 #include "quaverna/script/forms.h"
 
@@ -289,7 +292,7 @@ TEST(Check, TheScriptsOfTheDocsHaveNoMistakes) {
     int scripts = 0, mistakes = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
         const Block& b = blocks[i];
-        if (!b.lang.empty() && b.lang != "vec") continue;
+        if (!b.lang.empty() && b.lang != "vec" && b.lang != "draw") continue;
         bool script = true;
         for (const char* n : not_scripts) script &= b.body.rfind(n, 0) != 0;
         if (!script) continue;
@@ -320,6 +323,53 @@ TEST(Check, TheScriptsOfTheDocsHaveNoMistakes) {
     }
     EXPECT_GE(scripts, 30);
     EXPECT_GE(mistakes, 1);
+}
+
+// The examples of the sections on --check and --trace: a script block, its
+// output, then what --check says of it (```check), what --trace writes
+// (```trace) and the call list it saves (```calls), each as shown. A
+// ```draw block is a script that draws, played with the graphics.
+TEST(Check, TheManualsCheckAndTraceExamplesAreAsShown) {
+    std::ifstream in(std::string(SOURCE_DIR) + "/docs/language.md");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    int shown = 0;
+    std::string script;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& fence = lines[i];
+        if (fence.rfind("```", 0) != 0 || fence == "```") continue;
+        const std::string kind = fence.substr(3);
+        std::string body;
+        for (++i; i < lines.size() && lines[i] != "```"; ++i) body += lines[i] + "\n";
+        if (kind == "vec" || kind == "draw") {
+            script = body;
+        } else if (kind == "check") {
+            std::string got;
+            for (const CheckMessage& m : check_source(script, "example.vec")) got += m.format() + "\n";
+            EXPECT_EQ(got, body) << script;
+            ++shown;
+        } else if (kind == "trace") {
+            ScriptEngine engine;
+            std::string got;
+            engine.on_statement([&](const ScriptEngine::Line& l) { got += l.file + ":" + std::to_string(l.line) + "\n"; });
+            engine.run_text(script, "example.vec");
+            EXPECT_EQ(got, body) << script;
+            ++shown;
+        } else if (kind == "calls") {
+            Recorder calls;
+            TraceDevice device(&calls);
+            ScriptTrace trace;
+            device.follow(&trace);
+            device.tag(&calls);
+            OOPic pic(&device);
+            trace.attach(pic);
+            pic.run_text(script, "example.vec");
+            trace.detach();
+            EXPECT_EQ(calls.text(), body) << script;
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 3);
 }
 
 // The argument counts of the forms table are the interpreter's: a
