@@ -161,7 +161,7 @@ void Slang::statement_loop() {
         }
         get_token();
         const char code = token_code;
-        if (observer_ && code != TK_EOL && code != TK_EOT && token_type != T_COMMENT && !error) tell_observer();
+        if (observer_) [[unlikely]] tell_observer();
         try {
             if (token_type == T_VARIABLE) {
                 // Only names that start like a statement word are looked at.
@@ -184,6 +184,8 @@ void Slang::statement_loop() {
 }
 
 void Slang::tell_observer() {
+    // Line ends and comments start no statement.
+    if (token_code == TK_EOL || token_code == TK_EOT || token_type == T_COMMENT || error) return;
     if (line_starts_generation_ != text_generation) {
         line_starts_.assign(1, 0);
         for (size_t i = 0; i < text.size(); ++i)
