@@ -76,7 +76,8 @@ void Slang::slang_for() {
         }
     }
     if (keyword_after_expression()) return;
-    if (r.step > 0 ? start > r.limit : start < r.limit) {
+    r.down = r.step < 0;
+    if (r.down ? start < r.limit : start > r.limit) {
         scan_to_next(at);
         return;
     }
@@ -121,6 +122,10 @@ Slang::ForRecord* Slang::open_loop() {
 // body; true then. Otherwise the record is popped.
 bool Slang::step_loop() {
     ForRecord& r = for_stack[for_depth - 1];
+    if (r.is_while) {  // a next inside a while
+        serror(E_NEXT_WITHOUT_FOR);
+        return false;
+    }
     uint64_t g = vars->generation();
     Variable* v = r.var && r.var_generation == g ? r.var : vars->find(r.name);
     r.var = v;
@@ -131,28 +136,21 @@ bool Slang::step_loop() {
         return false;
     }
     const double before = v->number;
-    v->number += r.step;
-    if (!(r.step > 0 ? v->number <= r.limit : v->number >= r.limit)) {
-        --for_depth;
-        return false;
+    const double now = before + r.step;
+    v->number = now;
+    if (r.down ? now >= r.limit : now <= r.limit) {
+        if (now != before) {
+            prog = at_offset(r.position);
+            return true;
+        }
+        serror(E_RANGE);  // counted up to where a step changes nothing: it would never end
     }
-    if (v->number == before) {  // counted up to where a step changes nothing
-        --for_depth;
-        serror(E_RANGE);
-        return false;
-    }
-    prog = at_offset(r.position);
-    return true;
+    --for_depth;
+    return false;
 }
 
 void Slang::next() {
-    ForRecord* r = open_loop();
-    if (!r) return;
-    if (r->is_while) {
-        serror(E_NEXT_WITHOUT_FOR);
-        return;
-    }
-    step_loop();
+    if (open_loop()) step_loop();
 }
 
 void Slang::slang_continue() {
