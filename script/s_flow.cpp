@@ -122,17 +122,14 @@ Slang::ForRecord* Slang::open_loop() {
 // body; true then. Otherwise the record is popped.
 bool Slang::step_loop() {
     ForRecord& r = for_stack[for_depth - 1];
-    if (r.is_while) {  // a next inside a while
-        serror(E_NEXT_WITHOUT_FOR);
-        return false;
-    }
     uint64_t g = vars->generation();
+    // A while has no variable (its name is empty, which finds none).
     Variable* v = r.var && r.var_generation == g ? r.var : vars->find(r.name);
     r.var = v;
     r.var_generation = g;
     if (!v || v->type != V_NUMBER) {
         --for_depth;
-        serror(E_NOT_VARIABLE);
+        serror(r.is_while ? E_NEXT_WITHOUT_FOR : E_NOT_VARIABLE);  // a next inside a while
         return false;
     }
     const double before = v->number;
