@@ -4,8 +4,9 @@
 #   web/build.sh [FOLDER]        (default: build/playground)
 #   cd FOLDER && python3 -m http.server   then open http://localhost:8000/
 #
-# Needs em++ (Debian's emscripten); the rest of the toolkit builds without
-# it. The interpreter, the graphics statements, the painter, the fonts and
+# Needs em++ (Debian's emscripten) and npm (the editor library and the
+# bundler, web/package.json, installed by `npm ci` beside the objects); the
+# rest of the toolkit builds without them. The interpreter, the graphics statements, the painter, the fonts and
 # the 16-colour screen are compiled from their folders as they stand, with
 # no window, canvas or picture files (no SDL2, cairo or libpng here).
 # QV_WEB_JOBS compiles that many files at once (default 2).
@@ -16,10 +17,12 @@ JOBS=${QV_WEB_JOBS:-2}
 # Objects and the include link stay beside the page, not in what is served.
 OBJ="$OUT-obj"
 
-if ! command -v em++ >/dev/null; then
-  echo "web/build.sh: em++ is not installed (Debian package emscripten)" >&2
-  exit 1
-fi
+for tool in em++ npm node; do
+  if ! command -v $tool >/dev/null; then
+    echo "web/build.sh: $tool is not installed (Debian packages emscripten, npm)" >&2
+    exit 1
+  fi
+done
 # Debian's em++ finds its JavaScript tools only through this.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
@@ -94,5 +97,17 @@ em++ "${objects[@]}" -o "$OUT/player.js" -O2 -fexceptions \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall \
   "${embed[@]}"
 
-cp "$SRC"/web/index.html "$SRC"/web/playground.css "$SRC"/web/page.js "$SRC"/web/worker.js "$OUT/"
+# The npm packages, again only when the lock file changed.
+NPM="$OBJ/npm"
+mkdir -p "$NPM"
+if ! cmp -s "$SRC/web/package-lock.json" "$NPM/package-lock.json" || [ ! -d "$NPM/node_modules" ]; then
+  echo "npm ci"
+  cp "$SRC/web/package.json" "$SRC/web/package-lock.json" "$NPM/"
+  (cd "$NPM" && npm ci --no-audit --no-fund --loglevel=error </dev/null) || {
+    rm -f "$NPM/package-lock.json"
+    echo "web/build.sh: npm ci failed" >&2
+    exit 1
+  }
+fi
+node "$SRC/web/bundle.js" "$SRC" "$OUT" "$OBJ/page" "$NPM/node_modules"
 echo "web/build.sh: the page is in $OUT (serve it, then open index.html)"
