@@ -9,7 +9,7 @@
 import {EditorView, basicSetup} from 'codemirror';
 import {EditorState, StateEffect, StateField, RangeSet} from '@codemirror/state';
 import {Decoration, GutterMarker, gutterLineClass, keymap} from '@codemirror/view';
-import {indentWithTab} from '@codemirror/commands';
+import {indentWithTab, isolateHistory} from '@codemirror/commands';
 import {HighlightStyle, StreamLanguage, indentService, syntaxHighlighting} from '@codemirror/language';
 import {tags} from '@lezer/highlight';
 import keywords from './keywords.json';
@@ -139,7 +139,7 @@ export function makeEditor(parent, {onChange, onPlay}) {
     // what was there.
     setText(text) {
       view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: text},
-                     selection: {anchor: 0}, scrollIntoView: true});
+                     selection: {anchor: 0}, scrollIntoView: true, annotations: isolateHistory.of('full')});
     },
     // Marks line (1-based; 0 for none) and scrolls it into view.
     markError(line) {

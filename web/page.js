@@ -115,6 +115,9 @@ const editor = makeEditor($('editor'), {
   },
 });
 
+// The editor, for tests and the browser's console.
+window.quavernaEditor = editor;
+
 // Text that would be lost: changed since it was loaded or saved, and not
 // the page's own starting text.
 function edited() {
@@ -357,6 +360,7 @@ function onWorker(m) {
   } else if (m.done) {
     showPixels(m.done.pixels);
     appendOutput(m.done.output);
+    drawOutput();
     haveCalls = true;
     lastRun = {name: runName, calls: null};
     showError(m.done.messages);
