@@ -44,7 +44,16 @@ while IFS= read -r f; do
 done < <(find "$SRC/platform" -maxdepth 1 -name '*.cpp' | sort)
 sources+=("$SRC/web/playground.cpp")
 
-CXXFLAGS=(-std=c++20 -O2 -fexceptions -Wall -Wextra -I"$OBJ/include" -I"$SRC"
+# Exceptions as WebAssembly's own (QV_WEB_EH=js for the older JavaScript
+# ones, which every browser runs but which make each call that may throw
+# slower).
+case "${QV_WEB_EH:-wasm}" in
+  wasm) EH=-fwasm-exceptions ;;
+  js) EH=-fexceptions ;;
+  *) echo "web/build.sh: QV_WEB_EH is wasm or js" >&2; exit 1 ;;
+esac
+read -ra OPT <<<"${QV_WEB_OPT:--O2}"
+CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -Wall -Wextra -I"$OBJ/include" -I"$SRC"
           -DQV_SOURCE_DATA_DIR='"/data"' -DQV_VERSION="\"$version\"")
 
 # An object is rebuilt when it is missing or older than a file it was built from.
@@ -56,6 +65,12 @@ stale() {  # stale OBJECT DEPFILE
   done
   return 1
 }
+
+# Objects of other flags are all built again.
+if [ "$(cat "$OBJ/flags" 2>/dev/null)" != "${CXXFLAGS[*]}" ]; then
+  rm -f "$OBJ"/*.o "$OBJ"/*.d
+  printf '%s' "${CXXFLAGS[*]}" >"$OBJ/flags"
+fi
 
 objects=()
 todo=()
@@ -92,7 +107,7 @@ for f in "$SRC"/scripts/examples/*.vec; do
 done
 
 exports=_main,_qv_play,_qv_pixels,_qv_width,_qv_height,_qv_palette,_qv_take_output,_qv_messages,_qv_calls
-em++ "${objects[@]}" -o "$OUT/player.js" -O2 -fexceptions \
+em++ "${objects[@]}" -o "$OUT/player.js" "${OPT[@]}" "$EH" \
   -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall \
   "${embed[@]}"

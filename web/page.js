@@ -365,7 +365,8 @@ function onWorker(m) {
     lastRun = {name: runName, calls: null};
     showError(m.done.messages);
     showFiles(m.done.written || {});
-    if (m.done.ok) setState('done', `${runName} ran to its end.`);
+    document.body.dataset.ms = m.done.ms.toFixed(1);
+    if (m.done.ok) setState('done', `${runName} ran to its end (${m.done.ms < 10 ? m.done.ms.toFixed(1) : Math.round(m.done.ms)} ms).`);
     else setState('failed', `${runName} stopped with an error.`);
   } else if (m.calls !== undefined) {
     lastRun.calls = m.calls;

@@ -9,7 +9,8 @@
 // worker -> page:  {ready: {scripts, palette, width, height}}
 //                  {frame: {pixels, output}}             while a script runs
 //                  {ask: true}                            input waits for a line
-//                  {done: {ok, messages, pixels, output, written}}
+//                  {done: {ok, ms, messages, pixels, output, written}}
+//                        ms: the time the script took, waits for input included
 //                        written: {name: bytes} the files the run made or changed
 //                  {calls: text}
 //
@@ -103,17 +104,20 @@ var Module = {
 function playRun(r) {
   shared = r.shared ? {state: new Int32Array(r.shared, 0, 2), bytes: new Uint8Array(r.shared, 8)} : null;
   let ok = 0;
+  let ms = 0;
   let messages;
   if (okName(r.name)) {
     resetFolder({...(r.files || {}), [r.name]: r.source});
+    const t0 = performance.now();
     ok = Module.ccall('qv_play', 'number', ['string', 'string'], [r.name, r.input || '']);
+    ms = performance.now() - t0;
     messages = Module.UTF8ToString(Module._qv_messages());
   } else {
     resetFolder(r.files || {});
     messages = 'Not a file name: ' + r.name + '\n';
   }
   const pixels = pixelsAt(Module._qv_pixels());
-  postMessage({done: {ok: ok === 1, messages, pixels, output: takeOutput(), written: writtenFiles()}},
+  postMessage({done: {ok: ok === 1, ms, messages, pixels, output: takeOutput(), written: writtenFiles()}},
               [pixels.buffer]);
 }
 
