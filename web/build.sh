@@ -6,10 +6,20 @@
 #
 # Needs em++ (Debian's emscripten) and npm (the editor library and the
 # bundler, web/package.json, installed by `npm ci` beside the objects); the
-# rest of the toolkit builds without them. The interpreter, the graphics statements, the painter, the fonts and
-# the 16-colour screen are compiled from their folders as they stand, with
-# no window, canvas or picture files (no SDL2, cairo or libpng here).
-# QV_WEB_JOBS compiles that many files at once (default 2).
+# rest of the toolkit builds without them. The interpreter, the graphics
+# statements, the painter, the fonts and the 16-colour screen are compiled
+# from their folders as they stand, with no window, canvas or picture files
+# (no SDL2, cairo or libpng here).
+#
+# Every file has a gzip copy beside it (FILE.gz) for a server that serves
+# precompressed files; the player is about a third of its size so. A server
+# that sends `Cross-Origin-Opener-Policy: same-origin` and
+# `Cross-Origin-Embedder-Policy: require-corp` itself spares the page the
+# reload its service worker (sw.js) needs on a first visit to get them.
+#
+# QV_WEB_JOBS compiles that many files at once (default 2); QV_WEB_OPT
+# replaces the optimisation flags (default -O2); QV_WEB_EH=js builds the
+# older JavaScript exceptions instead of WebAssembly's.
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$(mkdir -p "${1:-$SRC/build/playground}" && cd "${1:-$SRC/build/playground}" && pwd)
