@@ -141,6 +141,16 @@ export function makeEditor(parent, {onChange, onPlay}) {
       view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: text},
                      selection: {anchor: 0}, scrollIntoView: true, annotations: isolateHistory.of('full')});
     },
+    // Puts text on a line of its own after the cursor's line, as one undoable change.
+    insertLine(text) {
+      const line = view.state.doc.lineAt(view.state.selection.main.head);
+      const insert = (line.text.trim() ? '\n' : '') + text;
+      const at = line.text.trim() ? line.to : line.from;
+      view.dispatch({changes: {from: at, to: line.text.trim() ? at : line.to, insert},
+                     selection: {anchor: at + insert.length}, scrollIntoView: true,
+                     annotations: isolateHistory.of('full')});
+      view.focus();
+    },
     // Marks line (1-based; 0 for none) and scrolls it into view.
     markError(line) {
       const ok = line > 0 && line <= view.state.doc.lines;

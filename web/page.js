@@ -730,6 +730,16 @@ async function showReference(open) {
     });
     pre.before(b);
   }
+  // The one-line examples of the tables go in at the cursor.
+  for (const code of ui.helpBody.querySelectorAll('td code')) {
+    if (!/^[a-z_]+\(.*\)$|^[a-z_]+ .+/.test(code.textContent) || code.closest('td') !== code.closest('tr').lastElementChild) continue;
+    const b = document.createElement('button');
+    b.className = 'insert';
+    b.textContent = code.textContent;
+    b.title = 'Put this line into the editor after the cursor\'s line';
+    b.addEventListener('click', () => editor.insertLine(b.textContent));
+    code.replaceWith(b);
+  }
 }
 
 ui.helpButton.addEventListener('click', () => showReference(ui.reference.hidden));

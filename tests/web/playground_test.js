@@ -522,9 +522,23 @@ async function sizes(browser, origin) {
   }
 }
 
-// The first visit plays the starting script: the screen is not black.
+// On a slow link the page shows the size still to come; the first visit
+// plays the starting script: the screen is not black.
 // Play on edit plays a moment after a change.
 async function firstVisit(browser, origin) {
+  // On a slow link the page says how much of the player is still to come.
+  const slow = await browser.newContext();
+  const slowPage = await slow.newPage();
+  const cdp = await slow.newCDPSession(slowPage);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 20,
+                                                      downloadThroughput: 400 * 1024, uploadThroughput: 400 * 1024});
+  await slowPage.goto(`${origin}/index.html`);
+  const said = await slowPage.waitForFunction(() => /KB of \d+ KB to come/.test(document.getElementById('status').textContent),
+                                              null, {timeout: kWait}).then(() => true, () => false);
+  check(said, 'on a slow link the page shows how much of the player is still to come');
+  await slow.close();
+
   const context = await browser.newContext();
   const page = await context.newPage();
   const v = new Visitor(page);
@@ -550,6 +564,13 @@ async function firstVisit(browser, origin) {
       .find((s) => !s.hidden && s.querySelector('pre')).querySelector('pre').textContent);
   await page.click('#help-body section:not([hidden]) button.try');
   check((await v.text()).trim() === example.trim(), 'an example goes into the editor with one click');
+  await page.fill('#help-search', 'ellipse');
+  const line = await page.evaluate(() => [...document.querySelectorAll('#help-body button.insert')]
+      .find((b) => !b.closest('section').hidden && b.textContent.startsWith('ellipse(')).textContent);
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.click(`#help-body button.insert >> text="${line}"`);
+  check((await v.text()).trim() === `${example.trim()}\n${line}`, `a table's one-line example goes in at the cursor (${line})`);
   await page.click('#help-close');
 
   // The gallery: a picture of each script, drawn by the page's player.
