@@ -8,7 +8,8 @@ const os = require('os');
 const path = require('path');
 const {chromium} = require('playwright-core');
 
-const [pageDir, dosplay, scripts, runsArg] = process.argv.slice(2);
+const [pageDir, dosplay, scripts] = process.argv.slice(2, 5).map((a) => path.resolve(a));
+const runsArg = process.argv[5];
 const runs = Number(runsArg) || 5;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
