@@ -832,7 +832,8 @@ async function isolate() {
   const draft = readDraft();
   if (draft) {
     ui.name.value = draft.name || 'untitled.vec';
-    baseline = draft.edited ? null : draft.text;
+    // A draft of an older page says nothing of edits: taken as edited.
+    baseline = draft.edited === false ? draft.text : null;
     editor.setText(draft.text);
   } else {
     setScript('untitled.vec', kDefault);
