@@ -279,6 +279,8 @@ void Canvas::setcolor_RGB(int r, int g, int b) { pen_colour_ = rgb_value(r, g, b
 
 void Canvas::setfillstyle(int style, int index) { set_brush(style, palette_rgb(index)); }
 
+void Canvas::setfillstyle_RGB(int style, int r, int g, int b) { set_brush(style, rgb_value(r, g, b)); }
+
 void Canvas::set_brush(int style, uint32_t bgr) {
     brush_style_ = style;
     brush_colour_ = bgr;
@@ -324,6 +326,10 @@ void ScreenOnCanvas::setfillstyle(int pattern, int index) {
     };
     static_assert(std::size(kBrush) == kUserFill + 1, "a pattern has no brush");
     c_.set_brush(kBrush[pattern], screen_colour(pattern == kEmptyFill ? 0 : index));
+}
+
+void ScreenOnCanvas::setfillstyle_RGB(int pattern, int r, int g, int b) {
+    setfillstyle(pattern, nearest_palette_index(rgb_value(r, g, b)));
 }
 
 void ScreenOnCanvas::setlinestyle(int width, int style) {

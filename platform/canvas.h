@@ -86,6 +86,8 @@ public:
     void setcolor(int index) override;
     void setcolor_RGB(int r, int g, int b) override;
     void setfillstyle(int style, int index) override;
+    // The brush in exactly that colour.
+    void setfillstyle_RGB(int style, int r, int g, int b) override;
     void setlinestyle(int width, int style) override;
     // The brush with a colour of any value (0x00BBGGRR), not a palette index.
     void set_brush(int style, uint32_t bgr);
@@ -141,6 +143,7 @@ public:
     void setcolor(int index) override;
     void setcolor_RGB(int r, int g, int b) override;
     void setfillstyle(int pattern, int index) override;
+    void setfillstyle_RGB(int pattern, int r, int g, int b) override;
     void setlinestyle(int width, int style) override;
 
 private:

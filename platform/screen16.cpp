@@ -94,6 +94,10 @@ void Screen16::setfillstyle(int pattern, int colour) {
     fill_colour_ = colour_byte(colour);
 }
 
+void Screen16::setfillstyle_RGB(int pattern, int r, int g, int b) {
+    setfillstyle(pattern, nearest_palette_index(rgb_value(r, g, b)));
+}
+
 void Screen16::setfillpattern(const uint8_t rows[8], int colour) {
     std::memcpy(user_fill_, rows, sizeof user_fill_);
     fill_pattern_ = kUserFill;

@@ -85,6 +85,8 @@ public:
     void setcolor_RGB(int r, int g, int b) override;
     // pattern 0 ... 12; an unknown pattern leaves the fill state unchanged.
     void setfillstyle(int pattern, int colour) override;
+    // The pattern with the palette index nearest to the colour.
+    void setfillstyle_RGB(int pattern, int r, int g, int b) override;
     // The painter's (width, style) pair: style with a user mask of 1 and
     // thickness width, as the DOS form of the device layer passes them.
     void setlinestyle(int width, int style) override { setlinestyle(style, 1u, width); }
