@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quaverna/platform/device.h"
+#include "quaverna/platform/figures.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -66,11 +67,24 @@ public:
     void replay(cairo_t* cr) const;
     bool keeps_vectors() const { return keep_vectors_; }
 
-    int pen_width() const { return pen_width_; }
-    int pen_style() const { return pen_style_; }
-    uint32_t pen_colour() const { return pen_colour_; }
+    // Smoothed (antialiased) drawing on the image from now on; off unless
+    // set, so pictures keep the old system's hard pixels. Vector files are
+    // smoothed or not by whatever shows them.
+    void set_antialias(bool on);
+    bool antialias() const { return antialias_; }
+
+    // Rows y ... y + count - 1 of the image as red, green, blue bytes,
+    // image_width() * 3 bytes a row, into out; the number of rows copied
+    // (fewer at the bottom, 0 outside the image or when !ok()).
+    int rgb_rows(int y, int count, uint8_t* out);
+    // Every kept call as the figures it draws (platform/figures.h), in order.
+    std::vector<Figure> figures() const;
+
+    int pen_width() const { return pen_.width; }
+    int pen_style() const { return pen_.style; }
+    uint32_t pen_colour() const { return pen_.colour; }
     int brush_style() const { return brush_style_; }
-    uint32_t brush_colour() const { return brush_colour_; }
+    uint32_t brush_colour() const { return brush_.colour; }
     int unknown_fill_styles() const { return unknown_fill_styles_; }
     // Goes up with every drawing call, so a window can tell when to redraw.
     uint64_t version() const { return version_; }
@@ -91,6 +105,11 @@ public:
     void setlinestyle(int width, int style) override;
     // The brush with a colour of any value (0x00BBGGRR), not a palette index.
     void set_brush(int style, uint32_t bgr);
+    // A pen or brush of figures.h, the screen's rules among them (what
+    // ScreenOnCanvas sets); setlinestyle and setfillstyle set the window's
+    // again, setcolor changes only the colour.
+    void set_pen(const Pen& pen);
+    void set_brush(const Brush& brush);
 
     // One drawing call with the pen and brush it was made with.
     struct Op;
@@ -99,11 +118,11 @@ private:
     void draw(Op&& op);
 
     // The pen and brush, with the old system's defaults.
-    int pen_width_ = 1;
-    int pen_style_ = 0;
-    uint32_t pen_colour_ = 0;  // 0x00BBGGRR
+    Pen pen_;
+    Brush brush_;
     int brush_style_ = 1;
-    uint32_t brush_colour_ = 0;
+    bool unknown_brush_ = false;
+    bool antialias_ = false;
 
     int width_, height_, scale_;
     uint32_t ground_ = 0xFFFFFF;
@@ -125,10 +144,12 @@ private:
 // palette index). So a picture of the screen can be had as vectors (SVG,
 // PDF) or at any scale.
 //
-// Patterns: empty is the ground colour, solid solid; lines, slashes,
-// backslashes, hatch and cross hatch become the hatch of that direction;
-// the light forms alike; interleave, the dots and the user pattern fill
-// solid.
+// The screen's own figures, drawn at the canvas's scale (figures.h): its
+// 8 x 8 fill patterns as tiles anchored at the origin (clear bits in colour
+// 0), its line styles as its 16-bit masks over the steps of each line, and
+// its wide lines as its bands of parallel lines. So the canvas image, SVG
+// and PDF show the screen's picture, N times as large at scale N. The user
+// pattern fills solid, as it does on a screen reached through a Device.
 class ScreenOnCanvas : public Device {
 public:
     explicit ScreenOnCanvas(Canvas& canvas);
@@ -148,6 +169,7 @@ public:
 
 private:
     Canvas& c_;
+    Pen pen_;
 };
 
 }  // namespace quaverna
