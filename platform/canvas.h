@@ -51,6 +51,10 @@ public:
     int image_width() const { return width_ * scale_; }
     int image_height() const { return height_ * scale_; }
     int scale() const { return scale_; }
+    // In the canvas's own units (the size given).
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint32_t ground() const { return ground_; }
     // The ground colour all over again, and the kept drawing starts afresh.
     void clear();
     // The colour (0x00BBGGRR) of the ground and of the gaps between hatch

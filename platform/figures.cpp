@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "quaverna/platform/palette.h"
 #include "quaverna/platform/screen16.h"
@@ -128,6 +129,8 @@ std::vector<int> mask_runs(uint16_t mask) {
     }
     return runs;
 }
+
+constexpr double kThinWidth = 0.9;
 
 struct Segment {
     int64_t x0, y0, x1, y1;
@@ -347,18 +350,21 @@ void screen_lines(const Pen& pen, const int* p, int n, bool closed, int width, i
                   std::vector<Figure>& out) {
     if (pen.mask == 0 || n < 1) return;
     if (pen.width == 1 && pen.mask == 0xFFFF) {
-        // One path: a one-pixel line through the pixel centres, its ends
-        // reaching half a pixel past the end pixels' centres.
+        // One path: a line through the pixel centres, its ends reaching past
+        // the end pixels' centres. A little under a unit wide: a slanted
+        // line of width 1 is more than a unit thick along its major axis and
+        // takes pixels beside the screen's; at kThinWidth fewer are taken
+        // than are missed.
         Figure f;
         f.kind = Figure::Stroke;
         f.colour = pen.colour;
-        f.width = 1;
+        f.width = kThinWidth;
         f.cap = Figure::Square;
         f.round_join = true;
         f.closed = closed && n > 2;
         start_subpath(f);
         for (int i = 0; i < n; ++i) add_point(f, p[2 * i] + 0.5, p[2 * i + 1] + 0.5);
-        if (closed && n == 2) add_point(f, p[0] + 0.5, p[1] + 0.5);
+        if ((closed && n == 2) || n == 1) add_point(f, p[0] + 0.5, p[1] + 0.5);
         out.push_back(std::move(f));
         return;
     }

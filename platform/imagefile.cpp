@@ -13,6 +13,7 @@
 #include "quaverna/platform/cairolib.h"
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/screen16.h"
+#include "quaverna/platform/svg.h"
 
 namespace quaverna {
 
@@ -148,9 +149,10 @@ Result save_png(Canvas& canvas, const std::string& path) {
 }
 
 Result save_svg(const Canvas& canvas, const std::string& path) {
-    return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
-        return cairo.svg_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
-    });
+    if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
+    if (!canvas.keeps_vectors()) return Result::failure(path, "the canvas keeps no vectors");
+    const std::string text = svg_text(canvas.figures(), canvas.width(), canvas.height(), canvas.ground(), canvas.scale());
+    return replace_file(path, text.data(), text.size());
 }
 
 Result save_pdf(const Canvas& canvas, const std::string& path) {
