@@ -149,6 +149,7 @@ Result save_png(Canvas& canvas, const std::string& path) {
 }
 
 Result save_svg(const Canvas& canvas, const std::string& path) {
+    if (!load_cairo()) return Result::failure(path, kCairoMissing);
     if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
     if (!canvas.keeps_vectors()) return Result::failure(path, "the canvas keeps no vectors");
     const std::string text = svg_text(canvas.figures(), canvas.width(), canvas.height(), canvas.ground(), canvas.scale());

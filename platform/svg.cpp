@@ -48,7 +48,7 @@ SvgWriter::SvgWriter(int width, int height, uint32_t ground, int scale)
     : width_(width), height_(height), scale_(scale < 1 ? 1 : scale), ground_(ground) {}
 
 void SvgWriter::end_path() {
-    if (open_ == Strokes) {
+    if (open_ == kStrokes) {
         body_ += "\" fill=\"none\" stroke=\"" + colour(style_.colour) + "\"";
         if (style_.width != 1) body_ += " stroke-width=\"" + num(style_.width) + "\"";
         if (style_.cap == Figure::Round) body_ += " stroke-linecap=\"round\"";
@@ -60,17 +60,17 @@ void SvgWriter::end_path() {
             body_ += "\"";
         }
         body_ += "/>\n";
-    } else if (open_ == Pixels) {
+    } else if (open_ == kPixels) {
         body_ += "\" fill=\"" + colour(pixel_colour_) + "\"/>\n";
     }
-    open_ = None;
+    open_ = kNone;
 }
 
 void SvgWriter::subpath(const Figure& f, int from, int to, bool go_on, bool close) {
     std::string& d = body_;
     const double x0 = f.points[2 * from], y0 = f.points[2 * from + 1];
     if (!go_on) {
-        const bool absolute = open_ == None || d.back() == '"';
+        const bool absolute = open_ == kNone || d.back() == '"';
         last_command_ = absolute ? 'M' : 'm';
         d += absolute ? "M" : "m";
         if (d.back() == 'M')
@@ -103,10 +103,10 @@ void SvgWriter::subpath(const Figure& f, int from, int to, bool go_on, bool clos
 
 void SvgWriter::add_stroke(const Figure& f) {
     Style s{f.colour, f.width, f.cap, f.dashes};
-    if (open_ != Strokes || !(s == style_)) {
+    if (open_ != kStrokes || !(s == style_)) {
         end_path();
         body_ += "<path d=\"";
-        open_ = Strokes;
+        open_ = kStrokes;
         style_ = s;
         last_closed_ = true;
     }
@@ -168,23 +168,23 @@ void SvgWriter::add_fill(const Figure& f) {
     else
         paint = "url(#" + pattern_for(f.brush) + ")";
     body_ += "<path d=\"";
-    open_ = Strokes;  // for subpath's choice of an absolute first move
+    open_ = kStrokes;  // for subpath's choice of an absolute first move
     const int count = int(f.points.size() / 2);
     for (size_t k = 0; k < f.starts.size(); ++k) {
         const int from = f.starts[k], to = k + 1 < f.starts.size() ? f.starts[k + 1] : count;
         if (from < to) subpath(f, from, to, false, true);
     }
-    open_ = None;
+    open_ = kNone;
     body_ += "\" fill=\"" + paint + "\"";
     if (!f.nonzero) body_ += " fill-rule=\"evenodd\"";
     body_ += "/>\n";
 }
 
 void SvgWriter::add_pixel(const Figure& f) {
-    if (open_ != Pixels || pixel_colour_ != f.colour) {
+    if (open_ != kPixels || pixel_colour_ != f.colour) {
         end_path();
         body_ += "<path d=\"";
-        open_ = Pixels;
+        open_ = kPixels;
         pixel_colour_ = f.colour;
     }
     const double x = f.points[0], y = f.points[1];

@@ -61,7 +61,7 @@ private:
     std::string defs_, body_;
     std::vector<Brush> patterns_;
     // The open path: what it is, its style, where the pen stands.
-    enum Open { None, Strokes, Pixels } open_ = None;
+    enum Open { kNone, kStrokes, kPixels } open_ = kNone;
     Style style_{};
     uint32_t pixel_colour_ = 0;
     bool last_closed_ = false;
