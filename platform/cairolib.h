@@ -53,8 +53,7 @@ namespace quaverna {
     X(surface_flush) \
     X(surface_mark_dirty) \
     X(surface_status) \
-    X(surface_write_to_png_stream) \
-    X(svg_surface_create_for_stream)
+    X(surface_write_to_png_stream)
 
 struct CairoLib {
 #define QV_CAIRO_POINTER(name) decltype(&::cairo_##name) name = nullptr;

@@ -89,6 +89,19 @@ int Screen16::getpixel(int x, int y) const {
     return pixels_[size_t(y) * kWidth + x];
 }
 
+int Screen16::rgb_rows(int y, int count, uint8_t* out) const {
+    if (!out || y < 0 || y >= kHeight || count <= 0) return 0;
+    count = std::min(count, kHeight - y);
+    const uint8_t* src = pixels_.data() + size_t(y) * kWidth;
+    for (size_t i = 0; i < size_t(count) * kWidth; ++i) {
+        const uint32_t rgb = kEgaColours[src[i] & 15];
+        out[3 * i] = uint8_t(rgb >> 16);
+        out[3 * i + 1] = uint8_t(rgb >> 8);
+        out[3 * i + 2] = uint8_t(rgb);
+    }
+    return count;
+}
+
 void Screen16::putpixel(int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
     pixels_[size_t(y) * kWidth + x] = colour_byte(colour);

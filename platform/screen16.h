@@ -74,6 +74,12 @@ public:
     int getpixel(int x, int y) const;
     // One palette index per pixel, row after row.
     const uint8_t* pixels() const { return pixels_.data(); }
+    // The kWidth palette indices of row y; null outside the screen.
+    const uint8_t* row(int y) const { return y >= 0 && y < kHeight ? pixels_.data() + size_t(y) * kWidth : nullptr; }
+    // Rows y ... y + count - 1 in their display colours as red, green, blue
+    // bytes, kWidth * 3 a row, into out; the number of rows copied (fewer at
+    // the bottom, 0 outside the screen).
+    int rgb_rows(int y, int count, uint8_t* out) const;
 
     // --- the library's own operations
     int getcolor() const { return colour_; }
