@@ -1,7 +1,13 @@
 #include "quaverna/platform/svg.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "quaverna/platform/palette.h"
+#include "quaverna/platform/recorder.h"
+#include "quaverna/platform/screen16.h"
 
 namespace quaverna {
 
@@ -227,6 +233,57 @@ std::string SvgWriter::finish() {
 std::string svg_text(const std::vector<Figure>& figures, int width, int height, uint32_t ground, int scale) {
     SvgWriter w(width, height, ground, scale);
     for (const Figure& f : figures) w.add(f);
+    return w.finish();
+}
+
+// The screen's state as ScreenOnCanvas keeps it: an unknown line style or
+// fill pattern leaves the one before; an RGB colour is the nearest palette
+// index's display colour.
+std::string screen_svg(const std::vector<RecordedCall>& calls, int scale) {
+    constexpr int kW = Screen16::kWidth, kH = Screen16::kHeight;
+    auto clamp16 = [](int v) { return std::clamp(v, -32768, 32767); };
+    auto display = [](bool rgb, int index, int r, int g, int b) {
+        return screen_display_colour(rgb ? nearest_palette_index(rgb_value(r, g, b)) : index);
+    };
+    Pen pen;
+    screen_pen(1, kSolidLine, screen_display_colour(15), pen);
+    Brush brush;
+    screen_brush(kSolidFill, screen_display_colour(15), brush);
+    SvgWriter w(kW, kH, screen_display_colour(0), scale);
+    std::vector<Figure> figures;
+    std::vector<int> points;
+    int cx = 0, cy = 0;
+    for (const RecordedCall& c : calls) {
+        const PenState& s = c.pen;
+        screen_pen(s.line_width, s.line_style, display(s.rgb, s.colour, s.r, s.g, s.b), pen);
+        pen.colour = display(s.rgb, s.colour, s.r, s.g, s.b);
+        screen_brush(s.fill_style, display(s.fill_rgb, s.fill_colour, s.fill_r, s.fill_g, s.fill_b), brush);
+        points.clear();
+        for (int v : c.points) points.push_back(clamp16(v));
+        figures.clear();
+        switch (c.op) {
+        case RecordedCall::Op::moveto:
+            cx = points[0], cy = points[1];
+            break;
+        case RecordedCall::Op::lineto: {
+            const int seg[] = {cx, cy, points[0], points[1]};
+            figures_of(Shape::Polyline, pen, brush, seg, 2, kW, kH, figures);
+            cx = points[0], cy = points[1];
+            break;
+        }
+        case RecordedCall::Op::drawpoly:
+            if (c.n() >= 2) figures_of(Shape::Polyline, pen, brush, points.data(), c.n(), kW, kH, figures);
+            break;
+        case RecordedCall::Op::fillpoly:
+            if (c.n() >= 2) figures_of(Shape::Polygon, pen, brush, points.data(), c.n(), kW, kH, figures);
+            break;
+        case RecordedCall::Op::putpixel:
+            if (points[0] >= 0 && points[1] >= 0 && points[0] < kW && points[1] < kH)
+                figures_of(Shape::Pixel, pen, brush, points.data(), 1, kW, kH, figures);
+            break;
+        }
+        for (const Figure& f : figures) w.add(f);
+    }
     return w.finish();
 }
 

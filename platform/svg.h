@@ -72,4 +72,11 @@ private:
 // The SVG file of the figures.
 std::string svg_text(const std::vector<Figure>& figures, int width, int height, uint32_t ground, int scale = 1);
 
+struct RecordedCall;
+// The SVG of a call list of the 16-colour screen (a Recorder's calls, with
+// the screen's palette indices, fill patterns and line styles): the very
+// file that dosplay and dosdemo write for the same drawing (ScreenOnCanvas
+// on a canvas of the screen's size, then save_svg). Needs no cairo.
+std::string screen_svg(const std::vector<RecordedCall>& calls, int scale = 1);
+
 }  // namespace quaverna

@@ -11,7 +11,9 @@
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/imagefile.h"
 #include "quaverna/platform/palette.h"
+#include "quaverna/platform/recorder.h"
 #include "quaverna/platform/screen16.h"
+#include "quaverna/platform/svg.h"
 
 #include "../support/files.h"
 
@@ -208,4 +210,24 @@ TEST(ScreenOnCanvas, IsTheScreenPixelForPixelAtAnyScale) {
             }
         EXPECT_EQ(wrong, 0) << "scale " << scale;
     }
+}
+
+// The SVG rules live in one place: a call list of the screen gives the very
+// SVG that the screen's look on a canvas gives for the same calls.
+TEST(ScreenSvg, ACallListGivesTheCanvasSvg) {
+    Recorder rec;
+    Canvas c(640, 480);
+    ScreenOnCanvas look(c);
+    draw_everything(rec);
+    draw_everything(look);
+    // A style and a pattern the screen does not know change nothing.
+    for (Device* d : {static_cast<Device*>(&rec), static_cast<Device*>(&look)}) {
+        d->setlinestyle(3, 9);
+        d->setfillstyle(40, 2);
+        const int tri[] = {500, 20, 600, 40, 550, 90};
+        d->fillpoly(3, tri);
+    }
+    std::vector<uint8_t> svg;
+    ASSERT_TRUE(write_svg(c, svg));
+    EXPECT_EQ(screen_svg(rec.calls()), std::string(svg.begin(), svg.end()));
 }
