@@ -53,7 +53,31 @@ std::string colour(uint32_t bgr) {
 SvgWriter::SvgWriter(int width, int height, uint32_t ground, int scale)
     : width_(width), height_(height), scale_(scale < 1 ? 1 : scale), ground_(ground) {}
 
+// A line is held back until the next one shows whether it goes on in the
+// same direction ("l1 0 1 0 1 0" is written "l3 0"): the same path, drawn
+// the same, dashes included.
+void SvgWriter::flush_line() {
+    if (!has_pend_) return;
+    if (last_command_ != 'l' && last_command_ != 'm') body_ += 'l';
+    pair(body_, pend_dx_, pend_dy_);
+    last_command_ = 'l';
+    has_pend_ = false;
+}
+
+void SvgWriter::line_by(double dx, double dy) {
+    if (has_pend_ && dx * pend_dy_ == dy * pend_dx_ && dx * pend_dx_ + dy * pend_dy_ > 0) {
+        pend_dx_ += dx;
+        pend_dy_ += dy;
+        return;
+    }
+    flush_line();
+    pend_dx_ = dx;
+    pend_dy_ = dy;
+    has_pend_ = true;
+}
+
 void SvgWriter::end_path() {
+    flush_line();
     if (open_ == kStrokes) {
         body_ += "\" fill=\"none\" stroke=\"" + colour(style_.colour) + "\"";
         if (style_.width != 1) body_ += " stroke-width=\"" + num(style_.width) + "\"";
@@ -76,6 +100,7 @@ void SvgWriter::subpath(const Figure& f, int from, int to, bool go_on, bool clos
     std::string& d = body_;
     const double x0 = f.points[2 * from], y0 = f.points[2 * from + 1];
     if (!go_on) {
+        flush_line();
         const bool absolute = open_ == kNone || d.back() == '"';
         last_command_ = absolute ? 'M' : 'm';
         d += absolute ? "M" : "m";
@@ -88,18 +113,15 @@ void SvgWriter::subpath(const Figure& f, int from, int to, bool go_on, bool clos
     }
     // A relative move is followed by implicit relative lines in SVG ("m1 2
     // 3 4" is a move and a line); after an absolute move, a close or
-    // anything else a line needs its 'l'.
-    bool need_l = last_command_ != 'l' && last_command_ != 'm';
+    // anything else a line needs its 'l' (flush_line).
     for (int i = from + 1; i < to; ++i) {
         const double x = f.points[2 * i], y = f.points[2 * i + 1];
-        if (need_l) d += 'l';
-        need_l = false;
-        last_command_ = 'l';
-        pair(d, x - at_x_, y - at_y_);
+        line_by(x - at_x_, y - at_y_);
         at_x_ = x;
         at_y_ = y;
     }
     if (close) {
+        flush_line();
         last_command_ = 'z';
         d += 'z';
         at_x_ = x0;

@@ -20,7 +20,7 @@
 // - Pixels of one colour that follow one another share one <path> of unit
 //   squares.
 // - Points are relative to the one before (one to three decimals, shortest
-//   form); the picture is width x height units on a page `scale` times as
+//   form), lines that go on in one direction are one; the picture is width x height units on a page `scale` times as
 //   large, over a ground rectangle.
 #include <cstdint>
 #include <string>
@@ -48,6 +48,8 @@ private:
         }
     };
     void end_path();
+    void flush_line();
+    void line_by(double dx, double dy);
     void add_stroke(const Figure& f);
     void add_fill(const Figure& f);
     void add_pixel(const Figure& f);
@@ -66,6 +68,8 @@ private:
     uint32_t pixel_colour_ = 0;
     bool last_closed_ = false;
     char last_command_ = 0;
+    bool has_pend_ = false;
+    double pend_dx_ = 0, pend_dy_ = 0;
     double at_x_ = 0, at_y_ = 0;
 };
 
