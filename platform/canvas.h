@@ -3,9 +3,11 @@
 // system's device contexts, drawn with cairo.
 //
 // Every operation draws on an image surface (what a window shows and a PNG
-// holds; not antialiased, like the old system) and is kept, with the pen and
-// brush it was drawn with, in a list that replay() draws again on any cairo
-// context: so the same drawing gives an SVG or a PDF file. Each operation
+// holds; not antialiased, like the old system, unless set_antialias) and is
+// kept, with the pen and brush it was drawn with, in a list that replay()
+// draws again on any cairo context (so the same drawing gives a PDF file)
+// and figures() hands to the SVG writer (platform/svg.h). What each
+// operation becomes is said once, in platform/figures.h. Each operation
 // sets up its pen and brush and removes them again: no cairo state lives
 // from one call to the next.
 //

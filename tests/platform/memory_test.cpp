@@ -231,3 +231,53 @@ TEST(ScreenSvg, ACallListGivesTheCanvasSvg) {
     ASSERT_TRUE(write_svg(c, svg));
     EXPECT_EQ(screen_svg(rec.calls()), std::string(svg.begin(), svg.end()));
 }
+
+// The writer's joining rules, figure by figure.
+TEST(SvgWriter, JoinsConnectedStrokesOfOneStyle) {
+    Pen pen;  // the window's pen: 1 wide, solid, black
+    Brush brush;
+    std::vector<Figure> f;
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        const int p[] = {x0, y0, x1, y1};
+        figures_of(Shape::Polyline, pen, brush, p, 2, 100, 100, f);
+    };
+    line(0, 0, 10, 0);
+    line(10, 0, 20, 0);   // goes on in the same direction: one line
+    line(20, 0, 20, 5);   // goes on: the same subpath
+    line(30, 30, 40, 40); // elsewhere: a subpath of its own, same path
+    pen.colour = 0x0000FF;
+    line(40, 40, 50, 40); // another colour: another path
+    pen.colour = 0;
+    pen.style = 1;
+    line(0, 50, 10, 50);  // dashed: its own subpath even where it joins
+    line(10, 50, 20, 50);
+    EXPECT_EQ(svg_text(f, 100, 100, 0xFFFFFF),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">\n"
+              "<rect width=\"100\" height=\"100\" fill=\"#ffffff\"/>\n"
+              "<path d=\"M0.5 0.5l20 0 0 5m10 25 10 10\" fill=\"none\" stroke=\"#000000\" stroke-linejoin=\"round\"/>\n"
+              "<path d=\"M40.5 40.5l10 0\" fill=\"none\" stroke=\"#ff0000\" stroke-linejoin=\"round\"/>\n"
+              "<path d=\"M0.5 50.5l10 0m0 0 10 0\" fill=\"none\" stroke=\"#000000\" stroke-linejoin=\"round\" "
+              "stroke-dasharray=\"18 6\"/>\n"
+              "</svg>\n");
+}
+
+TEST(SvgWriter, APatternIsDefinedOnceAndTheScreensTilesAreItsPixels) {
+    Pen pen;
+    Brush brush;
+    ASSERT_TRUE(screen_brush(kLtSlashFill, 0x0000FF, brush));
+    ASSERT_TRUE(screen_pen(1, kSolidLine, 0xFFFFFF, pen));
+    std::vector<Figure> f;
+    const int a[] = {0, 0, 8, 0, 8, 8}, b[] = {10, 0, 18, 0, 18, 8};
+    figures_of(Shape::Polygon, pen, brush, a, 3, 100, 100, f);
+    figures_of(Shape::Polygon, pen, brush, b, 3, 100, 100, f);
+    const std::string svg = svg_text(f, 100, 100, 0);
+    size_t patterns = 0;
+    for (size_t at = svg.find("<pattern"); at != std::string::npos; at = svg.find("<pattern", at + 1)) ++patterns;
+    EXPECT_EQ(patterns, 1u) << svg;
+    // Light slashes: one pixel a row, from the right of the top row down to
+    // the left, in the fill colour over colour 0.
+    EXPECT_NE(svg.find("<rect width=\"8\" height=\"8\" fill=\"#000000\"/><path d=\"M7 0h1v1h-1zM6 1h1v1h-1z"),
+              std::string::npos) << svg;
+    EXPECT_EQ(svg.find("fill=\"url(#p1)\""), std::string::npos);
+}
