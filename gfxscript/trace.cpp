@@ -207,6 +207,10 @@ void TraceDevice::setfillstyle(int style, int index) {
     if (inner_) inner_->setfillstyle(style, index);
 }
 
+void TraceDevice::setfillstyle_RGB(int style, int r, int g, int b) {
+    if (inner_) inner_->setfillstyle_RGB(style, r, g, b);
+}
+
 void TraceDevice::setlinestyle(int width, int style) {
     if (scratch_) scratch_->setlinestyle(width, style);
     if (inner_) inner_->setlinestyle(width, style);

@@ -108,6 +108,7 @@ public:
     void setcolor(int index) override;
     void setcolor_RGB(int r, int g, int b) override;
     void setfillstyle(int style, int index) override;
+    void setfillstyle_RGB(int style, int r, int g, int b) override;
     void setlinestyle(int width, int style) override;
 
 private:
