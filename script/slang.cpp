@@ -152,6 +152,16 @@ void Slang::interprete() { statement_loop(); }
 bool Slang::own_statement(char) { return false; }
 
 void Slang::statement_loop() {
+    // Observed or not is decided once a loop: the statements of a run
+    // without an observer pay nothing for it.
+    if (observer_)
+        statement_loop_of<true>();
+    else
+        statement_loop_of<false>();
+}
+
+template <bool kObserved>
+void Slang::statement_loop_of() {
     qv_error_code = 0;
     for (;;) {
         terminate();
@@ -161,7 +171,7 @@ void Slang::statement_loop() {
         }
         get_token();
         const char code = token_code;
-        if (observer_) [[unlikely]] tell_observer();
+        if constexpr (kObserved) tell_observer();
         try {
             if (token_type == T_VARIABLE) {
                 assign_from_name();  // or a statement word, found there
@@ -180,8 +190,9 @@ void Slang::statement_loop() {
 }
 
 void Slang::tell_observer() {
-    // Line ends and comments start no statement.
-    if (token_code == TK_EOL || token_code == TK_EOT || token_type == T_COMMENT || error) return;
+    // Line ends and comments start no statement; an observer let go while
+    // the loop runs is told nothing more.
+    if (!observer_ || token_code == TK_EOL || token_code == TK_EOT || token_type == T_COMMENT || error) return;
     if (line_starts_generation_ != text_generation) {
         line_starts_.assign(1, 0);
         for (size_t i = 0; i < text.size(); ++i)

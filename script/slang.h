@@ -652,6 +652,8 @@ protected:
 
     // ---- the statement observer
     StatementObserver* observer_ = nullptr;
+    template <bool kObserved>
+    void statement_loop_of();  // the loop, telling the observer or not
     void tell_observer();
     std::vector<uint32_t> line_starts_;  // of the text of line_starts_generation_
     uint64_t line_starts_generation_ = ~uint64_t(0);
