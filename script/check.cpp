@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -339,6 +340,12 @@ private:
 
 void Checker::file(const std::string& path) {
     std::string raw;
+    if (path == "-" && !options_.read) {  // the script from standard input, named so
+        std::ostringstream ss;
+        ss << std::cin.rdbuf();
+        source(ss.str(), "-");
+        return;
+    }
     if (!read(path, raw)) {
         CheckMessage m;
         m.file = path;
@@ -1553,6 +1560,10 @@ size_t Unit::name_function(size_t k) {
             if (boundary(j)) return 0;
             const bool text = count < 3 && f->args[count] == quaverna::Kind::kText;
             if (text) {
+                if (f->code == FN_STR && count == 1 && tok(j).type == T_STRING && binary_level(j + 1) == 0 &&
+                    !one_number_format(tok(j).text))
+                    say_at(tok(j), "Wrong argument type: a format of str holds exactly one number conversion (such "
+                                   "as %5.1f), not " + shown(tok(j)));
                 if (tok(j).type == T_STRING && binary_level(j + 1) == 0) {
                     j = j + 1;
                 } else {

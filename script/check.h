@@ -43,8 +43,9 @@ struct CheckOptions {
     std::function<bool(const std::string& path, std::string& text)> read;
 };
 
-// Checks each file and the scripts it plays. The messages come in the
-// order of the files, each file's in the order of its text.
+// Checks each file and the scripts it plays ("-": the script read from
+// standard input, named "-"). The messages come in the order of the files,
+// each file's in the order of its text.
 std::vector<CheckMessage> check_files(const std::vector<std::string>& paths, const CheckOptions& options = {});
 // Checks a script held in memory, named name in the messages.
 std::vector<CheckMessage> check_source(std::string_view source, const std::string& name,

@@ -86,7 +86,7 @@ inline constexpr StatementForm kForms[] = {
     // files; eof, read, filelen and getpos are functions too (one handle)
     {TK_OPEN, Form::kArgs, 3, 3, "vsn"},
     {TK_READ, Form::kArgs, 2, 3, "hvn"},
-    {TK_WRITE, Form::kArgs, 2, 3, "hsn"},      // a ';' after the ')' adds a line end
+    {TK_WRITE, Form::kArgs, 2, 3, "hxn"},      // a text or a number (as str writes it); a ';' after the ')' adds a line end
     {TK_CLOSE, Form::kArgs, 1, 1, "h"},
     {TK_EOF, Form::kArgs, 1, 1, "h"},
     {TK_FILELEN, Form::kArgs, 1, 1, "h"},
@@ -96,7 +96,7 @@ inline constexpr StatementForm kForms[] = {
     {TK_GETPOS, Form::kArgs, 1, 1, "h"},
     {TK_REMOVE, Form::kArgs, 1, 1, "v"},
     {TK_GETTOKEN, Form::kArgs, 2, 2, "vv"},
-    {TK_PUTTOKEN, Form::kArgs, 2, 2, "vs"},
+    {TK_PUTTOKEN, Form::kArgs, 2, 2, "vx"},
     {TK_NEXT_LINE, Form::kArgs, 1, 1, "h"},
     // drawing
     {TK_LINE, Form::kArgs, 4, 4, "nnnn"},

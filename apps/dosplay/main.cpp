@@ -62,7 +62,7 @@ constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key
 
 constexpr char kUsage[] =
     "usage: dosplay [OPTION]... [SCRIPT | -]\n"
-    "       dosplay --check SCRIPT...\n"
+    "       dosplay --check SCRIPT... (- for standard input)\n"
     "\n"
     "Without SCRIPT, shows the menu: 1 calendar.vec, 2 graf.vec, 3 a script\n"
     "file you name, 4 exit. With SCRIPT, plays it once and ends with status 0\n"

@@ -40,6 +40,9 @@ grep -q "^bad.vec:2:1: unknown statement 'prnt'$" out.txt || fail "--check of pl
 printf 'print "ran";\n' >prints.vec
 out=$(run "$dosplay" --check prints.vec 2>&1)
 [ -z "$out" ] || fail "--check ran the script or reported its heap: $out"
+# A script from standard input, as an editor sends an unsaved one.
+out=$(printf 'x = 1\nprnt x\n' | setsid -w timeout 30 "$dosplay" --check - 2>&1)
+[ "$out" = "-:2:1: unknown statement 'prnt'" ] || fail "--check - said: $out"
 # Its errors.
 out=$(run "$dosplay" --check 2>&1)
 [ $? -eq 2 ] || fail "--check without a script: status not 2"

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +140,7 @@ const Planted kPlanted[] = {
     {"a number where a name belongs", "gettoken(s, 5)\n", "1:13", "must be the name of a variable"},
     {"play of a name that is no literal", "play(x)\n", "1:6", "as a string literal"},
     {"a print format of no number", "print {\"%d\"} 1\n", "1:8", "exactly one number conversion"},
+    {"a str format of no number", "s = str(3, \"%d\")\n", "1:12", "exactly one number conversion"},
     {"a comment after a print item", "print x ' note\n", "1:9", "a comment after a print item"},
     {"print items without a separator", "print x y\n", "1:9", "separate the items"},
     {"a text in a comparison", "if s = \"abc\" then\nendif\n", "1:6", "a text is no operand"},
@@ -180,7 +180,7 @@ TEST(Check, WhatTheLanguageAllowsGivesNothing) {
         "color(4) line(0, 0, 1, 1)\n",
         "for i = 1 to 3\nnext print i;\n",
         "rot_on rotate(90, 0, 0) endrotate rot_off\n",
-        "write(f, \"abc\");\n",
+        "write(f, \"abc\");\nwrite(f, 3.5);\nwrite(f, str(2) + \"x\", 2)\nputtoken(s, n + 1)\n",
         "a[5];\na[1] = 2\nx = a[(1 < 2)]\n",
         "a [5];\n",
         "print \"a\", {tab 6} \"b\";\nprint {\"%6.2f\"} 3.14159;\n",
@@ -281,14 +281,20 @@ TEST(Check, TheScriptsOfTheDocsHaveNoMistakes) {
     // followed by the output of an error shows a mistake on purpose: the
     // checker names that line.
     const std::string doc = read_file(std::string(SOURCE_DIR) + "/docs/language.md");
-    const std::regex block("```([a-z]*)\n([\\s\\S]*?)```");
     const char* const not_scripts[] = {" QUAVERNA.GRAPHICS", "dosplay ", "before:", "line: ", "$ "};
     struct Block {
         std::string lang, body;
     };
     std::vector<Block> blocks;
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it)
-        blocks.push_back({(*it)[1], (*it)[2]});
+    // A fence "```lang" at a line's start, the body up to the next "```".
+    for (size_t at = doc.find("```"); at != std::string::npos;) {
+        const size_t eol = doc.find('\n', at);
+        if (eol == std::string::npos) break;
+        const size_t close = doc.find("```", eol + 1);
+        if (close == std::string::npos) break;
+        blocks.push_back({doc.substr(at + 3, eol - at - 3), doc.substr(eol + 1, close - eol - 1)});
+        at = doc.find("```", close + 3);
+    }
     int scripts = 0, mistakes = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
         const Block& b = blocks[i];

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,9 +144,13 @@ private:
 
 // The word is one alternative of a pattern: between ( or | and | or ).
 bool in_patterns(const std::vector<std::string>& patterns, const std::string& word) {
-    const std::regex alternative("(^|[(|:])" + word + "([|)]|$)");
     for (const std::string& p : patterns)
-        if (std::regex_search(p, alternative)) return true;
+        for (size_t at = p.find(word); at != std::string::npos; at = p.find(word, at + 1)) {
+            const size_t end = at + word.size();
+            const bool before = at == 0 || std::strchr("(|:", p[at - 1]);
+            const bool after = end == p.size() || std::strchr("|)", p[end]);
+            if (before && after) return true;
+        }
     return false;
 }
 
