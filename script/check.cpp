@@ -1358,6 +1358,18 @@ size_t Unit::definition(size_t k) {
         if (!boundary(j)) say_at(tok(j), "Symbol '(' or ')' expected: a subroutine's parameters go in parentheses");
         return skip_line(k);
     }
+    // Values among the parameters: a call that the label scan takes for a
+    // definition, as it takes every '@' after the first end.
+    for (size_t q = j + 1; !is(q, ')') && !line_end(q); ++q) {
+        const Tok& p = tok(q);
+        if (p.type == T_NUMBER || p.type == T_STRING || (p.type == T_DELIMITER && !is(q, ','))) {
+            say_at(tok(k + 1), "Syntax error: '@" + tok(k + 1).text + "(...)' comes after the script's first end (" +
+                                   line_name(tok(first_end_ - 1).at, tok(k).at) +
+                                   "), where the label scan takes every '@' for a definition, so this call reads "
+                                   "as one; end the main part early with goto to a label before its end");
+            return skip_line(k);
+        }
+    }
     int n = 0;
     for (++j; !is(j, ')') && !line_end(j); ++j) {
         const Tok& p = tok(j);

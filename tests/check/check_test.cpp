@@ -211,6 +211,15 @@ TEST(Check, WhatTheLanguageAllowsGivesNothing) {
     for (const char* src : ok) EXPECT_EQ(joined(check(src)), "") << src;
 }
 
+TEST(Check, ACallAfterAnEarlyEndIsToldWhy) {
+    // The label scan takes every '@' after the first end for a definition:
+    // the call of line 3 is one, and the real definition is skipped as its body.
+    const auto got = check("x = 0\nif x then end endif\n@f(1)\nend\n@f(a)\nreturn\n");
+    ASSERT_GE(got.size(), 1u);
+    EXPECT_EQ(got[0].substr(0, 5), "3:2: ") << joined(got);
+    EXPECT_NE(got[0].find("comes after the script's first end (line 2)"), std::string::npos) << got[0];
+}
+
 TEST(Check, MessagesComeInTheFormOfCompilers) {
     const std::vector<CheckMessage> m = check_source("x = 1\n  prnt x\n", "dir/my.vec");
     ASSERT_EQ(m.size(), 1u);
