@@ -9,11 +9,6 @@ namespace {
 
 int16_t clamp_count(int n) { return n < 0 ? 0 : sat16(n); }
 
-// Position i of n evenly spread over the axis, 1 pixel in from its start.
-int16_t spread(int length, int i, int n) {
-    return sat16(int32_t(length) * i / (n - 1) + 1);
-}
-
 // A decimal step leaves rounding dust in every quotient and product (0.6 /
 // 0.2 is 2.9999999999999996, 3 x 0.2 is 0.6000000000000001). A number of
 // steps within a billionth of a whole number is taken as that number, so
@@ -66,6 +61,7 @@ int Axe::calc_labels(double min, double max, int sub) {
     tick_pos.clear();
     n_labels = 0;
     n_ticks = 0;
+    automatic = true;
 
     double step = ajust_axe(min, max);
     if (!(step > 0) || !std::isfinite(min) || !std::isfinite(max)) return 0;
@@ -73,7 +69,9 @@ int Axe::calc_labels(double min, double max, int sub) {
     if (!(planned <= kMaxAutoLabels)) return 0;  // a step lost to underflow
     int n = int(planned);
 
-    // Which value label i carries; false ends the run.
+    // Which value label i carries; false ends the run. The first value of
+    // each run may lie below min (or above max), and the last one of a run
+    // across zero may pass max: those are left out below.
     auto value_of = [&](int i, double& v) {
         if (max > 0 && min >= 0) {
             double k = std::trunc(whole_steps(min / step)) + i;
@@ -81,37 +79,45 @@ int Axe::calc_labels(double min, double max, int sub) {
             return k <= whole_steps(max / step);
         }
         if (max <= 0 && min < 0) {
-            // Descends from the multiple nearest zero: the least negative
-            // value takes the axis start.
+            // Descends from the multiple nearest zero.
             double k = std::trunc(whole_steps(max / step)) - i;
             v = k * step;
             return k >= whole_steps(min / step);
         }
-        // Spanning zero the test looks at the label before, so the last one
-        // may pass max by less than a step.
         double previous = i == 0 ? min : min + (i - 1) * step;
         v = min + i * step;
         return previous <= max;
     };
-    for (int i = 0; i < n; ++i) {
+    // Every position is that of a value, counted in steps from min: a label
+    // or tick t steps up an axis of span steps stands on the pixel where the
+    // chart plots its value (truncated, as Graf::px does), one pixel in from
+    // the start. On a range of whole steps from a multiple of the step this
+    // is the even spread length x i / (n - 1) + 1, to the pixel.
+    const double span = whole_steps((max - min) / step);
+    auto at = [&](double steps, double per_step) {
+        return sat16(int64_t(std::floor(whole_steps(length * steps / (per_step * span)))) + 1);
+    };
+    double first = 0;  // steps from min of the lowest label
+    for (int i = 0; i < n + 1; ++i) {
         double v;
         if (!value_of(i, v)) break;
+        const double t = whole_steps((v - min) / step);
+        if (t < 0 || t > span) continue;  // a value outside the range has no place on the axis
         // Steps of a decimal fraction leave rounding dust where the label
         // should read 0.
         if (std::fabs(v) < step * 1e-9) v = 0;
-        label_pos.push_back(spread(length, i, n));
+        if (labels.empty() || t < first) first = t;
+        label_pos.push_back(at(t, 1));
         labels.push_back(format_g(v));
     }
     n_labels = int16_t(labels.size());
 
+    // Minor ticks at the sub-steps from the lowest label to the highest.
     if (sub > 0 && n_labels > 0) {
         int64_t wanted = int64_t(sub) * (n_labels - 1) + 1;
         int ticks = int(wanted > INT16_MAX ? INT16_MAX : wanted);
-        if (ticks == 1) {
-            tick_pos.push_back(1);  // one label: no interval to divide
-        } else {
-            for (int i = 0; i < ticks; ++i) tick_pos.push_back(spread(length, i, ticks));
-        }
+        const double base = whole_steps(first * sub);
+        for (int j = 0; j < ticks; ++j) tick_pos.push_back(at(base + j, sub));
         n_ticks = clamp_count(ticks);
     }
     return n_labels;

@@ -30,8 +30,11 @@ public:
     static double ajust_axe(double min, double max);
 
     // Fills labels, label positions and minor ticks for an automatic axis
-    // with sub minor subdivisions per interval; returns n_labels. A range
-    // that is empty, reversed or not finite gives no labels and no ticks.
+    // with sub minor subdivisions per interval; returns n_labels. Each label
+    // and tick stands on the pixel of its value (as the chart plots it, one
+    // pixel in from the start); values outside the range get no label. A
+    // range that is empty, reversed or not finite gives no labels and no
+    // ticks.
     int calc_labels(double min, double max, int sub);
 
     // Where label i is written for an axis placed at origin; (0, 0) here.
@@ -47,6 +50,9 @@ public:
     std::vector<std::string> labels;
     int16_t n_labels = 0;
     int16_t n_ticks = 0;
+    // Labels and ticks computed from a range (calc_labels), each at its
+    // value; false for positions given by the caller.
+    bool automatic = false;
 };
 
 }  // namespace quaverna

@@ -280,13 +280,20 @@ void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid
     HV_Axes* left = get_axe(AXIS_LEFT);
     if (grid_style != -1 && bottom && left) {
         setlinestyle(tick_thickness, grid_style);
-        for (size_t i = 1; i < bottom->tick_pos.size(); ++i) {
-            int x = clip_x1 + bottom->tick_pos[i];
+        // The first tick of a manual axis, and a tick at the start of an
+        // automatic one, would draw over the frame's other axis.
+        auto skipped = [](const HV_Axes& a, size_t i) { return a.automatic ? a.tick_pos[i] <= 1 : i == 0; };
+        for (size_t i = 0; i < bottom->tick_pos.size(); ++i) {
+            if (skipped(*bottom, i)) continue;
+            int tick = bottom->tick_pos[i];
+            int x = clip_x1 + tick;
             moveto(x, clip_y1);
             lineto(x, clip_y2);
         }
-        for (size_t i = 1; i < left->tick_pos.size(); ++i) {
-            int y = clip_y1 + left->length - left->tick_pos[i];
+        for (size_t i = 0; i < left->tick_pos.size(); ++i) {
+            if (skipped(*left, i)) continue;
+            int tick = left->tick_pos[i];
+            int y = clip_y1 + left->length - tick;
             moveto(clip_x1, y);
             lineto(clip_x2, y);
         }
