@@ -120,7 +120,7 @@ TEST(PaintSettingsGuard, GivesBackPenTextAndFontAtTheEndOfTheScope) {
 
 TEST(PaintSettingsGuard, NoFontBeforeMeansNoFontAfter) {
     Recorder rec;
-    QV_Paint p(&rec);  // a new painter discards the shared font
+    QV_Paint p(&rec);  // the only painter: no font yet
     {
         PaintSettingsGuard keep(p);
         ASSERT_TRUE(p.load_font(small_font_path()));
