@@ -1,5 +1,6 @@
 #pragma once
 // The numbers of one chart axis: its scale, label step, tick positions and texts.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -30,12 +30,14 @@ HV_Axes* Axes2::get_axe(int which) const {
     return slot < 0 ? nullptr : axis[slot].get();
 }
 
-void Axes2::show(loc origin, int axis_colour, int label_colour, int thickness,
+bool Axes2::show(loc origin, int axis_colour, int label_colour, int thickness,
                  int tick_thickness, int mask) {
+    bool ok = true;
     for (int slot = 0; slot < 4; ++slot) {
         if ((mask & (1 << slot)) && axis[slot])
-            axis[slot]->draw_axe(origin, axis_colour, label_colour, thickness, tick_thickness);
+            ok = axis[slot]->draw_axe(origin, axis_colour, label_colour, thickness, tick_thickness) && ok;
     }
+    return ok;
 }
 
 void Axes2::setlinestyle(int thickness, int style) { draw_tool_setlinestyle(thickness, style); }

@@ -1,5 +1,6 @@
 #pragma once
 // The four-axis frame of a chart, and the axis bits that name its sides.
+#include "quaverna/fileio/language_level.h"
 #include <memory>
 
 #include "quaverna/charts/hv_axes.h"
@@ -24,8 +25,9 @@ public:
                  const char* const* labels, int text_dir);
     // The axis in the slot of `which`; null when absent or not an axis bit.
     HV_Axes* get_axe(int which) const;
-    // Draws, in the order 1, 2, 4, 8, each axis of mask that exists.
-    void show(loc origin, int axis_colour, int label_colour, int thickness,
+    // Draws, in the order 1, 2, 4, 8, each axis of mask that exists. False
+    // when an axis could not load its label font.
+    bool show(loc origin, int axis_colour, int label_colour, int thickness,
               int tick_thickness, int mask);
 
     // Hooks acting on drawTool, as those of HV_Axes.

@@ -272,7 +272,7 @@ void Graf::cross() {
     lineto(x0, clip_y2);
 }
 
-void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
+Result Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
                      int thickness, int tick_thickness, int mask) {
     const DrawToolScope scope(this);
     setcolor(grid_colour);
@@ -301,10 +301,19 @@ void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid
     }
     const loc origins[4] = {loc(clip_x1, clip_y2 + 1), loc(clip_x1, clip_y1),
                             loc(clip_x1, clip_y1), loc(clip_x2 + 1, clip_y1)};
+    bool labels_ok = true;
     for (int slot = 0; slot < 4; ++slot) {
         int bit = 1 << slot;
-        if (mask & bit) show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit);
+        if (mask & bit) labels_ok = show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit) && labels_ok;
     }
+    if (labels_ok) return Result();
+    // Asked again for the reason; the code the axes left stays for callers
+    // that read it.
+    const int code = qv_error_code;
+    Result why = load_font(HV_Axes::kLabelFont);
+    qv_error_code = code;
+    if (why) return Result::failure(HV_Axes::kLabelFont, "the axis labels' font did not load");
+    return Result::failure(why.file(), "the axis labels' font did not load: " + why.reason());
 }
 
 }  // namespace quaverna

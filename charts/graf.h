@@ -1,5 +1,6 @@
 #pragma once
 // The chart plotter Graf: data ranges to pixels, the chart types, markers, grid and axes.
+#include "quaverna/fileio/language_level.h"
 #include <vector>
 
 #include "quaverna/charts/axes2.h"
@@ -62,8 +63,10 @@ public:
     // whatever drawTool points at (it is set to this chart for the call and
     // given back after). Leaves the painter as the axes left it: colour
     // label_colour, font "litt.chr", the justification of the last labels
-    // drawn, line width tick_thickness, solid.
-    void show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
+    // drawn, line width tick_thickness, solid. A failure says why the label
+    // font did not load (the axes are drawn all the same, their labels in
+    // the font loaded before, if any).
+    Result show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
                    int thickness, int tick_thickness, int mask);
 
     // Data value to pixel; a zero-width range maps everything to its low

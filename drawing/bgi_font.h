@@ -1,5 +1,6 @@
 #pragma once
 // Stroke fonts read from font files, and the three drawing slots under every painter.
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #pragma once
 // The painter's coordinate pipeline (mirror, rotations, scroll, zoom), points, error values.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <memory>
 #include <vector>

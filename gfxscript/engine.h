@@ -10,6 +10,7 @@
 //     quaverna::Result r = engine.run_text("color(12)\nline(0, 0, 100, 100)\nx = 7\n");
 //     if (!r) std::cerr << r.message() << "\n";
 //     double x = engine.number("x").value_or(0);
+#include "quaverna/fileio/language_level.h"
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -11,6 +11,7 @@
 // a running script by raising E_USER_BREAK from terminate. A derived
 // interpreter adds statements through the own_statement hook of the one
 // statement loop (see statement_loop).
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,6 @@
 #pragma once
 // The keyword table of the script language and the token classes.
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 
 namespace quaverna {
