@@ -1,7 +1,10 @@
 #include "quaverna/charts/axe.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace quaverna {
 
@@ -18,9 +21,15 @@ double whole_steps(double q) {
     return std::fabs(q - r) <= 1e-9 * std::fmax(1.0, std::fabs(q)) ? r : q;
 }
 
-std::string format_g(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
+// Only a format that passed Axe::format_ok comes here, so one double is
+// all it reads.
+std::string format_label(const std::string& format, double v) {
+    char text[128];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    int n = std::snprintf(text, sizeof text, format.c_str(), v);
+#pragma GCC diagnostic pop
+    if (n < 0) return std::string();
     return text;
 }
 
@@ -62,6 +71,10 @@ int Axe::calc_labels(double min, double max, int sub) {
     n_labels = 0;
     n_ticks = 0;
     automatic = true;
+    logarithmic = false;
+    range_min_ = min;
+    range_max_ = max;
+    sub_ = sub;
 
     double step = ajust_axe(min, max);
     if (!(step > 0) || !std::isfinite(min) || !std::isfinite(max)) return 0;
@@ -108,7 +121,7 @@ int Axe::calc_labels(double min, double max, int sub) {
         if (std::fabs(v) < step * 1e-9) v = 0;
         if (labels.empty() || t < first) first = t;
         label_pos.push_back(at(t, 1));
-        labels.push_back(format_g(v));
+        labels.push_back(format_label(format_, v));
     }
     n_labels = int16_t(labels.size());
 
@@ -121,6 +134,74 @@ int Axe::calc_labels(double min, double max, int sub) {
         n_ticks = clamp_count(ticks);
     }
     return n_labels;
+}
+
+int Axe::calc_log_labels(double min, double max) {
+    label_pos.clear();
+    labels.clear();
+    tick_pos.clear();
+    n_labels = 0;
+    n_ticks = 0;
+    automatic = true;
+    logarithmic = true;
+    range_min_ = min;
+    range_max_ = max;
+    sub_ = 0;
+    if (!(min > 0) || !(max > min) || !std::isfinite(max)) return 0;
+    const double lo = std::log10(min), hi = std::log10(max);
+    // Decades within a millionth of a decade of an end count as inside.
+    const double dust = 1e-6;
+    auto at = [&](double v) {
+        const double p = std::floor(whole_steps(length * (std::log10(v) - lo) / (hi - lo)));
+        return sat16(int64_t(std::clamp(p, 0.0, double(length))) + 1);
+    };
+    const int first = int(std::ceil(lo - dust)), last = int(std::floor(hi + dust));
+    if (last - first + 1 > kMaxAutoLabels) return 0;
+    for (int k = first; k <= last; ++k) {
+        const double v = std::pow(10.0, k);
+        label_pos.push_back(at(v));
+        labels.push_back(format_label(format_, v));
+    }
+    for (int k = first - 1; k <= last; ++k) {
+        for (int m = 2; m <= 9; ++m) {
+            const double v = m * std::pow(10.0, k);
+            if (std::log10(v) < lo - dust || std::log10(v) > hi + dust) continue;
+            tick_pos.push_back(at(v));
+        }
+    }
+    n_labels = int16_t(labels.size());
+    n_ticks = clamp_count(int(tick_pos.size()));
+    return n_labels;
+}
+
+bool Axe::format_ok(const std::string& format) {
+    if (format.size() > 40) return false;
+    int conversions = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (++i < format.size() && format[i] == '%') continue;
+        while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
+        int digits = 0;
+        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i, ++digits;
+        if (digits > 2) return false;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            digits = 0;
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i, ++digits;
+            if (digits > 2) return false;
+        }
+        if (i >= format.size() || !std::strchr("fFeEgGaA", format[i])) return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+bool Axe::set_format(const std::string& format) {
+    if (!format_ok(format)) return false;
+    format_ = format;
+    if (automatic && logarithmic) calc_log_labels(range_min_, range_max_);
+    else if (automatic) calc_labels(range_min_, range_max_, sub_);
+    return true;
 }
 
 loc Axe::get_label_pos(loc, int) { return loc(0, 0); }

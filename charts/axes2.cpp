@@ -23,7 +23,25 @@ void Axes2::set_axe(int which, int length, double min, double max, int n_labels,
     // on side 1.
     made->set_type(slot >= 2, slot % 2, text_dir);
     axis[slot] = std::move(made);
+    if (min != max) relabel(slot, min, max);
 }
+
+void Axes2::relabel(int slot, double min, double max) {
+    HV_Axes& a = *axis[slot];
+    if (log_mask_ & (1 << slot)) a.calc_log_labels(min, max);
+    // Labels again in the slot's format when it is not the plain one.
+    if (a.format() != label_format_[slot]) a.set_format(label_format_[slot]);
+}
+
+bool Axes2::set_label_format(int which, const std::string& format) {
+    const int slot = slot_of(which);
+    if (slot < 0 || !Axe::format_ok(format)) return false;
+    label_format_[slot] = format;
+    if (axis[slot] && axis[slot]->automatic) axis[slot]->set_format(format);
+    return true;
+}
+
+void Axes2::set_log_labels(int mask) { log_mask_ = mask & 15; }
 
 HV_Axes* Axes2::get_axe(int which) const {
     int slot = slot_of(which);

@@ -70,7 +70,13 @@ void Graf::calc_scale(const double* data, int y_axis, int reset, int n, int mode
     }
     min = std::min(min, lo);
     max = std::max(max, hi);
-    if (mode > 0) {
+    if (mode > 0 && (y_axis ? log_y() : log_x())) {
+        // Whole decades; a range that reaches 0 or below has none.
+        if (min > 0 && max >= min) {
+            max = std::pow(10.0, std::ceil(std::log10(max) - 1e-9));
+            min = std::pow(10.0, std::floor(std::log10(min) + 1e-9));
+        }
+    } else if (mode > 0) {
         double step = Axe::ajust_axe(min, max);
         if (step > 0) {
             max = step * std::ceil(max / step);
@@ -79,8 +85,14 @@ void Graf::calc_scale(const double* data, int y_axis, int reset, int n, int mode
     }
 }
 
+double Graf::log_fraction(double v, double lo, double hi) const {
+    if (!(v > 0) || !(lo > 0) || !(hi > lo)) return 0;
+    return (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo));
+}
+
 double Graf::x_pixel(double x) const {
     if (x_max == x_min) return clip_x1;
+    if (log_x()) return plot_width() * log_fraction(x, x_min, x_max) + clip_x1;
     return plot_width() * (x - x_min) / (x_max - x_min) + clip_x1;
 }
 
@@ -88,11 +100,12 @@ int Graf::px(double x) const { return sat16_from_double(x_pixel(x)); }
 
 int Graf::py(double y) const {
     if (y_max == y_min) return clip_y2;
+    if (log_y()) return sat16_from_double(clip_y2 - plot_height() * log_fraction(y, y_min, y_max));
     return sat16_from_double(clip_y2 - plot_height() * (y - y_min) / (y_max - y_min));
 }
 
 int Graf::zero_offset() const {
-    if (y_min > 0) return 0;
+    if (y_min > 0 || log_y()) return 0;  // a logarithmic axis has no 0: bars stand on its bottom
     if (y_max < 0) return plot_height();
     if (y_max == y_min) return 0;
     return sat16_from_double(plot_height() * (-y_min) / (y_max - y_min));
@@ -306,6 +319,7 @@ Result Graf::show_axes(int axis_colour, int label_colour, int grid_style, int gr
         int bit = 1 << slot;
         if (mask & bit) labels_ok = show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit) && labels_ok;
     }
+    show_titles(label_colour, mask);
     if (labels_ok) return Result();
     // Asked again for the reason; the code the axes left stays for callers
     // that read it.

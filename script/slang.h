@@ -330,6 +330,10 @@ protected:
     // statement of code and returns true, or returns false when code is
     // none of its own. Here: none.
     virtual bool own_statement(char code);
+    // A name at the start of a statement, not followed by '=' or '[', that
+    // a derived interpreter runs as a statement of its own (true); false
+    // leaves it to the assignment. Here always false.
+    virtual bool own_word_statement();
     // Unwinding after an error; true when the loop must return.
     bool unwind_error();
     // Runs the statement of a keyword code of this class (the current token);

@@ -185,3 +185,43 @@ TEST(AxeManual, MissingArraysAndNegativeCounts) {
     EXPECT_EQ(negative.n_ticks, 0);
     EXPECT_EQ(negative.get_label_pos(loc(5, 5), 0), loc(0, 0));
 }
+
+TEST(AxeLog, LabelsAtTheDecadesTicksAt2To9) {
+    Axe a(300, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(a.calc_log_labels(1, 1e6), 7);
+    EXPECT_EQ(a.labels, texts({"1", "10", "100", "1000", "10000", "100000", "1e+06"}));
+    EXPECT_EQ(a.label_pos, (std::vector<int16_t>{1, 51, 101, 151, 201, 251, 301}));
+    ASSERT_EQ(a.n_ticks, 6 * 8);
+    // 2 x 10^0 at 300 log10(2) / 6 = 15.05: pixel 16
+    EXPECT_EQ(a.tick_pos[0], 16);
+    EXPECT_EQ(a.tick_pos[7], 48);  // 9: 300 x 0.954 / 6 = 47.7
+    // a range between decades: only the decades inside get labels, the
+    // minor ticks of 2 ... 9 inside it all stand
+    EXPECT_EQ(a.calc_log_labels(3, 2000), 3);
+    EXPECT_EQ(a.labels, texts({"10", "100", "1000"}));
+    EXPECT_EQ(a.n_ticks, 7 + 8 + 8 + 1);  // 3 ... 9, 20 ... 90, 200 ... 900, 2000
+    for (double bad : {0.0, -1.0}) EXPECT_EQ(a.calc_log_labels(bad, 10), 0);
+}
+
+TEST(AxeFormat, OneNumberConversionChecked) {
+    struct Case { const char* format; bool ok; } cases[] = {
+        {"%g", true}, {"%.1f", true}, {"%+08.2e", true}, {"%.0f%%", true}, {"%5.1f C", true},
+        {"%G", true}, {"%a", true},
+        {"", false}, {"no number", false}, {"%d", false}, {"%s", false}, {"%n", false},
+        {"%g %g", false}, {"%f%", false}, {"%*f", false}, {"%.123f", false}, {"%123f", false},
+        {"%lf", false}, {"%%", false},
+        {"a long text before the number: %g, and after", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Axe::format_ok(c.format), c.ok) << c.format;
+}
+
+TEST(AxeFormat, AnAutomaticAxisIsLabelledAgain) {
+    Axe a = automatic(0, 1000000, 0, 300);
+    EXPECT_EQ(a.labels[5], "1e+06");
+    EXPECT_TRUE(a.set_format("%.0f"));
+    EXPECT_EQ(a.labels[5], "1000000");
+    EXPECT_EQ(a.labels[2], "400000");
+    EXPECT_FALSE(a.set_format("%d"));
+    EXPECT_EQ(a.format(), "%.0f");
+    EXPECT_EQ(a.labels[5], "1000000");
+}
