@@ -64,17 +64,21 @@ double Axe::ajust_axe(double min, double max) {
     return p;
 }
 
-int Axe::calc_labels(double min, double max, int sub) {
+void Axe::start_automatic(double min, double max, int sub, bool log) {
     label_pos.clear();
     labels.clear();
     tick_pos.clear();
     n_labels = 0;
     n_ticks = 0;
     automatic = true;
-    logarithmic = false;
+    logarithmic = log;
     range_min_ = min;
     range_max_ = max;
     sub_ = sub;
+}
+
+int Axe::calc_labels(double min, double max, int sub) {
+    start_automatic(min, max, sub, false);
 
     double step = ajust_axe(min, max);
     if (!(step > 0) || !std::isfinite(min) || !std::isfinite(max)) return 0;
@@ -137,16 +141,7 @@ int Axe::calc_labels(double min, double max, int sub) {
 }
 
 int Axe::calc_log_labels(double min, double max) {
-    label_pos.clear();
-    labels.clear();
-    tick_pos.clear();
-    n_labels = 0;
-    n_ticks = 0;
-    automatic = true;
-    logarithmic = true;
-    range_min_ = min;
-    range_max_ = max;
-    sub_ = 0;
+    start_automatic(min, max, 0, true);
     if (!(min > 0) || !(max > min) || !std::isfinite(max)) return 0;
     const double lo = std::log10(min), hi = std::log10(max);
     // Decades within a millionth of a decade of an end count as inside.

@@ -71,6 +71,9 @@ public:
     bool logarithmic = false;  // labelled by calc_log_labels
 
 private:
+    // Forgets labels and ticks; the range and kind of the labelling to come.
+    void start_automatic(double min, double max, int sub, bool log);
+
     std::string format_ = "%g";
     double range_min_ = 0, range_max_ = 0;  // of the last automatic labelling
     int sub_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quaverna/charts/graf.h"
+#include "quaverna/drawing/settings_guard.h"
 
 namespace quaverna {
 
@@ -11,31 +12,16 @@ namespace {
 int scaled(int v, int mult, int div) { return v * mult / (div == 0 ? 1 : div); }
 
 // Gives back what the furniture changes on the painter to draw itself.
-class TextState {
+class FurnitureScope {
 public:
-    explicit TextState(Graf& g)
-        : g_(g), settings_(g.settings()), hjust_(g.hjust), vjust_(g.vjust), mult_x_(g.mult_x),
-          mult_y_(g.mult_y), div_x_(g.div_x), div_y_(g.div_y), fill_(g.fill), marker_size_(g.marker_size) {}
-    ~TextState() {
-        g_.apply(settings_);
-        g_.hjust = hjust_;
-        g_.vjust = vjust_;
-        g_.mult_x = mult_x_;
-        g_.mult_y = mult_y_;
-        g_.div_x = div_x_;
-        g_.div_y = div_y_;
-        g_.fill = fill_;
-        g_.marker_size = marker_size_;
-    }
-    TextState(const TextState&) = delete;
-    TextState& operator=(const TextState&) = delete;
+    explicit FurnitureScope(Graf& g) : g_(g), settings_(g), marker_size_(g.marker_size) {}
+    ~FurnitureScope() { g_.marker_size = marker_size_; }
+    FurnitureScope(const FurnitureScope&) = delete;
+    FurnitureScope& operator=(const FurnitureScope&) = delete;
 
 private:
     Graf& g_;
-    To_Paint::Settings settings_;
-    int hjust_, vjust_;
-    uint8_t mult_x_, mult_y_, div_x_, div_y_;
-    int fill_;
+    PaintSettingsGuard settings_;
     int16_t marker_size_;
 };
 
@@ -69,7 +55,7 @@ void Graf::show_titles(int label_colour, int mask) {
     bool any = !chart_title_.empty();
     for (int slot = 0; slot < 4; ++slot) any = any || ((mask & (1 << slot)) && !axis_title_[slot].text.empty());
     if (!any) return;
-    const TextState keep(*this);
+    const FurnitureScope keep(*this);
     setcolor(label_colour);
     const int gap = std::max(2, top / 2);
     const int across = scaled(top, mult_y, div_y);
@@ -130,7 +116,7 @@ void Graf::add_legend(const std::string& text, int type, int marker) {
 Result Graf::show_legend(int where, int frame_colour, int text_colour, int fill_colour, int x, int y) {
     Result font = load_font(HV_Axes::kLabelFont);
     if (legend_.empty()) return font;
-    const TextState keep(*this);
+    const FurnitureScope keep(*this);
     const int h = std::max(4, scaled(top, mult_y, div_y));  // one capital, as drawn
     const int pad = h / 2 + 2;
     const int sample = std::max(16, 3 * h);
