@@ -177,8 +177,10 @@ void Slang::memo_reset() {
     memo_slot.assign(text.size() + 1, 0);
     memo_count = memo_slot.size();
     std::vector<MemoSite>().swap(memo_sites);
-    memo_blocks.clear();
     memo_tokens = 0;
+    memo_pool_size = uint32_t(std::min<size_t>({text.size() + 1, memo_budget() / sizeof(TokenMemo), kMemoMaxId}));
+    memo_pool.reset(static_cast<TokenMemo*>(std::calloc(memo_pool_size, sizeof(TokenMemo))));
+    if (!memo_pool) memo_pool_size = 0;
     memo_arena.clear();
     arena_used = arena_bytes = 0;
     std::unordered_map<std::string_view, uint32_t>().swap(memo_ids);
@@ -207,9 +209,7 @@ void Slang::memo_keep(size_t at, size_t end) {
         // A map node, the token and its key with a NUL.
         constexpr size_t kNodeBytes = 64;
         const size_t cost = kNodeBytes + sizeof(TokenMemo) + key_len + 1;
-        if (memo_tokens == kMemoMaxId ||
-            memo_rest() + cost + kArenaBlock + kMemoBlock * sizeof(TokenMemo) > memo_budget())
-            return;
+        if (memo_tokens == memo_pool_size || memo_rest() + cost + kArenaBlock > memo_budget()) return;
         if (arena_used + key_len + 1 > arena_bytes) {
             memo_arena.emplace_back(new char[kArenaBlock]);
             memo_used += kArenaBlock;
@@ -220,10 +220,6 @@ void Slang::memo_keep(size_t at, size_t end) {
         std::memcpy(stored, key, key_len);
         stored[key_len] = '\0';
         arena_used += key_len + 1;
-        if (memo_tokens % kMemoBlock == 0) {
-            memo_blocks.emplace_back(new TokenMemo[kMemoBlock]);
-            memo_used += kMemoBlock * sizeof(TokenMemo);
-        }
         id = ++memo_tokens;
         TokenMemo& m = memo_token(id);
         m.kind = kind;
@@ -235,7 +231,7 @@ void Slang::memo_keep(size_t at, size_t end) {
             m.number = token_number;
         }
         memo_ids.emplace(std::string_view(stored, key_len), id);
-        memo_used += kNodeBytes;
+        memo_used += kNodeBytes + sizeof(TokenMemo);
     }
     TokenMemo& m = memo_token(id);
     if (end - at <= kMemoDeltaMask) {

@@ -13,12 +13,14 @@
 // statement loop (see statement_loop).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -125,8 +127,18 @@ protected:
         size_t at = size_t(prog - begin);
         if (at < memo_count) {
             const uint32_t s = memo_slot[at];
-            if (s != 0 && !(s & kMemoSite)) {
-                TokenMemo& m = memo_token(s >> kMemoIdShift);
+            if (s != 0) {
+                uint32_t id;
+                size_t end;
+                if (s & kMemoSite) {
+                    const MemoSite& site = memo_sites[s & ~kMemoSite];
+                    id = site.token;
+                    end = site.end;
+                } else {
+                    id = s >> kMemoIdShift;
+                    end = at + (s & kMemoDeltaMask);
+                }
+                TokenMemo& m = memo_token(id);
                 if (m.kind == kShort) {
                     token_at = prog;
                     token_type = m.type;
@@ -134,7 +146,7 @@ protected:
                     token = m.text;  // decoded once, read in place
                     token_len = m.len;
                     token_number = m.number;
-                    prog = begin + at + (s & kMemoDeltaMask);
+                    prog = begin + end;
                     cur_memo = &m;
                     cur_pos = at;
                     return token_type;
@@ -484,6 +496,7 @@ protected:
     // past memo_budget: a token found where there is no room is read from
     // the text each time, as without a memo.
     enum MemoKind : uint8_t { kNone, kCopy, kLineEnd, kEmpty, kKeep, kShort };
+    // All zeros is a token not kept.
     struct TokenMemo {
         const char* text = nullptr;  // kShort: the token text with its NUL
         double number = 0;           // the value of a number token
@@ -495,6 +508,7 @@ protected:
         char code = 0;
         MemoKind kind = kNone;  // kShort, or kKeep: a comment leaves the token text as it was
     };
+    static_assert(std::is_trivially_copyable_v<TokenMemo>, "tokens are kept in a block of zeros");
     struct MemoSite {
         uint32_t token = 0;    // the token's number
         uint32_t end = 0;      // where the read there ends
@@ -509,8 +523,7 @@ protected:
     static constexpr int kMemoIdShift = 8;
     static constexpr uint32_t kMemoDeltaMask = 0xff;
     static constexpr uint32_t kMemoMaxId = (kMemoSite >> kMemoIdShift) - 1;
-    static constexpr size_t kMemoBlock = 1024;  // tokens in one block: their addresses stay
-    TokenMemo& memo_token(uint32_t id) { return memo_blocks[(id - 1) / kMemoBlock][(id - 1) % kMemoBlock]; }
+    TokenMemo& memo_token(uint32_t id) { return memo_pool.get()[id - 1]; }
     // The token read at position at and where that read ends, or null.
     const TokenMemo* memo_read(size_t at, size_t* end) {
         if (at >= memo_count) return nullptr;
@@ -554,8 +567,14 @@ protected:
 
     std::vector<uint32_t> memo_slot;
     std::vector<MemoSite> memo_sites;
-    std::vector<std::unique_ptr<TokenMemo[]>> memo_blocks;
+    // The tokens, in one block taken whole for the text (all zeros, which
+    // the system gives without touching it) so that their addresses stay.
+    struct FreeBlock {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<TokenMemo, FreeBlock> memo_pool;
     uint32_t memo_tokens = 0;  // tokens kept
+    uint32_t memo_pool_size = 0;
     std::vector<std::unique_ptr<char[]>> memo_arena;  // the tokens' texts and keys
     size_t arena_used = 0, arena_bytes = 0;
     static constexpr size_t kArenaBlock = 64 * 1024;
