@@ -1,11 +1,12 @@
 // The tokenizer of Slang: tokens read straight from the program text, and
 // the memo of what was found at each position.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
+
 #include <functional>
 
 #include "quaverna/script/slang.h"
@@ -141,8 +142,10 @@ size_t Slang::past_blank_run(size_t end) const {
 }
 
 size_t Slang::memo_budget() const {
+    // With the slots, 5 bytes a byte: a splay program, also held by the
+    // caller's string and kept for coming back to, stays within 8.
     constexpr size_t kLeast = 1 << 20;
-    return std::max(2 * text.size(), kLeast);
+    return std::max(text.size(), kLeast);
 }
 
 bool Slang::room_for_site() const {

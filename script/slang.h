@@ -88,8 +88,8 @@ public:
     VarTable& variables() { return *vars; }
     bool has_text() const { return !text.empty(); }
     // Bytes the tokenizer's memo of the installed text takes; it never
-    // grows past 6 bytes for each byte of text (at least 1 MiB for the
-    // tokens of a short one), whatever the program does.
+    // grows past 5 bytes for each byte of text (with at least 1 MiB for
+    // the tokens of a short one), whatever the program does.
     size_t memo_bytes() const { return memo_slot.capacity() * sizeof(uint32_t) + memo_rest(); }
 
 protected:
