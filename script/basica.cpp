@@ -117,7 +117,10 @@ int Slang::get_token_memo() {
         // A comment or a line end is followed by nothing that any reader
         // acts on until the next line that holds more than blanks and a
         // comment: the memo goes on past such lines at once.
-        if (token_code == TK_LINE_COMMENT || token_code == TK_EOL) end = past_blank_run(end);
+        if (token_code == TK_LINE_COMMENT || token_code == TK_EOL) {
+            end = past_blank_run(end);
+            prog = begin + end;  // the first read goes on as every later one does
+        }
         memo_keep(at, end);
     }
     return type;
