@@ -207,7 +207,7 @@ void OOPic::text() {
     }
     if (!next_token()) return;
     std::string out;
-    if (token_type == T_STRING) {
+    if (literal_alone()) {
         out.assign(token, size_t(token_len));
     } else {
         double v = 0;

@@ -20,7 +20,10 @@ void Slang::assign_from_name() {
     // text and with it the memo: the memo of the name is only used while
     // the text it belongs to is still installed.
     TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
-    if (name_memo && assign_flat(name_memo, cur_pos)) return;
+    if (name_memo && assign_flat(name_memo, cur_pos)) {
+        keyword_after_expression();
+        return;
+    }
     const uint64_t text_at_start = text_generation;
     char name[kTokenSize];
     // Most names are short: a fixed-size copy (token is larger) needs no call.
@@ -30,13 +33,13 @@ void Slang::assign_from_name() {
     if (!next_token()) return;
     if (token_is('=')) {
         if (!next_token()) return;
-        if (token_type == T_STRING) {
+        if (literal_alone()) {
             if (!vars->assign(std::string_view(token, size_t(token_len)), var)) serror(E_MEMORY);
             return;
         }
         double value = 0;
         const char* s = exp_from_current(&value);
-        if (error) return;
+        if (error || keyword_after_expression()) return;
         if (text_generation != text_at_start) name_memo = nullptr;
         if (value_type != V_STRING && name_memo && name_memo->var &&
             name_memo->var_generation == vars->generation() && name_memo->var->type == V_NUMBER) {
@@ -70,7 +73,7 @@ void Slang::assign_from_name() {
     }
     if (!expect('=', E_EQUALS_OR_ARRAY)) return;
     double value = 0;
-    if (!number_argument(&value, E_NOT_EXPRESSION)) return;  // an element holds a number
+    if (!number_argument(&value, E_NOT_EXPRESSION) || keyword_after_expression()) return;  // an element holds a number
     double i = std::trunc(index);
     if (i >= 1 && i <= double(kMaxArrayElements)) vars->assign(value, var, int64_t(i));  // else ignored
 }
@@ -98,7 +101,7 @@ const char* Slang::get_exp(double* result) {
 const char* Slang::exp_from_current(double* result) {
     if (error) return nullptr;
     value_type = V_NUMBER;
-    if (token[0] == '\0' || token_len == 0) {
+    if (token_type != T_STRING && (token[0] == '\0' || token_len == 0)) {  // "" is a text
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }
@@ -180,7 +183,7 @@ uint32_t Slang::decode_flat(size_t at) {
         if (a.kind != kShort) return kNoFlat;
         if (a.type == T_NUMBER) {
             operand.number = a.number;
-        } else if (a.type == T_VARIABLE && begin[a_end] != '[') {
+        } else if (a.type == T_VARIABLE && begin[a_end] != '[' && begin[a_end] != '(') {
             operand.code = kFlatVariable;
             operand.var = vars->find(std::string_view(a.text, a.len));
             if (!operand.var || operand.var->type != V_NUMBER) return kNoFlat;

@@ -2,6 +2,8 @@
 // its dispatch by keyword code.
 #include "quaverna/script/slang.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,11 +20,16 @@ namespace quaverna {
 
 Slang::Slang() : labels(kLabelCount), vars(std::make_unique<VarTable>()) {
     prog = buf_begin = text.c_str();
+    // Unseeded, rnd starts from the clock.
+    seed_random(uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^ uint64_t(uintptr_t(this)));
+    start_clock();
 }
 
 Slang::~Slang() = default;
 
 void Slang::terminate() {}
+
+void Slang::wait(double) {}
 
 void Slang::error_report(const char* message) { console_write(message); }
 
@@ -48,7 +55,9 @@ void Slang::serror(int n) {
     }
     message += error_string[n];
     message += "\n";
-    if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
+    if (!near_text.empty()) message += "near: " + near_text + "\n";
+    else if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
+    near_text.clear();
     error_report(message.c_str());
     error = 1;
 }
@@ -153,7 +162,11 @@ void Slang::statement_loop() {
         const char code = token_code;
         try {
             if (token_type == T_VARIABLE) {
-                assign_from_name();
+                // Only names that start like a statement word are looked at.
+                const char c0 = token[0];
+                if (!((c0 == 'l' || c0 == 'w' || c0 == 'r') && word_statement())) assign_from_name();
+            } else if (token_type == T_KEYWORD && keyword_as_name()) {
+                // raised
             } else if (code == TK_END) {
                 if (end_program()) return;
             } else if (!own_statement(code)) {
@@ -180,8 +193,10 @@ bool Slang::unwind_error() {
     }
     if (gosub_depth > 0) {
         prog = at_offset(gosub_stack[gosub_depth--].position);
+        if (!saved_locals.empty()) restore_locals(gosub_depth + 1);
         return true;
     }
+    saved_locals.clear();
     for (int i = play_depth; i > 1; --i) play_stack[i].reset();
     if (play_depth > 1) play_depth = 1;
     set_text(std::string());

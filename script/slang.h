@@ -34,6 +34,13 @@ namespace quaverna {
 // overflow given, it is set when the value is too large for a double.
 double decimal_value(const char* s, bool* overflow);
 
+// A print or str format that takes exactly one double: flags, width and
+// precision of at most three digits, one of f e E g G a A, with other text
+// and %% around it.
+bool one_double_format(std::string_view f);
+// A number as str and write give it: the %g form.
+std::string number_text(double value);
+
 // The binary level (1 & |, 2 comparisons, 3 + -, 4 * / %) of an
 // operator by its first character.
 struct BinaryLevels {
@@ -68,6 +75,10 @@ public:
     virtual void error_report(const char* message);
     // Called before every statement; empty here.
     virtual void terminate();
+    // pause(ms): shows what was drawn and waits ms milliseconds, stopping
+    // early (by raising "User break") for a key or a close. Here: returns
+    // at once, as a player without a screen to show does.
+    virtual void wait(double ms);
 
     // Reads a script file (string_mode 0) or takes name itself as the
     // program (string_mode 1), pushes its play record and returns the text
@@ -107,6 +118,9 @@ protected:
         double limit = 0;
         size_t position = 0;  // offset in the text where the body starts
         int16_t level = 0;    // play_depth of the script that opened it
+        bool is_while = false;  // a while loop: position is its body, condition its condition
+        double step = 1;
+        size_t condition = 0;
         Variable* var = nullptr;  // the loop variable, under var_generation
         uint64_t var_generation = 0;
     };
@@ -117,6 +131,7 @@ protected:
     struct Label {
         char name[kNameSize] = {};
         size_t position = 0;  // offset just after the name in the text
+        bool locals = false;  // a subroutine whose body starts with local
     };
 
     // ---- tokenizer
@@ -247,7 +262,7 @@ protected:
             value_type = V_NUMBER;
             return true;
         }
-        if (token_type != T_VARIABLE || *prog == '[') return false;
+        if (token_type != T_VARIABLE || *prog == '[' || *prog == '(') return false;
         Variable* v = current_variable();
         if (!v || v->type != V_NUMBER) return false;
         value_type = V_NUMBER;
@@ -384,6 +399,7 @@ protected:
     const char* label_argument();
     void find_eol();
     void find_return();
+    void note_locals();
 
     // ---- stacks
     bool for_push(const ForRecord& r);
@@ -394,7 +410,9 @@ protected:
     std::unique_ptr<PlayRecord> playpop();
 
     int assign_arguments();
-    int reassign_arguments();
+    // Gives the parameters the arguments; an argument missing is the call's
+    // fault (call_at). With make_locals, each parameter is the call's own.
+    int reassign_arguments(const char* call_at, bool make_locals);
 
     // ---- helpers
     const char* text_begin() const { return text.c_str(); }
@@ -411,6 +429,7 @@ protected:
     // E_NEXT_WITHOUT_FOR at report_at and returns false.
     bool scan_to_next(const char* report_at);
     ForRecord* open_loop();
+    bool in_while() const;
     bool step_loop();
     // The next token must be "(" (else "Symbol '(' or ')' expected"), or
     // "," (else "Syntax error").
@@ -438,6 +457,70 @@ protected:
     // The line that follows a message: the token the error was found at
     // ("near: nosuchvar\n"), or nothing when no text is being read.
     std::string culprit_line() const;
+
+    // ---- the newer words (s_words.cpp): functions, local, while, step,
+    // randomize, and the skips that count nesting.
+    // At a name that starts a statement: runs the statement word it is and
+    // returns true, or returns false (an assignment).
+    bool word_statement();
+    // At a name directly followed by "(": computes the function it names
+    // and reads the token after its ")"; false when the name is no
+    // function in this script (a variable).
+    bool call_function(double* result);
+    // A keyword used as a variable at the start of a statement ("to = 5"):
+    // raises the error and returns true.
+    bool keyword_as_name();
+    void local_statement();
+    void while_statement();
+    void wend_statement();
+    void randomize_statement();
+    // Puts back the variables that the calls at depth and above made their
+    // own with local.
+    void restore_locals(int depth);
+    // Saves the variable of name for the call at gosub_depth and gives the
+    // call a fresh one (the number 0).
+    bool make_local(std::string_view name);
+    // The next expression as a text: a string, or a number as str writes
+    // it. An array name alone raises "Wrong argument type".
+    // was_literal: it was a string literal alone. The token after it is
+    // current.
+    bool text_argument(std::string* out, bool* was_literal = nullptr);
+    bool text_from_current(std::string* out, bool* was_literal = nullptr);
+    // The current token is a string literal that is a whole argument (no
+    // '+' follows it).
+    bool literal_alone() const;
+    // A statement's expression ended at a statement keyword ("c = c + 1
+    // next"): raises "Syntax error" there and returns true.
+    bool keyword_after_expression();
+    enum class Block { kIf, kElse, kLoop, kWhile };
+    // Reads tokens from prog to the end of the block (else or endif of an
+    // if, endif of an else, next or wend of the innermost loop), counting
+    // the blocks nested inside; the closing token is current. Where counting
+    // finds none before the end of the text, the first closer found without
+    // counting is taken, as scripts written for that rule expect. False when
+    // there is none at all (nothing is raised; the caller names the error).
+    // before_closer receives where the closing token is read from.
+    bool skip_block(Block kind, const char** before_closer = nullptr);
+    // Is the name token at the start of a statement the word w? Not when
+    // an '=' or '[' follows it.
+    bool is_word(const char* w) const;
+    double next_random();
+    void seed_random(uint64_t seed);
+    void start_clock();
+
+    uint32_t variable_names = 0;  // a bit per FunctionCode the script names as a variable
+    struct SavedLocal {
+        int16_t depth;  // the gosub_depth of the call that made it its own
+        std::string name;
+        std::unique_ptr<Variable> old;  // null: the name had no variable
+    };
+    std::vector<SavedLocal> saved_locals;
+    uint64_t random_state = 0;
+    int64_t started_ms = 0;  // time() counts from here
+    // Replaces the token the next message's near: line names ("end of
+    // input"); cleared by each message.
+    std::string near_text;
+    mutable const Label* found_label = nullptr;  // the record find_label found
 
     // ---- state
     int16_t string_mode = 0;

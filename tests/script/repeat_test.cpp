@@ -78,9 +78,9 @@ TEST(Repeat, ErrorsAfterCommentRunsNameTheirLine) {
     ScriptRun r = run_script("for k = 1 to 3\n' one\n\n  ' two\n\nif k = 2 then\n' three\n\n"
                              "x = nosuch + 1\nendif\n' four\nnext\n");
     EXPECT_EQ(r.errors, message(9, "t.vec", "Not a variable", "nosuch"));
-    r = run_script("for k = 1 to 3\n' one\n\nprint k;\n' two\n\nnext\n' three\n\nprint \"x\" + y\n");
-    EXPECT_EQ(r.out, "1.000000\n2.000000\n3.000000\nx");
-    EXPECT_EQ(r.errors, message(10, "t.vec", "Syntax error", "+"));
+    r = run_script("for k = 1 to 3\n' one\n\nprint k;\n' two\n\nnext\n' three\n\nx = k * nosuch2\n");
+    EXPECT_EQ(r.out, "1.000000\n2.000000\n3.000000\n");
+    EXPECT_EQ(r.errors, message(10, "t.vec", "Not a variable", "nosuch2"));
 }
 
 // The memo of a program keeps at most 5 bytes for each byte of text, also
