@@ -184,9 +184,13 @@ void Slang::memo_reset() {
     memo_count = memo_slot.size();
     std::vector<MemoSite>().swap(memo_sites);
     memo_tokens = 0;
-    memo_pool_size = uint32_t(std::min<size_t>({text.size() + 1, memo_budget() / sizeof(TokenMemo), kMemoMaxId}));
+    // Token 0 stays all zeros: the token of a slot where nothing was read.
+    memo_pool_size = uint32_t(std::min<size_t>({text.size() + 2, memo_budget() / sizeof(TokenMemo), kMemoMaxId}));
     memo_pool.reset(static_cast<TokenMemo*>(std::calloc(memo_pool_size, sizeof(TokenMemo))));
-    if (!memo_pool) memo_pool_size = 0;
+    if (!memo_pool) {
+        memo_count = 0;  // no memo: every token is read from the text
+        memo_pool_size = 0;
+    }
     memo_arena.clear();
     arena_used = arena_bytes = 0;
     std::unordered_map<std::string_view, uint32_t>().swap(memo_ids);
@@ -215,7 +219,7 @@ void Slang::memo_keep(size_t at, size_t end) {
         // A map node, the token and its key with a NUL.
         constexpr size_t kNodeBytes = 64;
         const size_t cost = kNodeBytes + sizeof(TokenMemo) + key_len + 1;
-        if (memo_tokens == memo_pool_size || memo_rest() + cost + kArenaBlock > memo_budget()) return;
+        if (memo_tokens + 1 >= memo_pool_size || memo_rest() + cost + kArenaBlock > memo_budget()) return;
         if (arena_used + key_len + 1 > arena_bytes) {
             memo_arena.emplace_back(new char[kArenaBlock]);
             memo_used += kArenaBlock;

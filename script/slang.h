@@ -141,31 +141,30 @@ protected:
         // memo_count is 0 while prog reads another buffer than the text.
         size_t at = size_t(prog - begin);
         if (at < memo_count) {
+            // A slot of 0 (nothing read there) names token 0, which is no token.
             const uint32_t s = memo_slot[at];
-            if (s != 0) {
-                uint32_t id;
-                size_t end;
-                if (s & kMemoSite) {
-                    const MemoSite& site = memo_sites[s & ~kMemoSite];
-                    id = site.token;
-                    end = site.end;
-                } else {
-                    id = s >> kMemoIdShift;
-                    end = at + (s & kMemoDeltaMask);
-                }
-                TokenMemo& m = memo_token(id);
-                if (m.kind == kShort) {
-                    token_at = prog;
-                    token_type = m.type;
-                    token_code = m.code;
-                    token = m.text;  // decoded once, read in place
-                    token_len = m.len;
-                    token_number = m.number;
-                    prog = begin + end;
-                    cur_memo = &m;
-                    cur_pos = at;
-                    return token_type;
-                }
+            uint32_t id;
+            size_t end;
+            if (s & kMemoSite) {
+                const MemoSite& site = memo_sites[s & ~kMemoSite];
+                id = site.token;
+                end = site.end;
+            } else {
+                id = s >> kMemoIdShift;
+                end = at + (s & kMemoDeltaMask);
+            }
+            TokenMemo& m = memo_token(id);
+            if (m.kind == kShort) {
+                token_at = prog;
+                token_type = m.type;
+                token_code = m.code;
+                token = m.text;  // decoded once, read in place
+                token_len = m.len;
+                token_number = m.number;
+                prog = begin + end;
+                cur_memo = &m;
+                cur_pos = at;
+                return token_type;
             }
         }
         return get_token_memo();
@@ -606,7 +605,7 @@ protected:
     static constexpr int kMemoIdShift = 8;
     static constexpr uint32_t kMemoDeltaMask = 0xff;
     static constexpr uint32_t kMemoMaxId = (kMemoSite >> kMemoIdShift) - 1;
-    TokenMemo& memo_token(uint32_t id) { return memo_pool.get()[id - 1]; }
+    TokenMemo& memo_token(uint32_t id) { return memo_pool.get()[id]; }
     // The token read at position at and where that read ends, or null.
     const TokenMemo* memo_read(size_t at, size_t* end) {
         if (at >= memo_count) return nullptr;
