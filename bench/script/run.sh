@@ -227,15 +227,16 @@ declare -A unit=([loop]=rounds [calls]=calls [strings]="strings of 100 appends" 
 scales="10 100 1000"
 [ "$smoke" = 1 ] && scales="10"
 printf '\ngrowth: ms for one base of work beyond start-up, and peak KB, at 10 x, 100 x and 1000 x the base\n'
-mapfile -t t < <(medians "$dosplay --headless start.vec")
-start=${t[0]}
+printf '(start-up is the empty script, timed in the same session)\n'
 for w in loop calls strings arrays lines; do
-  cmds=()
+  cmds=("$dosplay --headless start.vec")
   for s in $scales; do
     workload "$w" $((base[$w] * s)) >"grow_${w}_$s.vec"
     cmds+=("$dosplay --headless grow_${w}_$s.vec")
   done
   mapfile -t t < <(medians "${cmds[@]}")
+  start=${t[0]}
+  t=("${t[@]:1}")
   line=$(printf '  %-8s (base %s %s):' "$w" "${base[$w]}" "${unit[$w]}")
   i=0
   for s in $scales; do
@@ -264,7 +265,7 @@ mono_x=""
 if [ "${MONOPIX:-1}" != 0 ] && [ -x "$root/bench/monopix/run.sh" ]; then
   mono_out=$("$root/bench/monopix/run.sh" "$build" 2>/dev/null || true)
   mono_x=$(awk '/^netpbm pipeline  / { for (i = 2; i <= NF; ++i) if ($(i + 1) == "x") { print $i; exit } }' <<<"$mono_out")
-  [ -n "$mono_x" ] && printf '\nmonopix: %sx faster than the netpbm pipeline (bench/monopix/run.sh)\n' "$mono_x"
+  printf '\nmonopix (bench/monopix/run.sh):\n%s\n' "$mono_out"
 fi
 
 # ---- the targets (not at the smoke run's sizes, too small to tell)
