@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "quaverna/script/qv_error.h"
@@ -355,6 +357,44 @@ TEST(Pause, WaitsThroughTheHookWithItsTime) {
     EXPECT_EQ(c.out, "done\n");
     EXPECT_FALSE(w.run_text("pause(\"a\")\n"));
     EXPECT_EQ(w.errors, message(1, "", "Wrong argument type", "\"a\""));
+}
+
+}  // namespace
+
+namespace {
+
+// ----------------------------------------------------------------- manual
+
+// Every example of docs/language.md written as a ```vec block followed by
+// an ```output block is played, as example.vec: what it prints and the
+// messages it raises are the output shown.
+TEST(Manual, ExamplesPlayAsShown) {
+    std::ifstream in(QV_LANGUAGE_MD);
+    ASSERT_TRUE(in) << QV_LANGUAGE_MD;
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    auto block = [&](size_t& i) {  // the lines up to the closing fence, after which i stands
+        std::string text;
+        for (++i; i < lines.size() && lines[i] != "```"; ++i) text += lines[i] + "\n";
+        ++i;
+        return text;
+    };
+    int played = 0;
+    for (size_t i = 0; i < lines.size();) {
+        if (lines[i] != "```vec") {
+            ++i;
+            continue;
+        }
+        const size_t at = i + 1;
+        const std::string src = block(i);
+        while (i < lines.size() && lines[i].empty()) ++i;
+        ASSERT_TRUE(i < lines.size() && lines[i] == "```output") << "an example without its output, line " << at;
+        const std::string want = block(i);
+        auto r = run_script(src, "example.vec");
+        EXPECT_EQ(r.out + r.errors, want) << "the example at line " << at << ":\n" << src;
+        ++played;
+    }
+    EXPECT_GE(played, 12) << "the examples were not found";
 }
 
 }  // namespace
