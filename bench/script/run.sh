@@ -88,13 +88,21 @@ check() {  # check JOB SIDE...: all print what dosplay prints
   echo "$job: all print '${want:0:40}'" >&2
 }
 
-# Times the commands in one hyperfine session; medians in seconds, one a
-# line, in the order given.
+# Times the commands in rounds, each round running every command once, so
+# that a machine busy with other work slows all of a round alike; medians
+# in seconds, one a line, in the order given. The first round only warms.
 medians() {
-  local warm=2
-  [ "$smoke" = 1 ] && warm=0
-  hyperfine -N --warmup "$warm" --runs "$runs" --export-csv times.csv "$@" >/dev/null 2>&1
-  awk -F, 'NR > 1 { print $4 }' times.csv
+  local r
+  : >rounds.txt
+  for ((r = 0; r <= runs; r++)); do
+    [ "$smoke" = 1 ] && [ "$r" = 0 ] && continue
+    hyperfine -N --runs 1 --export-csv times.csv "$@" >/dev/null 2>&1
+    [ "$r" = 0 ] || awk -F, 'NR > 1 { print NR - 1, $2 }' times.csv >>rounds.txt
+  done
+  for ((r = 1; r <= $#; r++)); do
+    awk -v k="$r" '$1 == k { print $2 }' rounds.txt | sort -g |
+      awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+  done
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
@@ -106,7 +114,7 @@ declare -A result    # job:peer -> ratio, for the chart and the record
 targets=()           # "what|figure|target|met"
 target() { targets+=("$1|$2|$3|$4"); }
 
-printf 'median of %d runs each; ratio = peer time / dosplay time (above 1: faster)\n\n' "$runs"
+printf 'median of %d rounds, each running every command of a job once; ratio = peer time / dosplay time (above 1: faster)\n\n' "$runs"
 
 # ---- comments on the statement path
 {
