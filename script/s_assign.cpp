@@ -30,6 +30,8 @@ void Slang::assign_from_name() {
     if (token_len < 8) std::memcpy(name, token, 8);
     else std::memcpy(name, token, size_t(token_len) + 1);
     const std::string_view var(name, size_t(token_len));
+    const char* const name_at = token_at;
+    const char* const after_name = prog;
     if (!next_token()) return;
     if (token_is('=')) {
         if (!next_token()) return;
@@ -57,6 +59,9 @@ void Slang::assign_from_name() {
         }
         return;
     }
+    // A name followed by neither '=' nor '[' is no assignment: a statement
+    // word (local, while, wend, randomize), or the error it always was.
+    if (!token_is('[') && word_statement(var, name_at, after_name)) return;
     if (!expect('[', E_EQUALS_OR_ARRAY)) return;
     double index = 0;
     const char* index_at = prog;
@@ -101,7 +106,7 @@ const char* Slang::get_exp(double* result) {
 const char* Slang::exp_from_current(double* result) {
     if (error) return nullptr;
     value_type = V_NUMBER;
-    if (token_type != T_STRING && (token[0] == '\0' || token_len == 0)) {  // "" is a text
+    if ((token_len == 0 || token[0] == '\0') && token_type != T_STRING) {  // "" is a text
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }

@@ -181,6 +181,7 @@ void Slang::input() {
 }
 
 void Slang::pause() {
+    if (keyword_as_name()) return;
     // pause alone does nothing, as it always did; pause(ms) waits.
     const char* p = prog;
     while (*p == ' ' || *p == '\t') ++p;

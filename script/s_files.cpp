@@ -309,24 +309,27 @@ void Slang::puttoken() {
     // The target as found now: a literal or a variable alone evaluates
     // nothing, so no variable is freed before the append.
     Variable* target = current_variable();
-    target_name.assign(token, size_t(token_len));
+    if (!target || target->type != V_STRING) target_name.assign(token, size_t(token_len));
     if (!read_comma() || !next_token()) return;
     // A literal is appended from its token; a variable's text through a
     // buffer kept from call to call (it may be the target's own text), so
     // that nothing is allocated once the buffer has grown.
     std::string_view piece(token, size_t(token_len));
-    const char* p = prog;
-    while (*p == ' ' || *p == '\t') ++p;
-    const Variable* alone = token_type == T_VARIABLE && *p == ')' ? current_variable() : nullptr;
-    if (alone && alone->type == V_STRING) {
-        if (!string_from_current(&scratch, E_NOT_VARIABLE)) return;
+    if (!literal_alone()) {
+        const char* p = prog;
+        while (*p == ' ' || *p == '\t') ++p;
+        const Variable* alone = token_type == T_VARIABLE && *p == ')' ? current_variable() : nullptr;
+        if (alone && alone->type == V_STRING) {
+            if (!string_from_current(&scratch, E_NOT_VARIABLE)) return;
+        } else {
+            // Any other expression: a text, or a number as str writes it. A
+            // call in it may change the variables: the target is looked up
+            // again by its name.
+            if (target) target_name = target->name;
+            if (!text_from_current(&scratch)) return;
+            target = vars->find(target_name);
+        }
         piece = scratch;
-    } else if (!literal_alone()) {
-        // Any other expression: a text, or a number as str writes it. A call
-        // in it may change the variables: the target is looked up again.
-        if (!text_from_current(&scratch)) return;
-        piece = scratch;
-        target = vars->find(target_name);
     }
     const size_t have = target && target->type == V_STRING ? target->text.size() : 0;
     if (have + piece.size() > kMaxString) {

@@ -77,7 +77,8 @@ void Slang::slang_for() {
         }
     }
     if (keyword_after_expression()) return;
-    if (r.step > 0 ? start > r.limit : start < r.limit) {
+    r.down = r.step < 0;
+    if (r.down ? start < r.limit : start > r.limit) {
         scan_to_next(at);
         return;
     }
@@ -123,37 +124,31 @@ Slang::ForRecord* Slang::open_loop() {
 bool Slang::step_loop() {
     ForRecord& r = for_stack[for_depth - 1];
     uint64_t g = vars->generation();
+    // A while has no variable (its name is empty, which finds none).
     Variable* v = r.var && r.var_generation == g ? r.var : vars->find(r.name);
     r.var = v;
     r.var_generation = g;
     if (!v || v->type != V_NUMBER) {
         --for_depth;
-        serror(E_NOT_VARIABLE);
+        serror(r.is_while ? E_NEXT_WITHOUT_FOR : E_NOT_VARIABLE);  // a next inside a while
         return false;
     }
     const double before = v->number;
-    v->number += r.step;
-    if (!(r.step > 0 ? v->number <= r.limit : v->number >= r.limit)) {
-        --for_depth;
-        return false;
+    const double now = before + r.step;
+    v->number = now;
+    if (r.down ? now >= r.limit : now <= r.limit) {
+        if (now != before) {
+            prog = at_offset(r.position);
+            return true;
+        }
+        serror(E_RANGE);  // counted up to where a step changes nothing: it would never end
     }
-    if (v->number == before) {  // counted up to where a step changes nothing
-        --for_depth;
-        serror(E_RANGE);
-        return false;
-    }
-    prog = at_offset(r.position);
-    return true;
+    --for_depth;
+    return false;
 }
 
 void Slang::next() {
-    ForRecord* r = open_loop();
-    if (!r) return;
-    if (r->is_while) {
-        serror(E_NEXT_WITHOUT_FOR);
-        return;
-    }
-    step_loop();
+    if (open_loop()) step_loop();
 }
 
 void Slang::slang_continue() {

@@ -24,18 +24,6 @@ bool assignment_follows(const char* p) {
     return *p == '[' || (*p == '=' && p[1] != '=' && p[1] != '<' && p[1] != '>');
 }
 
-// The keywords that a statement silently skipped (or that ended the
-// program) when a script assigned them like a variable.
-struct NameLikeKeywords {
-    bool is[128] = {};
-    NameLikeKeywords() {
-        for (char c : {TK_THEN, TK_TO, TK_ENDIF, TK_END, TK_SIN, TK_COS, TK_LG, TK_STRCMP, TK_STRCHR, TK_GETREAL,
-                       TK_PAUSE, TK_ROT_ON, TK_ROT_OFF, TK_ENDROTATE})
-            is[int(c)] = true;
-    }
-};
-const NameLikeKeywords kNameLike;
-
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -57,9 +45,19 @@ bool Slang::is_word(const char* w) const {
            !assignment_follows(prog);
 }
 
-bool Slang::word_statement() {
-    const char code = statement_word(token, size_t(token_len));
-    if (code == 0 || code == TK_STEP || assignment_follows(prog)) return false;
+bool Slang::word_statement(std::string_view name, const char* name_at, const char* after_name) {
+    const char code = statement_word(name.data(), name.size());
+    if (code == 0 || code == TK_STEP) return false;
+    // The word is the current token again, as each statement expects.
+    prog = after_name;
+    token_at = name_at;
+    std::memcpy(token_buf, name.data(), name.size());
+    token_buf[name.size()] = '\0';
+    token = token_buf;
+    token_len = int(name.size());
+    token_type = T_VARIABLE;
+    token_code = TK_NONE;
+    cur_memo = nullptr;
     switch (code) {
     case TK_LOCAL: local_statement(); break;
     case TK_WHILE: while_statement(); break;
@@ -71,17 +69,20 @@ bool Slang::word_statement() {
 }
 
 bool Slang::keyword_as_name() {
-    if (!kNameLike.is[int(token_code)] || !assignment_follows(prog)) return false;
+    // The keywords a statement silently skipped (or that ended the program)
+    // when a script assigned them like a variable.
+    if (token_type != T_KEYWORD || !name_like_keyword(token_code) || !assignment_follows(prog)) return false;
     serror(E_KEYWORD_AS_NAME);
     return true;
 }
 
-bool Slang::keyword_after_expression() {
+bool Slang::statement_word_after_expression() {
     bool statement = false;
     if (token_type == T_KEYWORD) {
         const char c = token_code;
         statement = c == TK_END || c >= TK_FIRST_GRAPHICS;
-        for (std::size_t i = 0; !statement && i < kStatementCount; ++i) statement = kStatements[i].code == c;
+        for (std::size_t i = 0; !statement && i < kStatementCount; ++i)
+            statement = kStatements[i].code == c && kStatements[i].run != &Slang::keyword_alone;
     } else if (token_type == T_VARIABLE) {
         const char w = statement_word(token, size_t(token_len));
         statement = w != 0 && w != TK_STEP;
@@ -89,13 +90,6 @@ bool Slang::keyword_after_expression() {
     if (!statement) return false;
     serror(E_SYNTAX);
     return true;
-}
-
-bool Slang::literal_alone() const {
-    if (token_type != T_STRING) return false;
-    const char* p = prog;
-    while (*p == ' ' || *p == '\t') ++p;
-    return *p != '+';
 }
 
 bool Slang::text_argument(std::string* out, bool* was_literal) {

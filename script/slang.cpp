@@ -162,13 +162,9 @@ void Slang::statement_loop() {
         const char code = token_code;
         try {
             if (token_type == T_VARIABLE) {
-                // Only names that start like a statement word are looked at.
-                const char c0 = token[0];
-                if (!((c0 == 'l' || c0 == 'w' || c0 == 'r') && word_statement())) assign_from_name();
-            } else if (token_type == T_KEYWORD && keyword_as_name()) {
-                // raised
+                assign_from_name();  // or a statement word, found there
             } else if (code == TK_END) {
-                if (end_program()) return;
+                if (!keyword_as_name() && end_program()) return;
             } else if (!own_statement(code)) {
                 statement(code);
             }
@@ -206,14 +202,19 @@ bool Slang::unwind_error() {
 }
 
 // ORDER STATEMENTS: one row per statement keyword, in code order. end is
-// the loop's own (it may end the loop); getreal is only a function.
+// the loop's own (it may end the loop). The keywords that start no
+// statement (then, to, endif, the functions) do nothing there, but refuse
+// to be assigned like a variable (keyword_alone).
 constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_IF, &Slang::slang_if},
+    {TK_THEN, &Slang::keyword_alone},
+    {TK_ENDIF, &Slang::keyword_alone},
     {TK_ELSE, &Slang::slang_else},
     {TK_FOR, &Slang::slang_for},
     {TK_CONTINUE, &Slang::slang_continue},
     {TK_BREAK, &Slang::slang_break},
     {TK_NEXT, &Slang::next},
+    {TK_TO, &Slang::keyword_alone},
     {TK_GOTO, &Slang::slang_goto},
     {TK_DELETE, &Slang::del},
     {TK_SUB, &Slang::gosub},
@@ -222,9 +223,14 @@ constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_LPLAY, &Slang::lplay_file},
     {TK_SPLAY, &Slang::splay},
     {TK_RETURN, &Slang::sub_return},
+    {TK_SIN, &Slang::keyword_alone},
+    {TK_COS, &Slang::keyword_alone},
+    {TK_LG, &Slang::keyword_alone},
     {TK_PRINT, &Slang::print},
     {TK_INPUT, &Slang::input},
     {TK_PAUSE, &Slang::pause},
+    {TK_STRCMP, &Slang::keyword_alone},
+    {TK_STRCHR, &Slang::keyword_alone},
     {TK_OPEN, &Slang::slang_open},
     {TK_READ, &Slang::slang_read},
     {TK_WRITE, &Slang::slang_write},
@@ -237,6 +243,7 @@ constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_GETPOS, &Slang::slang_getpos},
     {TK_REMOVE, &Slang::slang_remove},
     {TK_GETTOKEN, &Slang::gettoken},
+    {TK_GETREAL, &Slang::keyword_alone},
     {TK_PUTTOKEN, &Slang::puttoken},
     {TK_NEXT_LINE, &Slang::next_line},
 };
@@ -262,10 +269,19 @@ void Slang::statement(char code) {
     }(), "a statement row names no keyword below the graphics codes, or is out of code order");
     if (code > TK_NONE && code < TK_FIRST_GRAPHICS) {
         if (Statement run = kDispatch.run[int(code)]) (this->*run)();
+    } else if (name_like_keyword(code)) {
+        keyword_alone();  // rot_on and the like, in an interpreter without graphics
     }
 }
 
 void Slang::label_line() { find_eol(); }
+
+void Slang::keyword_alone() {
+    // Only an '=' or '[' after the keyword, or a blank before them, can make
+    // it an assignment.
+    const char c = *prog;
+    if (c == '=' || c == '[' || c == ' ' || c == '\t') keyword_as_name();
+}
 
 void Slang::lplay_file() {
     string_mode = 0;

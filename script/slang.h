@@ -119,6 +119,7 @@ protected:
         size_t position = 0;  // offset in the text where the body starts
         int16_t level = 0;    // play_depth of the script that opened it
         bool is_while = false;  // a while loop: position is its body, condition its condition
+        bool down = false;      // the step is below 0
         double step = 1;
         size_t condition = 0;
         Variable* var = nullptr;  // the loop variable, under var_generation
@@ -385,6 +386,7 @@ protected:
     void lplay_file();
     void splay();
     void label_line();
+    void keyword_alone();
 
     // ---- labels
     void scan_labels();
@@ -459,9 +461,10 @@ protected:
 
     // ---- the newer words (s_words.cpp): functions, local, while, step,
     // randomize, and the skips that count nesting.
-    // At a name that starts a statement: runs the statement word it is and
-    // returns true, or returns false (an assignment).
-    bool word_statement();
+    // At a name that starts a statement and that no '=' or '[' follows:
+    // runs the statement word it is, read again from after_name, and
+    // returns true; false when it is none.
+    bool word_statement(std::string_view name, const char* name_at, const char* after_name);
     // At a name directly followed by "(": computes the function it names
     // and reads the token after its ")"; false when the name is no
     // function in this script (a variable).
@@ -469,6 +472,19 @@ protected:
     // A keyword used as a variable at the start of a statement ("to = 5"):
     // raises the error and returns true.
     bool keyword_as_name();
+    // The keywords keyword_as_name looks at, as bits by code: then, to,
+    // endif, end, sin, cos, lg, strcmp, strchr, getreal, pause, rot_on,
+    // rot_off, endrotate.
+    static constexpr uint64_t kNameLikeLow = (1ull << TK_THEN) | (1ull << TK_TO) | (1ull << TK_ENDIF) |
+                                             (1ull << TK_END) | (1ull << TK_SIN) | (1ull << TK_COS) |
+                                             (1ull << TK_LG) | (1ull << TK_STRCMP) | (1ull << TK_STRCHR) |
+                                             (1ull << TK_GETREAL) | (1ull << TK_PAUSE);
+    static constexpr uint64_t kNameLikeHigh =
+        (1ull << (TK_ROT_ON - 64)) | (1ull << (TK_ROT_OFF - 64)) | (1ull << (TK_ENDROTATE - 64));
+    static bool name_like_keyword(char code) {
+        const unsigned c = static_cast<unsigned char>(code);
+        return c < 64 ? (kNameLikeLow >> c) & 1 : c < 128 && ((kNameLikeHigh >> (c - 64)) & 1);
+    }
     void local_statement();
     void while_statement();
     void wend_statement();
@@ -487,10 +503,20 @@ protected:
     bool text_from_current(std::string* out, bool* was_literal = nullptr);
     // The current token is a string literal that is a whole argument (no
     // '+' follows it).
-    bool literal_alone() const;
+    bool literal_alone() const {
+        if (token_type != T_STRING) return false;
+        const char* p = prog;
+        if (*p == ')' || *p == ',' || *p == '\r') return true;  // the commonest ends of an argument
+        while (*p == ' ' || *p == '\t') ++p;
+        return *p != '+';
+    }
     // A statement's expression ended at a statement keyword ("c = c + 1
     // next"): raises "Syntax error" there and returns true.
-    bool keyword_after_expression();
+    bool keyword_after_expression() {
+        // Most expressions end at a line end: only a keyword or a name is looked at.
+        return (token_type == T_KEYWORD || token_type == T_VARIABLE) && statement_word_after_expression();
+    }
+    bool statement_word_after_expression();
     enum class Block { kIf, kElse, kLoop, kWhile };
     // Reads tokens from prog to the end of the block (else or endif of an
     // if, endif of an else, next or wend of the innermost loop), counting
