@@ -151,6 +151,8 @@ void Slang::interprete() { statement_loop(); }
 
 bool Slang::own_statement(char) { return false; }
 
+bool Slang::own_word_statement() { return false; }
+
 void Slang::statement_loop() {
     // Observed or not is decided once a loop: the statements of a run
     // without an observer pay nothing for it.
@@ -174,7 +176,7 @@ void Slang::statement_loop_of() {
         if constexpr (kObserved) tell_observer();
         try {
             if (token_type == T_VARIABLE) {
-                assign_from_name();  // or a statement word, found there
+                if (!own_word_statement()) assign_from_name();
             } else if (code == TK_END) {
                 if (!keyword_as_name() && end_program()) return;
             } else if (!own_statement(code)) {
