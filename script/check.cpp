@@ -158,6 +158,10 @@ private:
     void lex();
     void lex_one(size_t* p);
     const Tok& tok(size_t k) const { return toks_[std::min(k, toks_.size() - 1)]; }
+    bool is(size_t k, const char* text) const {
+        const Tok& t = tok(k);
+        return t.type == T_DELIMITER && t.text == text;
+    }
     bool is(size_t k, char c) const {
         const Tok& t = tok(k);
         return t.type == T_DELIMITER && t.text.size() == 1 && t.text[0] == c;
@@ -203,6 +207,7 @@ private:
     size_t keyword_statement(size_t k);
     size_t args_statement(size_t k, const StatementForm& f, const char* what);
     size_t own_statement(size_t k, char code);
+    size_t chart_statement(size_t k, char code);
     size_t if_statement(size_t k);
     size_t for_statement(size_t k);
     size_t print_statement(size_t k);
@@ -858,6 +863,9 @@ size_t Unit::statement(size_t k) {
     switch (t.type) {
     case T_VARIABLE:
         if (statement_word_here(k)) return own_statement(k, statement_word(t.text.c_str(), t.text.size()));
+        if (const char chart = chart_word(t.text.c_str(), t.text.size()); chart && !is(k + 1, '=') && !is(k + 1, '[') &&
+                                                                           !is(k + 1, "=="))
+            return chart_statement(k, chart);
         return assignment(k);
     case T_KEYWORD: return keyword_statement(k);
     case T_MARK:
@@ -1181,6 +1189,37 @@ size_t Unit::own_statement(size_t k, char code) {
     const StatementForm* f = form_of(code);
     if (f && (f->form == Form::kArgs || f->form == Form::kOptionalArgs)) return args_statement(k, *f, t.text.c_str());
     return k + 1;
+}
+
+// A chart word of kChartWords: a statement of arguments.
+size_t Unit::chart_statement(size_t k, char code) {
+    const StatementForm* f = form_of(code);
+    if (!f) return skip_line(k);
+    const size_t end = args_statement(k, *f, tok(k).text.c_str());
+    // show_legend takes the point's x and y only for where 0, and then needs them.
+    if (code == TK_SHOW_LEGEND && is(k + 1, '(')) {
+        int count = 0;
+        bool at_point = false, known = false;
+        int depth = 0;
+        for (size_t j = k + 2; j < end && !line_end(j); ++j) {
+            if (is(j, '(') || is(j, '[')) ++depth;
+            if (is(j, ')') || is(j, ']')) {
+                if (depth == 0) break;
+                --depth;
+            }
+            if (depth == 0 && is(j, ',')) ++count;
+            if (j == k + 2 && tok(j).type == T_NUMBER && (is(j + 1, ',') || is(j + 1, ')'))) {
+                known = true;
+                at_point = tok(j).text == "0";
+            }
+        }
+        ++count;
+        if (count == 5 || (known && at_point && count != 6) || (known && !at_point && count != 4))
+            say_at(tok(k + 1), std::string("Wrong arguments number: 'show_legend' takes 4 arguments, or 6 with the "
+                                           "point's x and y when where is 0, not ") +
+                                   std::to_string(count));
+    }
+    return end;
 }
 
 size_t Unit::if_statement(size_t k) {

@@ -4,7 +4,7 @@
 // checker (script/check.h) reads a whole script against this table, and
 // the editor grammar's test against the same words.
 //
-// Every code of TABLE and of kStatementWords has exactly one row here, or
+// Every code of TABLE, kStatementWords and kChartWords has exactly one row here, or
 // this header does not compile: a statement added to the table needs its
 // form too. Tests play each statement of fixed argument count with one
 // argument too few, so a count here that the interpreter does not keep
@@ -134,6 +134,13 @@ inline constexpr StatementForm kForms[] = {
     {TK_GRAFSCALE, Form::kArgs, 4, 4, "nnnn"},
     {TK_MARKER_SIZE, Form::kArgs, 1, 1, "n"},
     {TK_PLOT, Form::kArgs, 4, 5, "aanna"},
+    // chart furniture: words of kChartWords, statements where no '=' or '[' follows
+    {TK_LEGEND, Form::kArgs, 3, 3, "nne"},           // legend(type, marker, text)
+    {TK_SHOW_LEGEND, Form::kArgs, 4, 6, "nnnnnn"},   // where, frame, text colour, fill [, x, y]: 6 for where 0
+    {TK_AXIS_TITLE, Form::kArgs, 3, 3, "nne"},       // axis_title(which, turned, text)
+    {TK_CHART_TITLE, Form::kArgs, 1, 1, "e"},        // chart_title(text)
+    {TK_AXIS_FORMAT, Form::kArgs, 2, 2, "ne"},       // axis_format(which, format)
+    {TK_LOG_AXES, Form::kArgs, 1, 1, "n"},           // log_axes(mask)
 };
 inline constexpr std::size_t kFormCount = sizeof kForms / sizeof kForms[0];
 
@@ -142,6 +149,16 @@ constexpr const StatementForm* form_of(char code) {
     for (const StatementForm& f : kForms)
         if (f.code == code) return &f;
     return nullptr;
+}
+
+// The name of a keyword, statement word or chart word, or "".
+constexpr const char* word_name(char code) {
+    if (const int row = keyword_row(code); row >= 0) return TABLE[row].name;
+    for (const StatementWord& w : kStatementWords)
+        if (w.code == code) return w.name;
+    for (const ChartWord& w : kChartWords)
+        if (w.code == code) return w.name;
+    return "";
 }
 
 // The kind letter of argument i (from 0) of a form, or 0 past its last.
@@ -172,10 +189,16 @@ constexpr bool every_statement_word_has_one_form() {
         if (rows_of(w.code) != 1) return false;
     return true;
 }
+constexpr bool every_chart_word_has_one_form() {
+    for (const ChartWord& w : kChartWords)
+        if (rows_of(w.code) != 1) return false;
+    return true;
+}
 constexpr bool every_form_names_a_word() {
     for (const StatementForm& f : kForms) {
         bool found = keyword_row(f.code) >= 0;
         for (const StatementWord& w : kStatementWords) found |= w.code == f.code;
+        for (const ChartWord& w : kChartWords) found |= w.code == f.code;
         if (!found) return false;
     }
     return true;
@@ -194,6 +217,8 @@ static_assert(form_checks::every_keyword_has_one_form(),
               "a keyword of TABLE has no row in kForms (or two): give the new statement its form");
 static_assert(form_checks::every_statement_word_has_one_form(),
               "a statement word has no row in kForms (or two): give the new statement its form");
+static_assert(form_checks::every_chart_word_has_one_form(),
+              "a chart word has no row in kForms (or two): give the new statement its form");
 static_assert(form_checks::every_form_names_a_word(), "a row of kForms names no keyword or statement word");
 static_assert(form_checks::counts_fit_kinds(), "a row of kForms has no kind for one of its arguments");
 

@@ -140,6 +140,8 @@ const Planted kPlanted[] = {
     {"a number where a name belongs", "gettoken(s, 5)\n", "1:13", "must be the name of a variable"},
     {"play of a name that is no literal", "play(x)\n", "1:6", "as a string literal"},
     {"a print format of no number", "print {\"%d\"} 1\n", "1:8", "exactly one number conversion"},
+    {"a chart word with too few", "legend(1, 2)\n", "1:7", "'legend' takes 3 arguments, not 2"},
+    {"show_legend at a point without it", "show_legend(0, 1, 15, 1)\n", "1:12", "or 6 with the point's x and y"},
     {"a str format of no number", "s = str(3, \"%d\")\n", "1:12", "exactly one number conversion"},
     {"a comment after a print item", "print x ' note\n", "1:9", "a comment after a print item"},
     {"print items without a separator", "print x y\n", "1:9", "separate the items"},
@@ -207,6 +209,9 @@ TEST(Check, WhatTheLanguageAllowsGivesNothing) {
         "local = 5\nwend = 3\nlen = 2\nx = len + local\n",
         "time = 2 : x = time\n",
         "for step = 1 to 2\nnext\n",
+        // the chart furniture, and its names as variables
+        "legend(1, 2, \"a\")\nshow_legend(2, 1, 15, 1)\nshow_legend(0, 1, 15, 1, 5, 5)\naxis_title(1, 0, \"x\")\n"
+        "chart_title(\"t\")\naxis_format(2, \"%.1f\")\nlog_axes(2)\nlegend = 3\nlog_axes[2];\n",
     };
     for (const char* src : ok) EXPECT_EQ(joined(check(src)), "") << src;
 }
@@ -400,7 +405,7 @@ TEST(Check, TheFormsTableKeepsTheInterpretersCounts) {
         bool numbers = true;
         for (int i = 0; i < f.min_args; ++i) numbers &= argument_kind(f, i) == 'n';
         if (!numbers || f.code < TK_FIRST_GRAPHICS) continue;
-        const std::string name = TABLE[keyword_row(f.code)].name;
+        const std::string name = word_name(f.code);
         auto args = [](int n) {
             std::string s;
             for (int i = 0; i < n; ++i) s += (i ? ", " : "") + std::string("1");

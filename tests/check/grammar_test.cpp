@@ -176,11 +176,15 @@ TEST(Grammar, IsWellFormedAndNamesEveryWordOfTheLanguage) {
         EXPECT_TRUE(in_patterns(json.patterns, w.name)) << "the statement word '" << w.name << "' is not in it";
         ++words;
     }
+    for (const ChartWord& w : kChartWords) {
+        EXPECT_TRUE(in_patterns(json.patterns, w.name)) << "the chart word '" << w.name << "' is not in the grammar";
+        ++words;
+    }
     for (const FunctionRow& f : kFunctions) {
         EXPECT_TRUE(in_patterns(json.patterns, f.name)) << "the function '" << f.name << "' is not in the grammar";
         ++words;
     }
-    EXPECT_GE(words, 90);
+    EXPECT_GE(words, 96);
 }
 
 TEST(Grammar, TheVsCodeManifestNamesTheGrammar) {
