@@ -192,9 +192,12 @@ void Slang::statement_loop_of() {
 }
 
 void Slang::tell_observer() {
-    // Line ends and comments start no statement; an observer let go while
-    // the loop runs is told nothing more.
-    if (!observer_ || token_code == TK_EOL || token_code == TK_EOT || token_type == T_COMMENT || error) return;
+    // Only a name, a keyword or a mark starts a statement: line ends,
+    // comments and what a statement left unread (the ')' after a play) do
+    // not. An observer let go while the loop runs is told nothing more.
+    if (!observer_ || error ||
+        (token_type != T_VARIABLE && token_type != T_KEYWORD && token_type != T_MARK))
+        return;
     if (line_starts_generation_ != text_generation) {
         line_starts_.assign(1, 0);
         for (size_t i = 0; i < text.size(); ++i)

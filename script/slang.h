@@ -98,8 +98,9 @@ public:
 
     bool failed() const { return error != 0; }
 
-    // Told as each statement starts, before it runs (not for line ends and
-    // comments): the running script's name (empty for a program held in a
+    // Told as each statement starts, before it runs (a name, a keyword or a
+    // mark: not for line ends, comments, or a ')' left unread): the running
+    // script's name (empty for a program held in a
     // string without one), the statement's line counted from 1, and how
     // many subroutine calls are open. Costs nothing while none is set.
     class StatementObserver {
