@@ -468,6 +468,10 @@ protected:
     void local_statement();
     void while_statement();
     void wend_statement();
+    // The condition of the innermost loop, a while, evaluated again: true
+    // with prog at its body; false (the loop closed, prog where it was)
+    // when it no longer holds or an error was raised.
+    bool while_again();
     void randomize_statement();
     // Puts back the variables that the calls at depth and above made their
     // own with local.
