@@ -314,7 +314,7 @@ void Slang::while_statement() {
     if (value != 0) {
         ForRecord r;
         r.is_while = true;
-        r.condition = offset_of(condition);
+        r.condition = uint32_t(offset_of(condition));  // a text is shorter than 32000 bytes and its subroutines
         r.position = offset_of(prog);
         r.level = play_depth;
         token_at = at;  // a loop too many is this while's fault
