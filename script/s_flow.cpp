@@ -18,9 +18,10 @@ void Slang::slang_if() {
     if (value != 0) return;
     // The skip from here always ends at the same else or endif: the memo of
     // this position keeps where, and the token there is read again.
-    TokenMemo* from = cur_memo;
-    if (from && from->skip_to) {
-        prog = text_begin() + from->skip_to;
+    const bool from = cur_memo != nullptr;
+    const size_t from_at = cur_pos;
+    if (from && memo_skip(from_at)) {
+        prog = text_begin() + memo_skip(from_at);
         get_token();
         return;
     }
@@ -29,7 +30,7 @@ void Slang::slang_if() {
         if (!error) serror_at(at, E_IF_BLOCK);  // the line of the if, not the end of the text
         return;
     }
-    if (from && buf_begin == text_begin()) from->skip_to = uint32_t(offset_of(last));
+    if (from && buf_begin == text_begin()) memo_set_skip(from_at, uint32_t(offset_of(last)));
 }
 
 void Slang::slang_else() {

@@ -70,15 +70,7 @@ void Slang::set_text(std::string t) {
     variable_names = function_names_used_as_variables(text.data(), text.size());
     ++text_generation;
     prog = buf_begin = token_at = text.c_str();
-    // The current token may be read in place in the memo about to be reset.
-    if (token != token_buf) {
-        std::memmove(token_buf, token, size_t(token_len) + 1);
-        token = token_buf;
-    }
-    memo.assign(text.size() + 1, TokenMemo{});
-    flat_exprs.clear();
-    memo_count = memo.size();
-    cur_memo = nullptr;
+    memo_reset();
 }
 
 int Slang::basic(std::string program) {

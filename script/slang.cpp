@@ -150,6 +150,8 @@ void Slang::interprete() { statement_loop(); }
 
 bool Slang::own_statement(char) { return false; }
 
+bool Slang::own_word_statement() { return false; }
+
 void Slang::statement_loop() {
     qv_error_code = 0;
     for (;;) {
@@ -162,7 +164,7 @@ void Slang::statement_loop() {
         const char code = token_code;
         try {
             if (token_type == T_VARIABLE) {
-                assign_from_name();  // or a statement word, found there
+                if (!own_word_statement()) assign_from_name();
             } else if (code == TK_END) {
                 if (!keyword_as_name() && end_program()) return;
             } else if (!own_statement(code)) {

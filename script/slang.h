@@ -11,14 +11,18 @@
 // a running script by raising E_USER_BREAK from terminate. A derived
 // interpreter adds statements through the own_statement hook of the one
 // statement loop (see statement_loop).
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "quaverna/script/qv_error.h"
@@ -95,6 +99,10 @@ public:
     bool failed() const { return error != 0; }
     VarTable& variables() { return *vars; }
     bool has_text() const { return !text.empty(); }
+    // Bytes the tokenizer's memo of the installed text takes; it never
+    // grows past 5 bytes for each byte of text (with at least 1 MiB for
+    // the tokens of a short one), whatever the program does.
+    size_t memo_bytes() const { return memo_slot.capacity() * sizeof(uint32_t) + memo_rest(); }
 
 protected:
     struct PlayRecord {
@@ -138,7 +146,19 @@ protected:
         // memo_count is 0 while prog reads another buffer than the text.
         size_t at = size_t(prog - begin);
         if (at < memo_count) {
-            TokenMemo& m = memo[at];
+            // A slot of 0 (nothing read there) names token 0, which is no token.
+            const uint32_t s = memo_slot[at];
+            uint32_t id;
+            size_t end;
+            if (s & kMemoSite) {
+                const MemoSite& site = memo_sites[s & ~kMemoSite];
+                id = site.token;
+                end = site.end;
+            } else {
+                id = s >> kMemoIdShift;
+                end = at + (s & kMemoDeltaMask);
+            }
+            TokenMemo& m = memo_token(id);
             if (m.kind == kShort) {
                 token_at = prog;
                 token_type = m.type;
@@ -146,8 +166,9 @@ protected:
                 token = m.text;  // decoded once, read in place
                 token_len = m.len;
                 token_number = m.number;
-                prog = begin + m.end;
+                prog = begin + end;
                 cur_memo = &m;
+                cur_pos = at;
                 return token_type;
             }
         }
@@ -348,6 +369,10 @@ protected:
     // statement of code and returns true, or returns false when code is
     // none of its own. Here: none.
     virtual bool own_statement(char code);
+    // A name at the start of a statement, not followed by '=' or '[', that
+    // a derived interpreter runs as a statement of its own (true); false
+    // leaves it to the assignment. Here always false.
+    virtual bool own_word_statement();
     // Unwinding after an error; true when the loop must return.
     bool unwind_error();
     // Runs the statement of a keyword code of this class (the current token);
@@ -565,37 +590,108 @@ protected:
     std::string scratch, target_name;
     std::string loading_name;  // named in a message while no text is installed
 
-    // What get_token found at each position of the current text.
-    enum MemoKind : uint8_t { kNone, kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
-    // 64 bytes: one cache line, and the memo of a position is found by a
-    // shift instead of a multiplication on every token read. A short token
-    // (kShort) is read where it lies: token points at its text here.
-    struct alignas(64) TokenMemo {
-        uint32_t end = 0;  // 0: not read yet
-        uint32_t src = 0;  // kLong: where the token's characters are in the text
+    // What get_token found at each position of the current text, in
+    // three parts, so that the memo takes a few bytes for each byte of text:
+    // - a token (TokenMemo) is kept once, however many positions read it;
+    // - each position holds one 32-bit slot: 0 while nothing was read
+    //   there, else the token's number and how far the read went, or (with
+    //   kMemoSite) the number of a site;
+    // - a site keeps what only some positions need: a read that went too
+    //   far for the slot (a run of comments), the flat form of an
+    //   expression that starts there, the end of a false if's skip.
+    // The whole memo is thrown away with the text (set_text); it never grows
+    // past memo_budget: a token found where there is no room is read from
+    // the text each time, as without a memo.
+    enum MemoKind : uint8_t { kNone, kCopy, kLineEnd, kEmpty, kKeep, kShort };
+    // All zeros is a token not kept.
+    struct TokenMemo {
+        const char* text = nullptr;  // kShort: the token text with its NUL
+        double number = 0;           // the value of a number token
+        // The variable a name was found as, under var_generation.
+        Variable* var = nullptr;
+        uint64_t var_generation = 0;
         uint8_t len = 0;
         char type = 0;
         char code = 0;
-        MemoKind kind = kNone;
-        bool lower = false;  // kLong: the characters are folded to lower case
-        char text[16] = {};  // kShort: the token text with its NUL
-        double number = 0;   // the value of a number token
-        // The variable a name here was found as, under var_generation.
-        Variable* var = nullptr;
-        uint64_t var_generation = 0;
-        // At a 'then' that was false: where the else or endif that ends the
-        // skip starts (0: not known yet).
-        uint32_t skip_to = 0;
+        MemoKind kind = kNone;  // kShort, or kKeep: a comment leaves the token text as it was
+    };
+    static_assert(std::is_trivially_copyable_v<TokenMemo>, "tokens are kept in a block of zeros");
+    struct MemoSite {
+        uint32_t token = 0;    // the token's number
+        uint32_t end = 0;      // where the read there ends
         // Where an expression starts here: its flat form (kNoFlat: it has
         // none; 0: not decoded yet; else its index in flat_exprs + 1).
         uint32_t flat = 0;
+        // At a 'then' that was false: where the else or endif that ends the
+        // skip starts (0: not known yet).
+        uint32_t skip_to = 0;
     };
-    static_assert(sizeof(TokenMemo) == 64, "a memo no longer fits a cache line");
-    std::vector<TokenMemo> memo;
+    static constexpr uint32_t kMemoSite = 0x80000000u;
+    static constexpr int kMemoIdShift = 8;
+    static constexpr uint32_t kMemoDeltaMask = 0xff;
+    static constexpr uint32_t kMemoMaxId = (kMemoSite >> kMemoIdShift) - 1;
+    TokenMemo& memo_token(uint32_t id) { return memo_pool.get()[id]; }
+    // The token read at position at and where that read ends, or null.
+    const TokenMemo* memo_read(size_t at, size_t* end) {
+        if (at >= memo_count) return nullptr;
+        const uint32_t s = memo_slot[at];
+        if (s == 0) return nullptr;
+        if (s & kMemoSite) {
+            const MemoSite& site = memo_sites[s & ~kMemoSite];
+            *end = site.end;
+            return &memo_token(site.token);
+        }
+        *end = at + (s & kMemoDeltaMask);
+        return &memo_token(s >> kMemoIdShift);
+    }
+    // The site of position at, made for it when it has none; null when the
+    // position was never read or the memo has no room.
+    MemoSite* memo_site(size_t at);
+    // The flat code and the skip of position at, 0 where it has no site.
+    uint32_t memo_flat(size_t at) const {
+        const uint32_t s = at < memo_count ? memo_slot[at] : 0;
+        return s & kMemoSite ? memo_sites[s & ~kMemoSite].flat : 0;
+    }
+    uint32_t memo_skip(size_t at) const {
+        const uint32_t s = at < memo_count ? memo_slot[at] : 0;
+        return s & kMemoSite ? memo_sites[s & ~kMemoSite].skip_to : 0;
+    }
+    void memo_set_skip(size_t at, uint32_t to) {
+        if (MemoSite* site = memo_site(at)) site->skip_to = to;
+    }
+    // Keeps the token just scanned at position at, read up to end.
+    void memo_keep(size_t at, size_t end);
+    // Where a comment or line end read at end goes on to: past the blank
+    // lines and whole-line comments that follow it.
+    size_t past_blank_run(size_t end) const;
+    // Drops the memo: the text is about to change.
+    void memo_reset();
+    // Bytes the memo may take beyond its slots for the text installed, and
+    // the bytes it takes so.
+    size_t memo_budget() const;
+    size_t memo_rest() const { return memo_used + memo_sites.capacity() * sizeof(MemoSite); }
+    bool room_for_site() const;
+
+    std::vector<uint32_t> memo_slot;
+    std::vector<MemoSite> memo_sites;
+    // The tokens, in one block taken whole for the text (all zeros, which
+    // the system gives without touching it) so that their addresses stay.
+    struct FreeBlock {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<TokenMemo, FreeBlock> memo_pool;
+    uint32_t memo_tokens = 0;  // tokens kept
+    uint32_t memo_pool_size = 0;
+    std::vector<std::unique_ptr<char[]>> memo_arena;  // the tokens' texts and keys
+    size_t arena_used = 0, arena_bytes = 0;
+    static constexpr size_t kArenaBlock = 64 * 1024;
+    // A token's number by its kind, type, code and text.
+    std::unordered_map<std::string_view, uint32_t> memo_ids;
+    size_t memo_used = 0;  // bytes of the tokens, their texts and keys and the flat forms
     uint64_t text_generation = 0;  // counts the texts installed: the memo is new with each
     size_t memo_count = 0;
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
-    const char* memo_src = nullptr;
+    size_t cur_pos = 0;             // and where it was read
 
     // An expression of numbers, number variables and binary operators only
     // (no sign, parenthesis, power, call, element or function), decoded
@@ -627,8 +723,8 @@ protected:
     // done) when a variable changed kind or the variables were renewed.
     bool run_flat(const FlatExpr& e, double* result);
     // An assignment of a flat expression to the number variable of the name
-    // just read, done from the memo alone; false (nothing done) otherwise.
-    bool assign_flat(TokenMemo* name);
+    // just read at at, done from the memo alone; false (nothing done) otherwise.
+    bool assign_flat(TokenMemo* name, size_t at);
     MemoKind memo_kind = kCopy;
 
     // ---- state of the newer words, after the state every statement reads
