@@ -241,7 +241,6 @@ bool Slang::unwind_error() {
 constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_IF, &Slang::slang_if},
     {TK_THEN, &Slang::keyword_alone},
-    {TK_ENDIF, &Slang::keyword_alone},
     {TK_ELSE, &Slang::slang_else},
     {TK_FOR, &Slang::slang_for},
     {TK_CONTINUE, &Slang::slang_continue},
@@ -302,6 +301,7 @@ void Slang::statement(char code) {
     }(), "a statement row names no keyword below the graphics codes, or is out of code order");
     if (code > TK_NONE && code < TK_FIRST_GRAPHICS) {
         if (Statement run = kDispatch.run[int(code)]) (this->*run)();
+        else if (code == TK_ENDIF) keyword_alone();  // endif, the commonest of them, without a call
     } else if (name_like_keyword(code)) {
         keyword_alone();  // rot_on and the like, in an interpreter without graphics
     }
