@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/common/file_kind.h"
+#include "apps/common/plot_options.h"
 #include "quaverna/platform/datafile.h"
 
 namespace quaverna {
@@ -32,6 +33,7 @@ struct CommandLine {
     std::vector<std::string> saves;
     std::vector<std::string> clicks;  // "left" or "right", in order
     std::vector<std::string> operands;
+    PlotOptions plot;  // the pen plotter's page, pen and G-code
 };
 
 constexpr int kMaxScale = 16;
@@ -47,6 +49,7 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.scale) table.push_back({"scale", required_argument, nullptr, kScale});
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});
     if (p.click) table.push_back({"click", required_argument, nullptr, kClick});
+    add_plot_options(table);
     table.push_back({nullptr, 0, nullptr, 0});
 
     auto usage_error = [&](const std::string& what) {
@@ -98,7 +101,14 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
             c.clicks.push_back(optarg);
             break;
         case ':': return usage_error(given.substr(0, given.find('=')) + " needs a value");
-        default: return usage_error("unknown argument '" + given + "'");
+        default: {
+            std::string bad;
+            if (const int read = read_plot_option(o, optarg, c.plot, bad)) {
+                if (read < 0) return usage_error(bad);
+                break;
+            }
+            return usage_error("unknown argument '" + given + "'");
+        }
         }
     }
     for (; optind < argc; ++optind) c.operands.push_back(argv[optind]);  // after "--"
