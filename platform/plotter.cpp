@@ -244,8 +244,9 @@ public:
         run(page < 0 ? 0 : size_t(page), page, pen_units, true);
     }
 
-    // The page: the last solid fill that hides all that was drawn before it
-    // and lies under all that is drawn after it; -1 when there is none.
+    // The page: the last solid fill over half the device or more that hides
+    // all that was drawn before it and lies under all that is drawn after
+    // it (something is); -1 when there is none.
     int find_page() const {
         const size_t n = items_.size();
         std::vector<Box> ink(n);
@@ -264,7 +265,8 @@ public:
         int page = -1;
         for (size_t k = n; k-- > 0;) {
             const Plotter::Item& it = items_[k];
-            if (page < 0 && it.kind == Plotter::Item::kPolygon && solid(it) && !seen_before[k] && covers(it, after))
+            if (page < 0 && it.kind == Plotter::Item::kPolygon && solid(it) && !seen_before[k] && !after.empty() &&
+                large(k) && covers(it, after))
                 page = int(k);
             after.add(ink[k]);
         }
@@ -363,6 +365,12 @@ private:
         b.x1 = std::min(b.x1, frame_.x1);
         b.y1 = std::min(b.y1, frame_.y1);
         return b;
+    }
+    // Whether the polygon spreads over half the device or more: a page, not
+    // a shape with a few things drawn on it.
+    bool large(size_t i) const {
+        const Box b = frame_box(i);
+        return !b.empty() && (b.x1 - b.x0) * (b.y1 - b.y0) >= 0.5 * (frame_.x1 - frame_.x0) * (frame_.y1 - frame_.y0);
     }
     // Whether the polygon lies under the whole box (within a unit).
     bool covers(const Item& it, const Box& b) const {

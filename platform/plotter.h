@@ -10,10 +10,11 @@
 //   slash, hatch and cross styles at their angles and spacing, the dot
 //   styles as dots; an empty fill erases and draws no hatching.
 // - A pixel becomes a dot.
-// - The paper is the background. A fill that lies under everything drawn
-//   after it (and hides everything before it) is the page, as the white
-//   square of the drawing demo or the black ground of the chart demo: it
-//   draws nothing, and its colour is the paper's. A later fill hides the
+// - The paper is the background. A solid fill over half the device or more
+//   that lies under everything drawn after it (and hides everything before
+//   it) is the page, as the white square of the drawing demo or the black
+//   ground of the chart demo: it draws nothing, and its colour is the
+//   paper's. A later fill hides the
 //   strokes beneath it (they are clipped away), as on the screen; and a
 //   stroke in the colour of the ground or the page, where it lies on that
 //   ground or page, is not drawn, since the screen does not show it.

@@ -80,9 +80,11 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
         case kWatch: c.watch = true; break;
         case kSave: {
             const std::string ext = file_extension(optarg);
-            bool known = false;
+            bool known = plot_kind(optarg) != PlotKind::none;
             for (const std::string& k : p.kinds) known |= ext == k;
-            if (!known) return usage_error(std::string("cannot tell how to write '") + optarg + "': name it " + kind_list());
+            if (!known)
+                return usage_error(std::string("cannot tell how to write '") + optarg + "': name it " + kind_list() +
+                                   " (or .hpgl, .plt, .gcode, .nc, -plot.svg, -plot.png for a pen plotter)");
             c.saves.push_back(optarg);
             break;
         }

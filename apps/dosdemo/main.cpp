@@ -101,7 +101,7 @@ constexpr char kUsage[] =
     "A key counts from the window and from the terminal; closing the window\n"
     "ends the program. Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosdemo", kUsage, {"png", "pcx", "svg", "pdf", "txt", "hpgl", "plt", "gcode", "nc"}, true, false, false};
+const ProgramOptions kProgram = {"dosdemo", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, false, false};
 constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key, or use --save\n";
 
 struct Options {

@@ -87,7 +87,7 @@ constexpr char kUsage[] =
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt", "hpgl", "plt", "gcode", "nc"}, true, true, false};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false};
 
 struct Options {
     bool headless = false;

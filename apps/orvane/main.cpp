@@ -56,7 +56,7 @@ constexpr char kUsage[] =
     "\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"orvane", kUsage, {"png", "svg", "pdf", "txt", "hpgl", "plt", "gcode", "nc"}, false, false, true};
+const ProgramOptions kProgram = {"orvane", kUsage, {"png", "svg", "pdf", "txt"}, false, false, true};
 
 enum class Click { left, right };
 

@@ -241,17 +241,23 @@ Expected expected_of(const Recorder& rec, const Screen16& screen) {
     Expected e;
     const Shown* chosen = &first;
     Shown with_page;
-    // The page: the last candidate under which everything else shows.
+    // The page: the last candidate over half the screen under which
+    // everything else shows.
     for (auto it = first.candidates.rbegin(); it != first.candidates.rend(); ++it) {
         Shown s = shown(calls, px, *it, screen);
         Mask under;
         for (int p : px[size_t(*it)].fill) under.on[size_t(p)] = 1;
         for (int p : px[size_t(*it)].stroke) under.on[size_t(p)] = 1;
+        // Over half the screen, and with something to show on it.
+        if (under.count() * 2 < size_t(kW) * kH) continue;
         const Near near_under(under);
-        bool inside = true;
+        bool inside = true, any = false;
         for (int p = 0; p < kW * kH && inside; ++p)
-            if (s.status[size_t(p)] != kBackground) inside = near_under.any(p % kW, p / kW, 2);
-        if (inside) {
+            if (s.status[size_t(p)] != kBackground) {
+                any = true;
+                inside = near_under.any(p % kW, p / kW, 2);
+            }
+        if (inside && any) {
             with_page = std::move(s);
             chosen = &with_page;
             e.page = *it;
