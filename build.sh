@@ -20,7 +20,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   hershey-fonts-data
   netpbm imagemagick
-  hp2xx librsvg2-bin
+  librsvg2-bin poppler-utils hp2xx
   strace
   xvfb xdotool x11-apps
   clang libclang-rt-dev

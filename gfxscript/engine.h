@@ -10,6 +10,7 @@
 //     quaverna::Result r = engine.run_text("color(12)\nline(0, 0, 100, 100)\nx = 7\n");
 //     if (!r) std::cerr << r.message() << "\n";
 //     double x = engine.number("x").value_or(0);
+#include "quaverna/fileio/language_level.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -34,6 +35,12 @@ public:
         int line = 0;
         std::string file;
         std::string message;  // the interpreter's text, e.g. "Not a variable"
+        // The text where the error was found, as the player prints it after
+        // "near:" ("nosuchvar", "end of line"); empty when none is named.
+        std::string near;
+        // Its column (from 1) when the line holds that text more than once,
+        // as the player prints it; 0 otherwise.
+        int column = 0;
     };
 
     // The script draws on device (which must outlive the engine); null
@@ -56,7 +63,8 @@ public:
 
     // Runs a script file (looked up like the player's scripts) or a program
     // held in a string. Ok when it ran to its end; otherwise the failure
-    // names the file and says "line N: message". Variables stay from one
+    // names the file and says "line N: message"; a file that cannot be read
+    // says why ("It is no file: script not found; looked in ..."). Variables stay from one
     // run to the next; an error clears them, as the language does.
     Result run_file(const std::string& path);
     Result run_text(const std::string& source, const std::string& name = "");

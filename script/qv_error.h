@@ -1,5 +1,6 @@
 #pragma once
 // Error numbers and texts of the script interpreter.
+#include "quaverna/fileio/language_level.h"
 #include "quaverna/platform/errorcode.h"  // qv_error_code, reset by every statement loop
 
 namespace quaverna {

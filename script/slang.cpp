@@ -141,6 +141,8 @@ void Slang::interprete() { statement_loop(); }
 
 bool Slang::own_statement(char) { return false; }
 
+bool Slang::own_word_statement() { return false; }
+
 void Slang::statement_loop() {
     qv_error_code = 0;
     for (;;) {
@@ -153,7 +155,7 @@ void Slang::statement_loop() {
         const char code = token_code;
         try {
             if (token_type == T_VARIABLE) {
-                assign_from_name();
+                if (!own_word_statement()) assign_from_name();
             } else if (code == TK_END) {
                 if (end_program()) return;
             } else if (!own_statement(code)) {

@@ -11,6 +11,7 @@
 // a running script by raising E_USER_BREAK from terminate. A derived
 // interpreter adds statements through the own_statement hook of the one
 // statement loop (see statement_loop).
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -329,6 +330,10 @@ protected:
     // statement of code and returns true, or returns false when code is
     // none of its own. Here: none.
     virtual bool own_statement(char code);
+    // A name at the start of a statement, not followed by '=' or '[', that
+    // a derived interpreter runs as a statement of its own (true); false
+    // leaves it to the assignment. Here always false.
+    virtual bool own_word_statement();
     // Unwinding after an error; true when the loop must return.
     bool unwind_error();
     // Runs the statement of a keyword code of this class (the current token);

@@ -1,5 +1,6 @@
 #pragma once
 // The keyword table of the script language and the token classes.
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 
 namespace quaverna {
@@ -99,8 +100,15 @@ enum : char {
     TK_GRAFSCALE = 0x53,
     TK_MARKER_SIZE = 0x54,
     TK_PLOT = 0x55,
+    // Chart statements that are no keywords (see kChartWords).
+    TK_LEGEND = 0x56,
+    TK_SHOW_LEGEND = 0x57,
+    TK_AXIS_TITLE = 0x58,
+    TK_CHART_TITLE = 0x59,
+    TK_AXIS_FORMAT = 0x5a,
+    TK_LOG_AXES = 0x5b,
     TK_FIRST_GRAPHICS = TK_LINE,
-    TK_LAST_GRAPHICS = TK_PLOT,
+    TK_LAST_GRAPHICS = TK_LOG_AXES,
 };
 
 // One row: a NUL-padded name and its code. The table ends with a row whose
@@ -150,6 +158,38 @@ constexpr int keyword_row(char code) {
     return -1;
 }
 
+// ---- the chart statements added without reserving their names
+//
+// Scripts written before these statements existed may use any of the names
+// as a variable, so none is a keyword: each is a name (T_VARIABLE) to the
+// tokenizer and counts as the statement only at the start of a statement
+// when the name is not followed by '=' or '[' (where the old text was an
+// error), so "legend = 5" and "legend[3];" stay what they were.
+struct ChartWord {
+    char name[12];
+    char code;
+};
+inline constexpr ChartWord kChartWords[] = {
+    {"legend", TK_LEGEND},            // legend(type, marker, text)
+    {"show_legend", TK_SHOW_LEGEND},  // show_legend(where, frame, text_colour, fill [, x, y])
+    {"axis_title", TK_AXIS_TITLE},    // axis_title(which, turned, text)
+    {"chart_title", TK_CHART_TITLE},  // chart_title(text)
+    {"axis_format", TK_AXIS_FORMAT},  // axis_format(which, format)
+    {"log_axes", TK_LOG_AXES},        // log_axes(mask)
+};
+// The code of the chart word named by the len characters at name, or 0.
+constexpr char chart_word(const char* name, std::size_t len) {
+    for (const ChartWord& w : kChartWords) {
+        std::size_t n = 0;
+        while (n < sizeof w.name && w.name[n] != '\0') ++n;
+        if (n != len) continue;
+        std::size_t i = 0;
+        while (i < len && w.name[i] == name[i]) ++i;
+        if (i == len) return w.code;
+    }
+    return 0;
+}
+
 namespace keyword_checks {
 constexpr bool codes_unique() {
     for (int i = 0; i < kKeywordCount; ++i)
@@ -157,16 +197,22 @@ constexpr bool codes_unique() {
             if (TABLE[i].code == TABLE[j].code) return false;
     return true;
 }
+constexpr bool is_chart_word(char code) {
+    for (const ChartWord& w : kChartWords)
+        if (w.code == code) return true;
+    return false;
+}
 constexpr bool graphics_codes_all_rows() {
     for (int c = TK_FIRST_GRAPHICS; c <= TK_LAST_GRAPHICS; ++c)
-        if (keyword_row(char(c)) < 0) return false;
+        if ((keyword_row(char(c)) < 0) == !is_chart_word(char(c))) return false;
     return true;
 }
 }  // namespace keyword_checks
 static_assert(TABLE[kKeywordCount].name[0] == '\0' && TABLE[kKeywordCount - 1].name[0] != '\0',
               "the table ends with exactly one empty row");
 static_assert(keyword_checks::codes_unique(), "two keywords share a code");
-static_assert(keyword_checks::graphics_codes_all_rows(), "a graphics code has no keyword");
+static_assert(keyword_checks::graphics_codes_all_rows(),
+              "a graphics code has no keyword or chart word, or has both");
 // The codes the tokenizer sets by character have the rows of those characters.
 static_assert(TABLE[keyword_row(TK_SUB)].name[0] == '@' && TABLE[keyword_row(TK_LABEL)].name[0] == '#' &&
                   TABLE[keyword_row(TK_LINE_COMMENT)].name[0] == '\'' &&
