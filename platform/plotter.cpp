@@ -216,6 +216,7 @@ public:
         float t0, t1;  // where it lies on the line it was cut from
         int pen;
         bool alive;
+        bool hatch;  // of a fill: later strokes cut it back around them
     };
 
     PageMaker(const std::vector<Plotter::Item>& items, int width, int height, PlotterRules rules)
@@ -554,7 +555,11 @@ private:
                 hide_under(poly);
                 const uint32_t fill_rgb = colour_rgb(it.fill);
                 const bool empty = rules_ == PlotterRules::screen && it.fill_style == kEmptyFill;
-                if (full_ && !empty) hatch(it, poly, pen_index(it.fill), fill_rgb);
+                if (full_ && !empty) {
+                    hatching_ = true;
+                    hatch(it, poly, pen_index(it.fill), fill_rgb);
+                    hatching_ = false;
+                }
                 if (empty)
                     paint(it.points, [&](uint32_t) { return ground_; });
                 else
@@ -744,7 +749,7 @@ private:
     void add_segment(PlotXY a, PlotXY b, int pen, uint32_t rgb) {
         if (!clip(a, b)) return;
         if (!colour_in_raster(rgb)) {
-            push({a, b, item_, seq_, 0, 1, pen, true});
+            push({a, b, item_, seq_, 0, 1, pen, true, hatching_});
             return;
         }
         const double len = std::hypot(b.x - a.x, b.y - a.y) / rs_;
@@ -757,7 +762,7 @@ private:
                 const double t0 = run == 0 ? 0 : (run - 0.5) / n, t1 = k > n ? 1 : (k - 0.5) / n;
                 const PlotXY p{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0};
                 const PlotXY q{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1};
-                push({p, q, item_, seq_, float(t0), float(t1), pen, true});
+                push({p, q, item_, seq_, float(t0), float(t1), pen, true, hatching_});
                 run = -1;
             }
         }
@@ -766,7 +771,7 @@ private:
     void add_dot(PlotXY p, int pen, uint32_t rgb) {
         if (p.x < frame_.x0 || p.x > frame_.x1 || p.y < frame_.y0 || p.y > frame_.y1) return;
         if (colour_in_raster(rgb) && background(p) == rgb) return;
-        push({p, p, item_, seq_, 0, 1, pen, true});
+        push({p, p, item_, seq_, 0, 1, pen, true, hatching_});
     }
 
     bool clip(PlotXY& a, PlotXY& b) const {
@@ -796,6 +801,92 @@ private:
     void push(const Piece& p) {
         pieces_.push_back(p);
         enter(pieces_.size() - 1);
+        if (full_ && !p.hatch) clear_around(p);
+    }
+
+    // A stroke drawn over a fill is on top of it, as on the screen: the
+    // hatching of other colours is cut back to a pen's width around it, so
+    // that the stroke stays to be seen whatever pen goes on the paper last.
+    void clear_around(const Piece& s) {
+        const double d = pen_units_;
+        Box b;
+        b.add(PlotXY{std::min(s.a.x, s.b.x) - d, std::min(s.a.y, s.b.y) - d});
+        b.add(PlotXY{std::max(s.a.x, s.b.x) + d, std::max(s.a.y, s.b.y) + d});
+        ++stamp_now_;
+        stamps_.resize(pieces_.size(), 0);
+        candidates_.clear();
+        for (int y = cell_y(b.y0); y <= cell_y(b.y1); ++y)
+            for (int x = cell_x(b.x0); x <= cell_x(b.x1); ++x)
+                for (uint32_t id : cells_[size_t(y) * gx_ + x]) {
+                    const Piece& h = pieces_[id];
+                    if (!h.alive || !h.hatch || h.pen == s.pen || h.item == s.item || stamps_[id] == stamp_now_) continue;
+                    stamps_[id] = stamp_now_;
+                    candidates_.push_back(id);
+                }
+        for (uint32_t id : candidates_) {
+            const Piece h = pieces_[id];
+            double t0, t1;
+            if (!capsule_span(h.a, h.b, s.a, s.b, d, t0, t1)) continue;
+            pieces_[id].alive = false;
+            for (const auto& [u0, u1] : {std::pair<double, double>{0, t0}, std::pair<double, double>{t1, 1}}) {
+                if (u1 - u0 < 1e-9 || (h.a.x == h.b.x && h.a.y == h.b.y)) continue;
+                Piece q = h;
+                q.a = {h.a.x + (h.b.x - h.a.x) * u0, h.a.y + (h.b.y - h.a.y) * u0};
+                q.b = {h.a.x + (h.b.x - h.a.x) * u1, h.a.y + (h.b.y - h.a.y) * u1};
+                q.t0 = float(h.t0 + (h.t1 - h.t0) * u0);
+                q.t1 = float(h.t0 + (h.t1 - h.t0) * u1);
+                pieces_.push_back(q);
+                enter(pieces_.size() - 1);
+            }
+        }
+    }
+
+    // Where the segment p -> q (t from 0 to 1) comes within d of the
+    // segment a -> b: one span, as the points within d form a convex shape.
+    // False when it does not.
+    static bool capsule_span(PlotXY p, PlotXY q, PlotXY a, PlotXY b, double d, double& t0, double& t1) {
+        double lo = 1e300, hi = -1e300;
+        const PlotXY v{q.x - p.x, q.y - p.y};
+        auto disc = [&](PlotXY c) {  // |p + t v - c| < d
+            const double fx = p.x - c.x, fy = p.y - c.y;
+            const double A = v.x * v.x + v.y * v.y, B = 2 * (fx * v.x + fy * v.y), C = fx * fx + fy * fy - d * d;
+            if (A == 0) {
+                if (C < 0) lo = std::min(lo, 0.0), hi = std::max(hi, 1.0);
+                return;
+            }
+            const double disc2 = B * B - 4 * A * C;
+            if (disc2 <= 0) return;
+            const double r = std::sqrt(disc2);
+            lo = std::min(lo, (-B - r) / (2 * A));
+            hi = std::max(hi, (-B + r) / (2 * A));
+        };
+        disc(a);
+        disc(b);
+        // The band along a -> b: 0 < along < len and |across| < d.
+        const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
+        if (len > 0) {
+            const double ux = ex / len, uy = ey / len;
+            double s0 = -1e300, s1 = 1e300;
+            auto slab = [&](double at0, double rate, double min, double max) {  // min < at0 + rate t < max
+                if (rate == 0) {
+                    if (at0 <= min || at0 >= max) s0 = 1, s1 = 0;
+                    return;
+                }
+                double x0 = (min - at0) / rate, x1 = (max - at0) / rate;
+                if (x0 > x1) std::swap(x0, x1);
+                s0 = std::max(s0, x0);
+                s1 = std::min(s1, x1);
+            };
+            slab((p.x - a.x) * ux + (p.y - a.y) * uy, v.x * ux + v.y * uy, 0, len);
+            slab((p.x - a.x) * -uy + (p.y - a.y) * ux, v.x * -uy + v.y * ux, -d, d);
+            if (s0 < s1) {
+                lo = std::min(lo, s0);
+                hi = std::max(hi, s1);
+            }
+        }
+        t0 = std::max(lo, 0.0);
+        t1 = std::min(hi, 1.0);
+        return t0 < t1 || (v.x == 0 && v.y == 0 && lo <= 0 && hi >= 1);
     }
 
     void enter(size_t id) {
@@ -929,6 +1020,7 @@ private:
     }();
 
     bool full_ = false;
+    bool hatching_ = false;
     double pen_units_ = 1;
     uint32_t item_ = 0, seq_ = 0;
     std::vector<Piece> pieces_;

@@ -15,9 +15,11 @@
 //   it) is the page, as the white square of the drawing demo or the black
 //   ground of the chart demo: it draws nothing, and its colour is the
 //   paper's. A later fill hides the
-//   strokes beneath it (they are clipped away), as on the screen; and a
-//   stroke in the colour of the ground or the page, where it lies on that
-//   ground or page, is not drawn, since the screen does not show it.
+//   strokes beneath it (they are clipped away), as on the screen; a stroke
+//   drawn over a fill stays on top, the fill's hatching cut back a pen's
+//   width around it; and a stroke in the colour of the ground or the page,
+//   where it lies on that ground or page, is not drawn, since the screen
+//   does not show it.
 // - Everything is clipped to the device's size, as the screen clips.
 //
 // The calls are kept; plot() makes the page from them, as often as wanted,

@@ -258,6 +258,29 @@ TEST(Plotter, ALaterFillHidesTheStrokesBeneathIt) {
         }
 }
 
+TEST(Plotter, AStrokeOverAFillStaysClearOfItsHatching) {
+    Plotter p(640, 480);
+    p.setcolor(1);
+    p.setfillstyle(kSolidFill, 14);
+    p.fillpoly(4, kSquare);
+    p.setcolor(4);  // red across the yellow square
+    p.moveto(100, 250);
+    p.lineto(500, 250);
+    PlotSetup setup;
+    setup.pen_width_mm = 0.5;
+    const Plot plot = p.plot(setup);
+    const PlotPen* hatch = pen_named(plot, "yellow");
+    ASSERT_TRUE(hatch && pen_named(plot, "red"));
+    const double line_y = plot.offset_y + plot.scale * 250;
+    for (const PlotLine& s : hatch->strokes)
+        for (size_t i = 1; i < s.size(); ++i) {
+            // No yellow segment crosses or comes within a pen's width of the line.
+            const double y0 = s[i - 1].y - line_y, y1 = s[i].y - line_y;
+            EXPECT_FALSE(y0 * y1 < 0) << "a hatch line crosses the red line";
+            EXPECT_GE(std::min(std::abs(y0), std::abs(y1)), 0.5 - 1e-6);
+        }
+}
+
 TEST(Plotter, AFillUnderTheWholeDrawingIsThePaper) {
     Plotter p(640, 480);
     p.setcolor(0);
