@@ -798,10 +798,15 @@ private:
         return true;
     }
 
+    // A piece as it is made; a stroke's clears the hatching around it.
     void push(const Piece& p) {
+        add_piece(p);
+        if (full_ && !p.hatch) clear_around(p);
+    }
+    // A piece of what is there already, cut.
+    void add_piece(const Piece& p) {
         pieces_.push_back(p);
         enter(pieces_.size() - 1);
-        if (full_ && !p.hatch) clear_around(p);
     }
 
     // A stroke drawn over a fill is on top of it, as on the screen: the
@@ -814,16 +819,16 @@ private:
         b.add(PlotXY{std::max(s.a.x, s.b.x) + d, std::max(s.a.y, s.b.y) + d});
         ++stamp_now_;
         stamps_.resize(pieces_.size(), 0);
-        candidates_.clear();
+        near_.clear();
         for (int y = cell_y(b.y0); y <= cell_y(b.y1); ++y)
             for (int x = cell_x(b.x0); x <= cell_x(b.x1); ++x)
                 for (uint32_t id : cells_[size_t(y) * gx_ + x]) {
                     const Piece& h = pieces_[id];
                     if (!h.alive || !h.hatch || h.pen == s.pen || h.item == s.item || stamps_[id] == stamp_now_) continue;
                     stamps_[id] = stamp_now_;
-                    candidates_.push_back(id);
+                    near_.push_back(id);
                 }
-        for (uint32_t id : candidates_) {
+        for (uint32_t id : near_) {
             const Piece h = pieces_[id];
             double t0, t1;
             if (!capsule_span(h.a, h.b, s.a, s.b, d, t0, t1)) continue;
@@ -835,8 +840,7 @@ private:
                 q.b = {h.a.x + (h.b.x - h.a.x) * u1, h.a.y + (h.b.y - h.a.y) * u1};
                 q.t0 = float(h.t0 + (h.t1 - h.t0) * u0);
                 q.t1 = float(h.t0 + (h.t1 - h.t0) * u1);
-                pieces_.push_back(q);
-                enter(pieces_.size() - 1);
+                add_piece(q);
             }
         }
     }
@@ -959,7 +963,7 @@ private:
                 q.b = {p.a.x + (p.b.x - p.a.x) * u1, p.a.y + (p.b.y - p.a.y) * u1};
                 q.t0 = float(p.t0 + (p.t1 - p.t0) * u0);
                 q.t1 = float(p.t0 + (p.t1 - p.t0) * u1);
-                push(q);
+                add_piece(q);
             }
         }
     }
@@ -1029,7 +1033,7 @@ private:
     std::vector<std::vector<uint32_t>> cells_;
     std::vector<unsigned> stamps_;
     unsigned stamp_now_ = 0;
-    std::vector<uint32_t> candidates_;
+    std::vector<uint32_t> candidates_, near_;
     std::vector<std::pair<double, PlotXY>> xs_;
     struct Cross {
         double u;      // along the hatch line
@@ -1225,13 +1229,35 @@ Plot Plotter::plot(const PlotSetup& setup) const {
     maker.full(page, out.pen_width_mm / s);
     std::vector<std::vector<PlotLine>> lines = maker.strokes();
 
+    // Each pen's strokes joined, then ordered pen after pen, each pen
+    // starting where the last one ended.
+    for (std::vector<PlotLine>& l : lines)
+        if (!l.empty() && setup.order != StrokeOrder::drawing) l = join_strokes(l, 1e-6);
     const PlotXY home = out.home();
-    PlotXY at{(home.x - out.offset_x) / s, (home.y - out.offset_y) / s};
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        std::vector<PlotLine> strokes =
-            setup.order == StrokeOrder::drawing ? std::move(lines[i]) : join_strokes(lines[i], 1e-6);
-        at = order_strokes(strokes, at, setup.order);
+    const PlotXY start{(home.x - out.offset_x) / s, (home.y - out.offset_y) / s};
+    auto order_all = [&](StrokeOrder order, double& travel) {
+        std::vector<std::vector<PlotLine>> ordered = lines;
+        PlotXY at = start;
+        travel = 0;
+        for (std::vector<PlotLine>& l : ordered) {
+            if (l.empty()) continue;
+            order_strokes(l, at, order);
+            travel += pen_up_travel(l, at, &at);
+        }
+        return ordered;
+    };
+    double travel = 0;
+    std::vector<std::vector<PlotLine>> ordered = order_all(setup.order, travel);
+    // 2-opt betters each pen's own way, and may yet end a pen where the next
+    // has further to go: never worse than the greedy order in all.
+    if (setup.order == StrokeOrder::improved) {
+        double greedy_travel = 0;
+        std::vector<std::vector<PlotLine>> greedy = order_all(StrokeOrder::greedy, greedy_travel);
+        if (greedy_travel < travel) ordered = std::move(greedy);
+    }
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        if (ordered[i].empty()) continue;
+        std::vector<PlotLine>& strokes = ordered[i];
         PlotPen pen;
         const Colour c = maker.pens()[i];
         pen.number = int(out.pens.size()) + 1;
