@@ -11,7 +11,10 @@ namespace quaverna {
 
 namespace {
 
-double dist(PlotXY a, PlotXY b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(PlotXY a, PlotXY b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 struct PairHash {
     size_t operator()(const std::pair<int64_t, int64_t>& p) const {
@@ -289,8 +292,59 @@ void greedy(std::vector<PlotLine>& strokes, PlotXY from) {
     strokes = std::move(out);
 }
 
+// The k nearest ends of other strokes to each stroke end (2 s the start of
+// stroke s, 2 s + 1 its end), through a grid of the ends.
+std::vector<std::vector<uint32_t>> nearest_ends(const std::vector<PlotLine>& strokes, size_t k) {
+    const size_t n = strokes.size(), ends = 2 * n;
+    auto at = [&](size_t e) { return e % 2 ? strokes[e / 2].back() : strokes[e / 2].front(); };
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (size_t e = 0; e < ends; ++e) {
+        x0 = std::min(x0, at(e).x);
+        y0 = std::min(y0, at(e).y);
+        x1 = std::max(x1, at(e).x);
+        y1 = std::max(y1, at(e).y);
+    }
+    const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+    const double size = std::max(std::sqrt(w * h * 2 / double(ends)), std::max(w, h) / 1000);
+    const int nx = int(w / size) + 1, ny = int(h / size) + 1;
+    std::vector<std::vector<uint32_t>> cells(size_t(nx) * ny);
+    auto cx = [&](double x) { return std::clamp(int((x - x0) / size), 0, nx - 1); };
+    auto cy = [&](double y) { return std::clamp(int((y - y0) / size), 0, ny - 1); };
+    for (size_t e = 0; e < ends; ++e) cells[size_t(cy(at(e).y)) * nx + cx(at(e).x)].push_back(uint32_t(e));
+    std::vector<std::vector<uint32_t>> out(ends);
+    std::vector<std::pair<double, uint32_t>> found;
+    for (size_t e = 0; e < ends; ++e) {
+        const PlotXY p = at(e);
+        const int px = cx(p.x), py = cy(p.y);
+        found.clear();
+        for (int r = 0;; ++r) {
+            for (int y = py - r; y <= py + r; ++y) {
+                if (y < 0 || y >= ny) continue;
+                const bool edge = y == py - r || y == py + r;
+                for (int x = px - r; x <= px + r; x += edge ? 1 : std::max(1, 2 * r)) {
+                    if (x < 0 || x >= nx) continue;
+                    for (uint32_t f : cells[size_t(y) * nx + x])
+                        if (f / 2 != e / 2) found.push_back({dist(p, at(f)), f});
+                }
+            }
+            const bool all = r > std::max({px, py, nx - 1 - px, ny - 1 - py});
+            if (all) break;
+            if (found.size() >= k) {
+                std::nth_element(found.begin(), found.begin() + long(k) - 1, found.end());
+                if (found[k - 1].first <= r * size) break;
+            }
+        }
+        std::sort(found.begin(), found.end());
+        for (size_t i = 0; i < found.size() && i < k; ++i) out[e].push_back(found[i].second);
+    }
+    return out;
+}
+
 // 2-opt on the sequence: reversing the run i ... j (each stroke turned too)
 // replaces the moves into i and out of j by the moves into j and out of i.
+// Tried for runs of up to a few dozen strokes, and for runs of up to a
+// thousand whose new move would join a stroke end to one of its nearest
+// ends.
 void two_opt(std::vector<PlotLine>& strokes, PlotXY from) {
     const size_t n = strokes.size();
     if (n < 2) return;
@@ -299,33 +353,73 @@ void two_opt(std::vector<PlotLine>& strokes, PlotXY from) {
         bool reversed;
     };
     std::vector<Slot> seq(n);
-    for (size_t i = 0; i < n; ++i) seq[i] = {uint32_t(i), false};
-    auto head = [&](size_t i) {
-        const PlotLine& s = strokes[seq[i].stroke];
-        return seq[i].reversed ? s.back() : s.front();
+    std::vector<uint32_t> pos(n);
+    for (size_t i = 0; i < n; ++i) {
+        seq[i] = {uint32_t(i), false};
+        pos[i] = uint32_t(i);
+    }
+    // Ends by number: 2 s the start of stroke s as it was given, 2 s + 1 its end.
+    auto point = [&](uint32_t e) { return e % 2 ? strokes[e / 2].back() : strokes[e / 2].front(); };
+    auto head_end = [&](size_t i) { return 2 * seq[i].stroke + (seq[i].reversed ? 1 : 0); };
+    auto tail_end = [&](size_t i) { return 2 * seq[i].stroke + (seq[i].reversed ? 0 : 1); };
+    auto head = [&](size_t i) { return point(head_end(i)); };
+    auto tail = [&](size_t i) { return point(tail_end(i)); };
+    // The work of the reversals, bounded so that a huge drawing is ordered
+    // in about a second, the same way every time.
+    constexpr size_t kLongestRun = 1000, kWork = 20'000'000;
+    size_t work = 0;
+    auto reverse = [&](size_t a, size_t b) {
+        work += b - a + 1;
+        std::reverse(seq.begin() + long(a), seq.begin() + long(b) + 1);
+        for (size_t k = a; k <= b; ++k) {
+            seq[k].reversed = !seq[k].reversed;
+            pos[seq[k].stroke] = uint32_t(k);
+        }
     };
-    auto tail = [&](size_t i) {
-        const PlotLine& s = strokes[seq[i].stroke];
-        return seq[i].reversed ? s.front() : s.back();
+    constexpr double kEps = 1e-9;
+    // The move reversing i ... j: what it saves.
+    auto gain = [&](size_t i, size_t j) {
+        const PlotXY before = i == 0 ? from : tail(i - 1);
+        const bool last = j + 1 == n;
+        const double old_cost = dist(before, head(i)) + (last ? 0 : dist(tail(j), head(j + 1)));
+        const double new_cost = dist(before, tail(j)) + (last ? 0 : dist(head(i), head(j + 1)));
+        return old_cost - new_cost;
     };
-    constexpr size_t kWindow = 48;
-    constexpr int kRounds = 40;
+    const std::vector<std::vector<uint32_t>> near = nearest_ends(strokes, 8);
+    constexpr size_t kWindow = 32;
+    constexpr int kRounds = 12;
     for (int round = 0; round < kRounds; ++round) {
         bool better = false;
         for (size_t i = 0; i < n; ++i) {
-            const PlotXY before = i == 0 ? from : tail(i - 1);
-            for (size_t j = i; j < n && j <= i + kWindow; ++j) {
-                const bool last = j + 1 == n;
-                const double old_cost = dist(before, head(i)) + (last ? 0 : dist(tail(j), head(j + 1)));
-                const double new_cost = dist(before, tail(j)) + (last ? 0 : dist(head(i), head(j + 1)));
-                if (new_cost < old_cost - 1e-9) {
-                    std::reverse(seq.begin() + long(i), seq.begin() + long(j) + 1);
-                    for (size_t k = i; k <= j; ++k) seq[k].reversed = !seq[k].reversed;
+            for (size_t j = i; j < n && j <= i + kWindow; ++j)
+                if (gain(i, j) > kEps) {
+                    reverse(i, j);
                     better = true;
                 }
-            }
+            // From the end before i to a near end that is the tail of a later
+            // stroke j: reverse i ... j.
+            if (i > 0)
+                for (uint32_t c : near[tail_end(i - 1)]) {
+                    const size_t j = pos[c / 2];
+                    if (j >= i && j - i <= kLongestRun && c == tail_end(j) && gain(i, j) > kEps) {
+                        reverse(i, j);
+                        better = true;
+                        break;
+                    }
+                }
+            // From the start of i back to a near start of an earlier stroke
+            // j: reverse j ... i - 1.
+            if (i > 0)
+                for (uint32_t c : near[head_end(i)]) {
+                    const size_t j = pos[c / 2];
+                    if (j < i && i - j <= kLongestRun && c == head_end(j) && gain(j, i - 1) > kEps) {
+                        reverse(j, i - 1);
+                        better = true;
+                        break;
+                    }
+                }
         }
-        if (!better) break;
+        if (!better || work > kWork) break;
     }
     std::vector<PlotLine> out;
     out.reserve(n);

@@ -34,7 +34,9 @@ std::vector<PlotLine> join_strokes(const std::vector<PlotLine>& strokes, double 
 // StrokeOrder::drawing they stay as they are). Returns where the pen ends.
 // The nearest end is found through a grid of the ends, so the greedy order
 // takes about n log n time; the 2-opt moves look at runs of up to a few
-// dozen strokes and stop when a round betters nothing.
+// dozen strokes and at those that join an end to one of its eight nearest,
+// and stop when a round betters nothing (or after a bounded amount of work:
+// the same result every time).
 PlotXY order_strokes(std::vector<PlotLine>& strokes, PlotXY from, StrokeOrder order);
 
 // The length of the pen-up moves: from `from` to the first stroke, and

@@ -40,6 +40,10 @@ constexpr uint16_t kScreenMask[5] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8, 0x0001};
 
 uint32_t bgr_to_rgb(uint32_t bgr) { return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF); }
 
+// sqrt(x^2 + y^2), without std::hypot's care for huge values that device
+// coordinates never reach, which costs it much of its speed.
+inline double length_of(double x, double y) { return std::sqrt(x * x + y * y); }
+
 // A background colour in the visibility raster, or ink of some fill.
 constexpr uint32_t kInked = 0xFF000000u;
 
@@ -393,7 +397,7 @@ private:
             const double len2 = dx * dx + dy * dy;
             double t = len2 > 0 ? ((p.x - e.a.x) * dx + (p.y - e.a.y) * dy) / len2 : 0;
             t = std::clamp(t, 0.0, 1.0);
-            if (std::hypot(e.a.x + t * dx - p.x, e.a.y + t * dy - p.y) <= d) return true;
+            if (length_of(e.a.x + t * dx - p.x, e.a.y + t * dy - p.y) <= d) return true;
         }
         return false;
     }
@@ -519,7 +523,7 @@ private:
         double left = pattern ? (*pattern)[0] : 0;
         for (size_t i = 1; i < p.size(); ++i) {
             const PlotXY a = p[i - 1], b = p[i];
-            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            const double len = length_of(b.x - a.x, b.y - a.y);
             if (len == 0) continue;
             if (!pattern) {
                 out.push_back({a, b});
@@ -594,7 +598,7 @@ private:
                 h.period = std::max(pen_units_, 1e-3);
                 h.band = 1;
             }
-            const double norm = std::hypot(h.a, h.b);
+            const double norm = length_of(h.a, h.b);
             // Never closer than the pen's width.
             if (h.period / norm < pen_units_) h.period *= std::ceil(pen_units_ * norm / h.period);
             // A band wider than the pen: strokes side by side across it.
@@ -649,14 +653,14 @@ private:
     // over it; in the order along the line.
     void scan(const PolyIndex& poly, double a, double b, double c, std::vector<std::pair<PlotXY, PlotXY>>& out) {
         cross_.clear();
-        const double norm = std::hypot(a, b);
+        const double norm = length_of(a, b);
         const double tx = -b / norm, ty = a / norm;  // along the line
         for (const PolyIndex::Edge& e : poly.edges) {
             const double ca = a * e.a.x + b * e.a.y, cb = a * e.b.x + b * e.b.y;
             if ((ca <= c) == (cb <= c)) continue;
             const double t = (c - ca) / (cb - ca);
             const PlotXY p{e.a.x + t * (e.b.x - e.a.x), e.a.y + t * (e.b.y - e.a.y)};
-            const double ex = e.b.x - e.a.x, ey = e.b.y - e.a.y, el = std::hypot(ex, ey);
+            const double ex = e.b.x - e.a.x, ey = e.b.y - e.a.y, el = length_of(ex, ey);
             const double sine = el > 0 ? std::abs(tx * ey - ty * ex) / el : 1;
             cross_.push_back({tx * p.x + ty * p.y, p, sine});
         }
@@ -698,7 +702,7 @@ private:
                     for (size_t j = 0; j < rows_[row + 1].size(); ++j) {
                         if (used[row + 1][j]) continue;
                         const PlotXY start = forward ? rows_[row + 1][j].second : rows_[row + 1][j].first;
-                        const double d = std::hypot(start.x - to.x, start.y - to.y);
+                        const double d = length_of(start.x - to.x, start.y - to.y);
                         if (d >= best_d) continue;
                         ts.clear();
                         poly.crossings(to, start, ts);
@@ -752,7 +756,7 @@ private:
             push({a, b, item_, seq_, 0, 1, pen, true, hatching_});
             return;
         }
-        const double len = std::hypot(b.x - a.x, b.y - a.y) / rs_;
+        const double len = length_of(b.x - a.x, b.y - a.y) / rs_;
         const int n = std::max(1, int(std::ceil(len * 2)));
         int run = -1;
         for (int k = 0; k <= n + 1; ++k) {
@@ -867,7 +871,7 @@ private:
         disc(a);
         disc(b);
         // The band along a -> b: 0 < along < len and |across| < d.
-        const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
+        const double ex = b.x - a.x, ey = b.y - a.y, len = length_of(ex, ey);
         if (len > 0) {
             const double ux = ex / len, uy = ey / len;
             double s0 = -1e300, s1 = 1e300;
