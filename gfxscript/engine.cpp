@@ -121,6 +121,12 @@ public:
         if (!error && engine_.stop_requested_.load()) serror(E_USER_BREAK);
     }
 
+    void wait(double ms) override {
+        if (!engine_.pause_) return;
+        engine_.pause_(ms);
+        if (!error && engine_.stop_requested_.load()) serror(E_USER_BREAK);
+    }
+
     void error_report(const char* message) override {
         engine_.last_error_ = parse_report(message);
         if (engine_.error_sink_) engine_.error_sink_(*engine_.last_error_);
@@ -140,6 +146,8 @@ ScriptEngine::~ScriptEngine() = default;
 void ScriptEngine::on_print(std::function<void(std::string_view)> sink) { print_ = std::move(sink); }
 
 void ScriptEngine::on_error(std::function<void(const Error&)> sink) { error_sink_ = std::move(sink); }
+
+void ScriptEngine::on_pause(std::function<void(double)> present_and_wait) { pause_ = std::move(present_and_wait); }
 
 Result ScriptEngine::run_file(const std::string& path) {
     last_error_.reset();

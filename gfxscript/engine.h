@@ -61,6 +61,13 @@ public:
     // the thread that runs the script; it may call stop().
     void on_error(std::function<void(const Error&)> sink);
 
+    // Called by pause(ms) with the milliseconds asked for: the place to show
+    // what was drawn so far and to wait (keeping a page or a window alive
+    // meanwhile). It may call stop(), and the script then ends with "User
+    // break" at once. Without it, pause(ms) does not wait, as a player
+    // without a screen to show.
+    void on_pause(std::function<void(double ms)> present_and_wait);
+
     // Runs a script file (looked up like the player's scripts) or a program
     // held in a string. Ok when it ran to its end; otherwise the failure
     // names the file and says "line N: message"; a file that cannot be read
@@ -101,6 +108,7 @@ private:
     std::unique_ptr<Interpreter> interpreter_;
     std::function<void(std::string_view)> print_;
     std::function<void(const Error&)> error_sink_;
+    std::function<void(double)> pause_;
     std::optional<Error> last_error_;
     std::atomic<bool> stop_requested_{false};
 };

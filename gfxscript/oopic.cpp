@@ -257,7 +257,7 @@ void OOPic::text() {
     }
     if (!next_token()) return;
     std::string out;
-    if (token_type == T_STRING) {
+    if (literal_alone()) {
         out.assign(token, size_t(token_len));
     } else {
         double v = 0;
@@ -377,16 +377,17 @@ void OOPic::Mirror() {
     set_mirror(as_int(x));
 }
 
+// rot_on = 1 and the like were taken for these statements: refused.
 void OOPic::rot_on() {
-    if (!error) set_rot_mode(1);
+    if (!error && !keyword_as_name()) set_rot_mode(1);
 }
 
 void OOPic::rot_off() {
-    if (!error) set_rot_mode(0);
+    if (!error && !keyword_as_name()) set_rot_mode(0);
 }
 
 void OOPic::endrotate() {
-    if (!error) rot_stack->pop();
+    if (!error && !keyword_as_name()) rot_stack->pop();
 }
 
 }  // namespace quaverna

@@ -174,3 +174,20 @@ TEST(ScriptEngine, StopsFromAnotherThreadAndFromACallback) {
         EXPECT_EQ(engine.last_error()->message, "User break");
     }
 }
+
+// pause(ms) hands its time to the program's callback, which may show the
+// picture, wait, and stop the script; without one, pause does not wait.
+TEST(ScriptEngine, PauseCallsThePresentAndWaitHook) {
+    ScriptEngine engine;
+    EXPECT_TRUE(engine.run_text("pause(100000)\nx = 1\n"));  // no hook: no wait
+    std::vector<double> waits;
+    engine.on_pause([&](double ms) {
+        waits.push_back(ms);
+        if (waits.size() == 3) engine.stop();
+    });
+    const Result r = engine.run_text("n = 0\n#top\nn = n + 1\npause(20 * n)\ngoto top\n");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(waits, std::vector<double>({20, 40, 60}));
+    EXPECT_EQ(engine.last_error()->message, "User break");
+    EXPECT_EQ(engine.last_error()->line, 4);
+}

@@ -147,7 +147,7 @@ TEST_F(Script, ArgumentsOfTheWrongKind) {
         {"read(\"a\", t)", "Not a variable", "\"a\""},
         {"read(n, 5)", nae, "5"},
         {"read(n, t, s)", "Syntax error", "s"},
-        {"write(n, 5)", wat, "5"},
+        {"write(n, x)", wat, "x"},  // a number is written as str gives it; an array is no text
         {"write(n, s, s)", wat, "s (column 13)"},
         {"close(\"a\")", "File error", "\"a\""},
         {"eof(s)", "File error", "s"},
@@ -162,7 +162,7 @@ TEST_F(Script, ArgumentsOfTheWrongKind) {
         {"gettoken(n, w)", wat, "n"},
         {"gettoken(s, 5)", nae, "5"},
         {"puttoken(5, s)", nae, "5"},
-        {"puttoken(u, 5)", wat, "5"},
+        {"puttoken(u, x)", wat, "x"},
         {"next_line(\"a\")", nae, "\"a\""},
         // drawing
         {"line(\"a\", 5, 10, 10)", wat, "\"a\""},
