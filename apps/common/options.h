@@ -51,11 +51,8 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.scale) table.push_back({"scale", required_argument, nullptr, kScale});
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});
     if (p.click) table.push_back({"click", required_argument, nullptr, kClick});
-<<<<<<< HEAD
-    add_plot_options(table);
-=======
     if (p.real_time) table.push_back({"real-time", no_argument, nullptr, kRealTime});
->>>>>>> main
+    add_plot_options(table);
     table.push_back({nullptr, 0, nullptr, 0});
 
     auto usage_error = [&](const std::string& what) {
