@@ -825,13 +825,22 @@ private:
         stamps_.resize(pieces_.size(), 0);
         near_.clear();
         for (int y = cell_y(b.y0); y <= cell_y(b.y1); ++y)
-            for (int x = cell_x(b.x0); x <= cell_x(b.x1); ++x)
-                for (uint32_t id : cells_[size_t(y) * gx_ + x]) {
+            for (int x = cell_x(b.x0); x <= cell_x(b.x1); ++x) {
+                std::vector<uint32_t>& cell = cells_[size_t(y) * gx_ + x];
+                for (size_t k = 0; k < cell.size();) {
+                    const uint32_t id = cell[k];
                     const Piece& h = pieces_[id];
-                    if (!h.alive || !h.hatch || h.pen == s.pen || h.item == s.item || stamps_[id] == stamp_now_) continue;
+                    if (!h.alive) {  // gone: out of the cell too
+                        cell[k] = cell.back();
+                        cell.pop_back();
+                        continue;
+                    }
+                    ++k;
+                    if (!h.hatch || h.pen == s.pen || h.item == s.item || stamps_[id] == stamp_now_) continue;
                     stamps_[id] = stamp_now_;
                     near_.push_back(id);
                 }
+            }
         for (uint32_t id : near_) {
             const Piece h = pieces_[id];
             double t0, t1;
@@ -897,12 +906,23 @@ private:
         return t0 < t1 || (v.x == 0 && v.y == 0 && lo <= 0 && hi >= 1);
     }
 
+    // In every cell the piece passes through: column by column, the rows
+    // its part in that column spans.
     void enter(size_t id) {
         const Piece& p = pieces_[id];
-        const int x0 = cell_x(std::min(p.a.x, p.b.x)), x1 = cell_x(std::max(p.a.x, p.b.x));
-        const int y0 = cell_y(std::min(p.a.y, p.b.y)), y1 = cell_y(std::max(p.a.y, p.b.y));
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) cells_[size_t(y) * gx_ + x].push_back(uint32_t(id));
+        const PlotXY a = p.a.x <= p.b.x ? p.a : p.b, b = p.a.x <= p.b.x ? p.b : p.a;
+        const int x0 = cell_x(a.x), x1 = cell_x(b.x);
+        const double slope = b.x > a.x ? (b.y - a.y) / (b.x - a.x) : 0;
+        for (int x = x0; x <= x1; ++x) {
+            double ya = a.y, yb = b.y;
+            if (b.x > a.x) {
+                const double xa = std::max(a.x, x * cell_ - 0.5), xb = std::min(b.x, (x + 1) * cell_ - 0.5);
+                ya = a.y + (xa - a.x) * slope;
+                yb = a.y + (xb - a.x) * slope;
+            }
+            for (int y = cell_y(std::min(ya, yb)); y <= cell_y(std::max(ya, yb)); ++y)
+                cells_[size_t(y) * gx_ + x].push_back(uint32_t(id));
+        }
     }
 
     int cell_x(double x) const { return std::clamp(int((x + 0.5) / cell_), 0, gx_ - 1); }
