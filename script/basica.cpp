@@ -20,8 +20,8 @@ struct CharClasses {
     bool delim[256] = {};
     bool single_op[256] = {};
     CharClasses() {
-        for (const char* p = " &|!;,+-<>/*%^=():[]{}"; *p; ++p) delim[static_cast<unsigned char>(*p)] = true;
-        delim[0] = delim['\t'] = delim['\r'] = true;
+        for (const char* p = " &|!;,+-<>/*%^=():[]{}\t\r"; *p; ++p) delim[static_cast<unsigned char>(*p)] = true;
+        delim[0] = true;
         for (const char* p = " !|&+-^/*%=;(),<>[]{}"; *p; ++p) single_op[static_cast<unsigned char>(*p)] = true;
     }
 };

@@ -9,10 +9,13 @@
 namespace quaverna {
 
 BinaryLevels::BinaryLevels() {
-    level['&'] = level['|'] = 1;
-    level['<'] = level['>'] = level['='] = 2 | kPairs;  // one character or any pair of them
-    level['+'] = level['-'] = 3;
-    level['*'] = level['/'] = level['%'] = 4;
+    const auto set = [this](const char* ops, unsigned char lv) {
+        for (const char* p = ops; *p; ++p) level[static_cast<unsigned char>(*p)] = lv;
+    };
+    set("&|", 1);
+    set("<>=", 2 | kPairs);  // one character or any pair of them
+    set("+-", 3);
+    set("*/%", 4);
 }
 
 // Levels 0 to 3 are left-associative binary levels; level k reads the

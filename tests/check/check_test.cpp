@@ -210,8 +210,8 @@ TEST(Check, WhatTheLanguageAllowsGivesNothing) {
         "time = 2 : x = time\n",
         "for step = 1 to 2\nnext\n",
         // the chart furniture, and its names as variables
-        "legend(1, 2, \"a\")\nshow_legend(2, 1, 15, 1)\nshow_legend(0, 1, 15, 1, 5, 5)\naxis_title(1, 0, \"x\")\n"
-        "chart_title(\"t\")\naxis_format(2, \"%.1f\")\nlog_axes(2)\nlegend = 3\nlog_axes[2];\n",
+        ("legend(1, 2, \"a\")\nshow_legend(2, 1, 15, 1)\nshow_legend(0, 1, 15, 1, 5, 5)\naxis_title(1, 0, \"x\")\n"
+         "chart_title(\"t\")\naxis_format(2, \"%.1f\")\nlog_axes(2)\nlegend = 3\nlog_axes[2];\n"),
     };
     for (const char* src : ok) EXPECT_EQ(joined(check(src)), "") << src;
 }

@@ -30,6 +30,9 @@ struct Flip {
     ~Flip() { *at = *at ^ 0xFF; }
 };
 
+// A block whose address is stored here is one the compiler must really
+// take: clang leaves out a new-expression whose block is never looked at.
+void* volatile g_seen;
 
 
 }  // namespace
@@ -40,6 +43,8 @@ TEST(Heap, CountsTheBytesOfEveryForm) {
     {
         auto one = std::make_unique<int64_t>(7);
         auto many = std::make_unique<char[]>(1000);
+        g_seen = one.get();
+        g_seen = many.get();
         void* quiet = ::operator new(333, std::nothrow);
         void* wide = ::operator new(100, std::align_val_t(256));
         EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 256, 0u);
