@@ -3,8 +3,10 @@
 #   ./build.sh demo   install what the demo needs, build only the programs,
 #                     play the demo; one line per stage, the tools' output
 #                     in build/demo.log (shown when a stage fails)
-#   ./build.sh test   install what is missing, build everything twice (plain
-#                     and with sanitizers) and run every test in both builds
+#   ./build.sh test   install what is missing, check the shell scripts, build
+#                     everything twice with GCC (plain and with sanitizers)
+#                     and run every test in both builds, then build with
+#                     clang and run the unit tests there; warnings are errors
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,6 +27,7 @@ PACKAGES=(
   strace
   xvfb xdotool x11-apps
   clang libclang-rt-dev
+  shellcheck
   emscripten chromium-headless-shell
 )
 
@@ -53,8 +56,14 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$JOBS"
 }
 
-run_tests() {  # run_tests DIR
-  ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600
+run_tests() {  # run_tests DIR [ctest options...]
+  ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600 "${@:2}"
+}
+
+# Every shell script of the tree, build folders and downloaded packages aside.
+check_shell_scripts() {
+  find . -type d \( -name '.git' -o -name 'build*' -o -name node_modules \) -prune -o \
+    -type f \( -name '*.sh' -o -path ./.ci/run \) -print0 | xargs -0 shellcheck
 }
 
 # stage NAME COMMAND...: one line for the stage; the command's output goes
@@ -87,10 +96,16 @@ case "${1:-}" in
     ;;
   test)
     install_packages "${PACKAGES[@]}"
-    build build -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+    check_shell_scripts
+    build build -DQV_WERROR=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
     run_tests build
-    build build-asan -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
+    build build-asan -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    # The second compiler is there for its warnings and its optimizer: the
+    # programs and unit tests again, not the fuzzers, the page or the install.
+    build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_WERROR=ON \
+      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF -DQV_FUZZ_BUILD_TEST=OFF
+    run_tests build-clang -LE '^web$' -E '^install\.'
     ;;
   *)
     echo "usage: $0 demo|test" >&2

@@ -70,6 +70,7 @@ CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -Wall -Wextra -I"$OBJ/include" -I"$SRC"
 stale() {  # stale OBJECT DEPFILE
   [ -f "$1" ] && [ -f "$2" ] || return 0
   local f
+  # shellcheck disable=SC2013  # a dependency file lists names split by spaces
   for f in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$2"); do
     [ "$f" -nt "$1" ] && return 0
   done

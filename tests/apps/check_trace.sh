@@ -6,7 +6,7 @@ dosplay=$1
 src=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 
 # --- check -----------------------------------------------------------------
 # Every shipped script: nothing said, status 0 (scripts found from their folder).

@@ -6,7 +6,7 @@
 exe=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 
 run "$exe" --headless --save draw.png 1 || fail "direct run of demo 1"
 run "$exe" --headless --save chart.png 2 || fail "direct run of demo 2"
@@ -33,13 +33,14 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r input menus picture <<<"$c"
   rm -f out.png
-  printf "$input" | run "$exe" --headless --save out.png >out.txt 2>err.txt
+  printf '%b' "$input" | run "$exe" --headless --save out.png >out.txt 2>err.txt
   rc=$?
   what="input '$input'"
   [ $rc -eq 0 ] || fail "$what: exit status $rc"
   [ -s err.txt ] && fail "$what: wrote to stderr: $(head -1 err.txt)"
   n=$(grep -o 'Input your choice:' out.txt | wc -l)
   [ "$n" -eq "$menus" ] || fail "$what: $n menus, expected $menus"
+  # shellcheck disable=SC2015  # the failure is meant when either check fails
   grep -q 'Thank you for watching' out.txt && grep -q 'Press any key to end' out.txt ||
     fail "$what: the closing screens are missing"
   if [ "$picture" = none ]; then

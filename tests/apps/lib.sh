@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Shared by the program tests: failure reporting and picture reading.
 # Every program run goes through `run`, which has no controlling terminal
 # (key waits return at once) and a time limit, so no test can hang.
 set -u
 status=0
+# shellcheck disable=SC2034  # status is read by the scripts that source this file
 fail() { echo "FAIL: $*" >&2; status=1; }
 run() { setsid -w timeout 30 "$@"; }
 # Needs ImageMagick to read pictures.

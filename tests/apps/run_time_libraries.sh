@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 run() { setsid -w timeout 30 "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER LD_LIBRARY_PATH
 command -v readelf >/dev/null || { echo "SKIP: readelf is missing"; exit 77; }
 : >empty.vec

@@ -37,6 +37,7 @@ check() {
   rsvg-convert -s "$work/crisp.css" -w 640 -h 480 "$d/s.svg" -o "$d/svg.png" || { fail "$name: rsvg-convert"; return; }
   pdftoppm -aa no -aaVector no -r 72 -png -singlefile "$d/s.pdf" "$d/pdf" || { fail "$name: pdftoppm"; return; }
   convert "$d/s.png" -scale 300% "$d/big.png"
+  # shellcheck disable=SC2015  # the failure is meant when either check fails
   [ "$(size_of "$d/svg.png")" = 640x480 ] && [ "$(size_of "$d/pdf.png")" = 640x480 ] &&
     [ "$(size_of "$d/s3.png")" = 1920x1440 ] || { fail "$name: sizes $(size_of "$d/svg.png") $(size_of "$d/pdf.png") $(size_of "$d/s3.png")"; return; }
   # 1 % of the screen's 307,200 pixels; of 2,764,800 at scale 3.

@@ -9,7 +9,7 @@ run_demo=$3
 build=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 click() {  # click OUT BUTTON...
@@ -55,6 +55,7 @@ click lr.txt left right
 n=$(wc -l <left.txt)
 left_pen=$(tail -1 left.txt | grep -o 'colour=[^ ]*')
 next_pen=$(sed -n "$((n + 1))p" lr.txt | grep -o 'colour=[^ ]*')
+# shellcheck disable=SC2015  # the failure is meant when either check fails
 [ -n "$left_pen" ] && [ "$left_pen" = "$next_pen" ] ||
   fail "the second click starts with $next_pen, not the $left_pen the first left"
 head -n "$n" lr.txt | cmp -s - left.txt || fail "the first of two clicks differs from one click"
@@ -73,6 +74,7 @@ head -c 200 d1.svg | grep -q '<svg' || fail "d1.svg is no SVG"
 big=$(colour_count d1x2.png FFFF55)
 small=$(colour_count d1.png FFFF55)
 # Four times the pixels of each colour, give or take the edges.
+# shellcheck disable=SC2015  # the failure is meant when either check fails
 [ "$big" -gt $((small * 3)) ] && [ "$big" -lt $((small * 5)) ] ||
   fail "the scaled picture has $big yellow pixels, the screen $small"
 

@@ -8,7 +8,8 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 work=$(mktemp -d)
-xvfb_pid= app_pid=
+xvfb_pid='' app_pid=''
+# shellcheck disable=SC2317  # run by the trap below
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -16,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cd "$work"
+cd "$work" || exit 1
 
 mkfifo displayfd
 timeout 60 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>displayfd >xvfb.log 2>&1 &

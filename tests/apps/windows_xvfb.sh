@@ -15,7 +15,8 @@ for tool in Xvfb xdotool import script; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 work=$(mktemp -d)
-xvfb_pid= app_pid=
+xvfb_pid='' app_pid=''
+# shellcheck disable=SC2317  # run by the trap below
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -23,7 +24,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cd "$work"
+cd "$work" || exit 1
 
 # The server picks a free display number and writes it to the pipe.
 mkfifo displayfd

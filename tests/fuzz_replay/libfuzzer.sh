@@ -73,7 +73,11 @@ planted)
         exit 1
     }
     [ $status -ne 0 ] || fail "$(basename "$planted") did not find its planted fault $fault in $executed of $runs runs (seed $seed)"
-    found=$(ls "$work/found" | grep '^crash-' | head -n 1)
+    found=
+    for f in "$work/found"/crash-*; do
+        [ -e "$f" ] && found=${f##*/}
+        break
+    done
     [ -n "$found" ] || fail "the fuzzer stopped without a crash input (a timeout, a leak or too much memory is not the planted fault)"
     grep -q -e 'ERROR: AddressSanitizer' -e 'runtime error:' "$log" || fail "no sanitizer report"
     # The faulty access itself may go unseen (a byte into the next row) and

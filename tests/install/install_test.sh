@@ -53,6 +53,7 @@ for f in "${expected[@]}"; do
 done
 for so in "$prefix/$lib"/libquaverna_*.so; do
   soname=$(readelf -d "$so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  # shellcheck disable=SC2015  # the failure is meant when either check fails
   [ -n "$soname" ] && [ -e "$prefix/$lib/$soname" ] || fail "$(basename "$so") has no SONAME link ($soname)"
 done
 [ -e "$prefix/$lib/libquaverna_platform_heap.a" ] || [ -e "$prefix/$inc/platform/heap.h" ] &&
@@ -86,17 +87,20 @@ done
 
 # The sanitized libraries need the sanitizer run-time in every program.
 flags=()
+# shellcheck disable=SC2054  # one flag, its comma the compiler's
 [ "$sanitized" = 1 ] && flags=(-fsanitize=address,undefined)
 
 mkdir "$work/elsewhere"
-cd "$work/elsewhere"
+cd "$work/elsewhere" || exit 1
 
 # Every installed header on its own after the system's graphics headers.
 hdr_flags="-I$prefix/${QV_INCLUDEDIR:-include} $(pkg-config --cflags sdl2 cairo 2>/dev/null)"
 export cxx hdr_flags
 (cd "$prefix/${QV_INCLUDEDIR:-include}" && find quaverna -name '*.h' | sort) >headers.txt
 [ -s headers.txt ] || fail "no installed headers"
+# shellcheck disable=SC2317  # run by xargs through bash -c
 check_header() {
+  # shellcheck disable=SC2086  # hdr_flags is a list of flags, split into words
   printf '#include <X11/Xlib.h>\n#include <SDL2/SDL.h>\n#include <cairo.h>\n#include <%s>\n#include <%s>\n' "$1" "$1" |
     "$cxx" -Wall -Werror -fsyntax-only $hdr_flags -x c++ - 2>&1 | head -3 | sed "s|^|$1: |"
 }
@@ -105,14 +109,17 @@ header_errors=$(xargs -P 4 -I{} bash -c 'check_header "$@"' _ {} <headers.txt)
 [ -z "$header_errors" ] || fail "installed headers do not compile alone at the compiler's default level:
 $header_errors"
 # Strict C++17, all of them in one go.
+# shellcheck disable=SC2086  # hdr_flags is a list of flags, split into words
 header_errors=$( (printf '#include <X11/Xlib.h>\n'; sed 's|.*|#include <&>|' headers.txt) |
   "$cxx" -std=c++17 -Wall -Werror -fsyntax-only $hdr_flags -x c++ - 2>&1 | head -5)
 [ -z "$header_errors" ] || fail "installed headers do not compile as C++17:
 $header_errors"
 
 # Below C++17 the compiler says that C++17 is needed, and stops there.
+# shellcheck disable=SC2086  # hdr_flags is a list of flags, split into words
 old_level=$(printf '#include <quaverna/gfxscript/engine.h>\n' |
   "$cxx" -std=c++14 -fsyntax-only $hdr_flags -x c++ - 2>&1 | grep -E ': (fatal )?error:')
+# shellcheck disable=SC2015  # the failure is meant when either check fails
 grep -q 'need C++17 or later' <<<"$old_level" && [ "$(wc -l <<<"$old_level")" -le 2 ] ||
   fail "a C++14 compile of the headers does not stop at one line that C++17 is needed:
 $old_level"
@@ -120,10 +127,12 @@ $old_level"
 # No name in the headers is a macro of those headers (a namespace does not
 # shield from a macro): every identifier against every macro they define
 # beyond the C and C++ libraries' own.
+# shellcheck disable=SC2086  # hdr_flags is a list of flags, split into words
 macros() { "$cxx" -dM -E $hdr_flags -x c++ - 2>/dev/null | awk '{ sub(/\(.*/, "", $2); print $2 }' | sort -u; }
 printf '#include <cstdint>\n#include <climits>\n#include <cstdio>\n#include <cstdlib>\n#include <string>\n' | macros >std-macros.txt
 printf '#include <X11/Xlib.h>\n#include <X11/Xutil.h>\n#include <SDL2/SDL.h>\n#include <cairo.h>\n' | macros |
   comm -23 - std-macros.txt >system-macros.txt
+# shellcheck disable=SC2046  # one header name a line, none with a space
 (cd "$prefix/${QV_INCLUDEDIR:-include}" && cat $(cat "$work/elsewhere/headers.txt")) |
   sed -e 's://.*$::' -e '/^#/d' | grep -oE '[A-Za-z_][A-Za-z0-9_]*' | sort -u >identifiers.txt
 clashes=$(comm -12 identifiers.txt system-macros.txt | tr '\n' ' ')
@@ -139,6 +148,7 @@ done
 # ... and pkg-config, at the compiler's default language level.
 for e in "${examples[@]}"; do
   mkdir -p "$work/pc-$e"
+  # shellcheck disable=SC2046  # pkg-config prints a list of flags, split into words
   "$cxx" "${flags[@]}" "$source/examples/$e/$e.cpp" -o "$work/pc-$e/$e" \
     $(pkg-config --cflags --libs quaverna) >"$work/pc-$e.log" 2>&1 &
 done
@@ -204,6 +214,7 @@ comp_project comp-none nosuch && fail "find_package accepted the component nosuc
 # no QUAVERNA_DATA_DIR, cannot find its fonts, and is told so; pointed at
 # the data folder it draws what the shared build draws.
 mkdir -p "$work/static-chart" static-none static-told
+# shellcheck disable=SC2046  # pkg-config prints a list of flags, split into words
 if "$cxx" "${flags[@]}" "$source/examples/chart/chart.cpp" -o "$work/static-chart/chart" -I"$prefix/${QV_INCLUDEDIR:-include}" \
      "$prefix/$lib/libquaverna_charts.a" "$prefix/$lib/libquaverna_drawing.a" "$prefix/$lib/libquaverna_platform.a" \
      "$prefix/$lib/libquaverna_fileio.a" $(pkg-config --libs libpng) -ldl >"$work/static-chart.log" 2>&1; then

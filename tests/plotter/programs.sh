@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 run() { setsid -w timeout 60 "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 unset DISPLAY WAYLAND_DISPLAY
 
 is_hpgl() { head -c 8 "$1" | grep -q '^IN;' && tail -c 9 "$1" | grep -q 'SP0;' && grep -q '^SP1;$' "$1"; }
@@ -22,8 +22,8 @@ for demo in 1 2; do
   run "$dosdemo" --headless --save d$demo.hpgl --save d$demo.plt --save d$demo.gcode --save d$demo.nc \
     --save d$demo-plot.svg --save d$demo-plot.png --travel $demo >/dev/null 2>err.txt ||
     fail "dosdemo $demo did not write its plotter files: $(cat err.txt)"
-  for f in d$demo.hpgl d$demo.plt; do is_hpgl $f || fail "dosdemo $demo: $f is no HPGL"; done
-  for f in d$demo.gcode d$demo.nc; do is_gcode $f || fail "dosdemo $demo: $f is no G-code"; done
+  for f in d$demo.hpgl d$demo.plt; do is_hpgl "$f" || fail "dosdemo $demo: $f is no HPGL"; done
+  for f in d$demo.gcode d$demo.nc; do is_gcode "$f" || fail "dosdemo $demo: $f is no G-code"; done
   is_plot_svg d$demo-plot.svg || fail "dosdemo $demo: d$demo-plot.svg is no plotter SVG"
   is_png d$demo-plot.png || fail "dosdemo $demo: d$demo-plot.png is no PNG"
   cmp -s d$demo.hpgl d$demo.plt || fail "dosdemo $demo: .hpgl and .plt differ"
@@ -39,6 +39,7 @@ run "$dosplay" --headless --page letter --portrait --margin 5 --pen-width 0.5 --
   fail "dosplay did not write its plotter files: $(cat err.txt)"
 grep -q '^(QUAVERNA pen plot: letter portrait 215.9 x 279.4 mm, pen 0.5 mm' cal.gcode || fail "dosplay: not a letter page: $(head -1 cal.gcode)"
 grep -q '^F1200$' cal.gcode || fail "dosplay: no feed of 1200"
+# shellcheck disable=SC2015  # the failure is meant when either check fails
 grep -q '^M3 S50$' cal.gcode && grep -q '^G4 P0.2$' cal.gcode && grep -q '^M3 S30$' cal.gcode ||
   fail "dosplay: the pen commands were not used"
 grep -q 'Z' cal.gcode && fail "dosplay: the default Z moves are still there"

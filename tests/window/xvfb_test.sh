@@ -95,11 +95,14 @@ check_window() {
     [ -n "$wid" ] || fail "$mode: no window called '$caption'"
     expect_colours "$wid" "$@"
 
+    # shellcheck disable=SC2015  # the failure is meant when either command fails
     xdotool windowunmap --sync "$wid" && xdotool windowmap --sync "$wid" || fail "$mode: cannot hide the window"
     expect_colours "$wid" "$@"
 
+    # shellcheck disable=SC2086  # the point's two numbers, split into $1 and $2
     set -- $left
     xdotool mousemove --window "$wid" "$1" "$2" click 1
+    # shellcheck disable=SC2086  # the point's two numbers, split into $1 and $2
     set -- $right
     xdotool mousemove --window "$wid" "$1" "$2" click 3
     # Giving the window the keyboard is the window manager's work; there is
