@@ -229,7 +229,7 @@ TEST_F(ScriptLimits, ReadIsCappedAndStopsAtABreak) {
     // statement, which then stops with the file still partly unread.
     struct Breaker : CapturingSlang {
         int calls = 0;
-        int32_t position = -1, length = -1;
+        int64_t position = -1, length = -1;
         void terminate() override {
             if (++calls != 4) return;
             const int h = int(variables().find("f")->number);
