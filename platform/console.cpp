@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,7 +33,14 @@ Terminal g_tty;
 
 void restore_now() {
     if (g_tty.raw && g_tty.fd >= 0) {
+        // Moved to the background since, the program would be stopped for
+        // giving the terminal its mode back (SIGTTOU); blocked, it is not.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        pthread_sigmask(SIG_BLOCK, &ttou, &old);
         tcsetattr(g_tty.fd, TCSANOW, &g_tty.saved);  // async-signal-safe
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         g_tty.raw = 0;
     }
 }
@@ -81,14 +89,13 @@ void enter_raw() {
     if (tcsetattr(g_tty.fd, TCSANOW, &t) == 0) g_tty.raw = 1;
 }
 
-// False for a program run in the background (dosplay script.vec &) while a
-// window is its key source: there the terminal belongs to the shell, and
-// touching its mode would stop the program (SIGTTOU).
+// False for a program run in the background (dosplay script.vec &): there
+// the terminal belongs to the shell, and touching its mode or reading it
+// would stop the program (SIGTTOU, SIGTTIN). Its keys are not ours then.
 bool terminal_in_foreground() { return open_terminal() && tcgetpgrp(g_tty.fd) == getpgrp(); }
 
 bool terminal_key_waiting() {
-    if (!open_terminal()) return false;
-    if (window_keys() && !terminal_in_foreground()) return false;
+    if (!terminal_in_foreground()) return false;
     if (g_tty.key_pending) return true;
     // A statement loop asks this millions of times a second; the terminal
     // only needs to be asked often enough for a key press to feel instant.
@@ -102,7 +109,7 @@ bool terminal_key_waiting() {
 }
 
 int terminal_read_key() {
-    if (!open_terminal()) return -1;
+    if (!terminal_in_foreground()) return -1;  // no key of ours to wait for
     enter_raw();
     unsigned char c = 0;
     ssize_t n;

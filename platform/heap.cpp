@@ -11,6 +11,7 @@
 #include <link.h>
 #include <new>
 #include <unistd.h>
+#include <termios.h>
 
 namespace quaverna {
 
@@ -255,6 +256,15 @@ void heap_report() {
     int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     const bool own = fd >= 0;
     if (!own) fd = STDERR_FILENO;
+    // A terminal that puts a CR before each LF itself would show CR CR LF:
+    // it gets the LF alone.
+    termios mode{};
+    if (tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) && (mode.c_oflag & ONLCR)) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (!(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) text[kept++] = text[i];
+        n = kept;
+    }
     const char* p = text;
     while (n > 0) {
         ssize_t w = write(fd, p, std::size_t(n));

@@ -66,9 +66,20 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     // ":" tells a missing value from an unknown option.
     for (;;) {
         const int previous = optind ? optind : 1;
-        const int o = getopt_long(argc, argv, "-:h", table.data(), nullptr);
+        // A long name with one dash would be read as a row of short
+        // options (-headless as -h ...): refused, as is any other.
+        if (previous < argc && argv[previous][0] == '-' && argv[previous][1] != '-' && argv[previous][1] != '\0' &&
+            argv[previous][2] != '\0')
+            return usage_error(std::string("unknown argument '") + argv[previous] + "'");
+        int index = -1;
+        const int o = getopt_long(argc, argv, "-:h", table.data(), &index);
         if (o == -1) break;
         const std::string given = previous < argc ? argv[previous] : "";
+        // Only whole names: getopt_long would take any unique beginning.
+        if (index >= 0 && given.compare(0, 2, "--") == 0 &&
+            given.substr(2, given.find('=') == std::string::npos ? std::string::npos : given.find('=') - 2) !=
+                table[size_t(index)].name)
+            return usage_error("unknown argument '" + given.substr(0, given.find('=')) + "'");
         switch (o) {
         case 1: c.operands.push_back(optarg); break;
         case kHelp: std::fputs(p.usage, stdout); return -1;

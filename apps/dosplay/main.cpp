@@ -15,6 +15,7 @@
 //
 // The heap report (platform/heap.h) is written when the program ends, and
 // not when it never started (--help, --version, a usage error).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +35,7 @@
 #include "apps/common/pictures.h"
 #include "apps/common/script_source.h"
 #include "apps/dosplay/watch.h"
+#include "quaverna/fileio/standard_output.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
@@ -201,113 +203,6 @@ void show_messages(Screen16& screen, const std::string& messages) {
         painter.outtextxy(6, step * int(i + 1), lines[i].c_str(), 0);
 }
 
-struct RunResult {
-    bool script_ok = false;
-    bool saved = true;
-    bool broken = false;
-    bool replay_due = false;
-};
-
-// The script's text, for a script that is no file on disk: standard input,
-// read once and kept for replays.
-std::optional<std::string> g_stdin_script;
-
-// One run: graphics on, a new interpreter, the script loaded and played,
-// its messages over the picture, the picture saved, the interpreter
-// destroyed, graphics off. The window is opened when it is not yet.
-RunResult play(const std::string& name, const Options& o, Window& window,
-               std::function<bool()> replay_wanted = nullptr) {
-    Screen16 screen;
-    screen.initgraph();
-    ScreenPictures pictures(screen, o.saves, o.scale);
-    const std::string caption = "QUAVERNA script player: " + name;
-    if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
-
-    RunResult r;
-    auto pic = std::make_unique<Player>(pictures.device());
-    pic->replay_wanted = std::move(replay_wanted);
-    const bool from_stdin = name == "-" && o.script == "-";
-    if (from_stdin && g_stdin_script) {
-        r.script_ok = pic->run_text(*g_stdin_script, name);
-    } else if (from_stdin) {
-        pic->refuse(name, E_FILE);  // more than a script may hold
-    } else {
-        const std::string path = find_data_file(name);
-        if (exists_but_is_no_file(path)) {
-            pic->refuse(path, E_NO_FILE);
-        } else {
-            std::optional<std::string> program = pic->load_program(path);
-            r.script_ok = program && pic->basic(std::move(*program)) == 1;
-        }
-    }
-    r.script_ok &= pic->errors == 0;
-    r.broken = pic->broken;
-    r.replay_due = pic->replay_due;
-    show_messages(screen, pic->messages);
-
-    const std::vector<Result> failed = pictures.save();
-    report_failures(failed);
-    r.saved = failed.empty();
-    pic.reset();
-    // The window keeps the last picture it took: the whole of it, messages
-    // included, before the screen goes.
-    if (window.is_open()) window.show(screen);
-    window.detach();
-    screen.closegraph();
-    return r;
-}
-
-// The key wait after a picture in the menu: with nothing to see it, the
-// user is told why.
-void wait_after_picture(const Options& o, const Window& window) {
-    if (!o.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
-    if (!window_close_requested()) console_getch();
-}
-
-// The first word of the next line that has one, at most 79 characters;
-// nothing at the end of the input.
-std::optional<std::string> read_file_name() {
-    std::string line;
-    while (console_read_line(line)) {
-        echo_if_piped(line, true);
-        const size_t b = line.find_first_not_of(" \t\r");
-        if (b == std::string::npos) continue;
-        const size_t e = line.find_first_of(" \t\r", b);
-        std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
-        if (word.size() > kMaxFileName) word.resize(kMaxFileName);
-        return word;
-    }
-    return std::nullopt;
-}
-
-int menu(const Options& o) {
-    bool all_saved = true;
-    console_clear();
-    for (;;) {
-        int16_t choice = 0;
-        if (!ask_choice(kMenu, choice)) break;
-        std::string name;
-        if (choice == 1 || choice == 2) {
-            name = kDemoScript[choice];
-        } else if (choice == 3) {
-            console_write(kFilePrompt);
-            std::optional<std::string> typed = read_file_name();
-            if (!typed) break;
-            name = *typed;
-        } else {
-            break;
-        }
-        Window window(o.headless);
-        all_saved &= play(name, o, window).saved;
-        wait_after_picture(o, window);
-        window.close();
-        // The window is gone: so is the program.
-        if (window_close_requested()) break;
-        console_drop_typeahead();
-    }
-    return all_saved ? 0 : 1;
-}
-
 // Files whose names the script's text holds in quotes (scripts it plays or
 // loads, fonts) and that exist, with the ones they name in turn.
 std::vector<std::string> files_of(const std::string& script) {
@@ -337,6 +232,139 @@ std::vector<std::string> files_of(const std::string& script) {
         }
     }
     return files;
+}
+
+// The --save files of a run that are not the script or a file it plays:
+// a save there would put a picture or a call list in place of a script.
+// Those are named on standard error.
+std::vector<std::string> saves_beside(const std::string& script, const std::vector<std::string>& saves) {
+    std::vector<std::pair<dev_t, ino_t>> played;
+    if (!saves.empty() && script != "-")
+        for (const std::string& f : files_of(find_data_file(script))) {
+            struct stat st{};
+            if (stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) played.emplace_back(st.st_dev, st.st_ino);
+        }
+    std::vector<std::string> kept;
+    for (const std::string& path : saves) {
+        struct stat st{};
+        bool is_played = false;
+        if (stat(path.c_str(), &st) == 0)
+            for (const auto& p : played) is_played |= p.first == st.st_dev && p.second == st.st_ino;
+        if (is_played)
+            std::fprintf(stderr, "dosplay: cannot write %s: it is the script played or a file it plays\n", path.c_str());
+        else
+            kept.push_back(path);
+    }
+    return kept;
+}
+
+struct RunResult {
+    bool script_ok = false;
+    bool saved = true;
+    bool broken = false;
+    bool replay_due = false;
+};
+
+// The script's text, for a script that is no file on disk: standard input,
+// read once and kept for replays.
+std::optional<std::string> g_stdin_script;
+
+// One run: graphics on, a new interpreter, the script loaded and played,
+// its messages over the picture, the picture saved, the interpreter
+// destroyed, graphics off. The window is opened when it is not yet.
+RunResult play(const std::string& name, const Options& o, Window& window,
+               std::function<bool()> replay_wanted = nullptr) {
+    Screen16 screen;
+    screen.initgraph();
+    const std::vector<std::string> saves = saves_beside(name, o.saves);
+    ScreenPictures pictures(screen, saves, o.scale);
+    const std::string caption = "QUAVERNA script player: " + name;
+    if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
+
+    RunResult r;
+    auto pic = std::make_unique<Player>(pictures.device());
+    pic->replay_wanted = std::move(replay_wanted);
+    const bool from_stdin = name == "-" && o.script == "-";
+    if (from_stdin && g_stdin_script) {
+        r.script_ok = pic->run_text(*g_stdin_script, name);
+    } else if (from_stdin) {
+        pic->refuse(name, E_FILE);  // more than a script may hold
+    } else {
+        const std::string path = find_data_file(name);
+        if (exists_but_is_no_file(path)) {
+            pic->refuse(path, E_NO_FILE);
+        } else {
+            std::optional<std::string> program = pic->load_program(path);
+            r.script_ok = program && pic->basic(std::move(*program)) == 1;
+        }
+    }
+    r.script_ok &= pic->errors == 0;
+    r.broken = pic->broken;
+    r.replay_due = pic->replay_due;
+    show_messages(screen, pic->messages);
+
+    const std::vector<Result> failed = pictures.save();
+    report_failures(failed);
+    r.saved = failed.empty() && saves.size() == o.saves.size();
+    pic.reset();
+    // The window keeps the last picture it took: the whole of it, messages
+    // included, before the screen goes.
+    if (window.is_open()) window.show(screen);
+    window.detach();
+    screen.closegraph();
+    return r;
+}
+
+// The key wait after a picture in the menu: with nothing to see it, the
+// user is told why.
+void wait_after_picture(const Options& o, const Window& window) {
+    if (!o.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
+    if (!window_close_requested()) console_getch();
+}
+
+// The first word of the next line, at most 79 characters (empty for an
+// empty line, which names no file); nothing at the end of the input.
+std::optional<std::string> read_file_name() {
+    std::string line;
+    while (console_read_line(line)) {
+        echo_if_piped(line, true);
+        const size_t b = line.find_first_not_of(" \t\r");
+        if (b == std::string::npos) return std::string();
+        const size_t e = line.find_first_of(" \t\r", b);
+        std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        if (word.size() > kMaxFileName) word.resize(kMaxFileName);
+        return word;
+    }
+    return std::nullopt;
+}
+
+int menu(const Options& o) {
+    bool all_saved = true;
+    console_clear();
+    for (;;) {
+        int16_t choice = 0;
+        if (!ask_choice(kMenu, choice)) break;
+        std::string name;
+        if (choice == 1 || choice == 2) {
+            name = kDemoScript[choice];
+        } else if (choice == 3) {
+            console_write(kFilePrompt);
+            std::optional<std::string> typed = read_file_name();
+            if (!typed) break;
+            if (typed->empty()) continue;  // no name: the menu again
+            name = *typed;
+        } else {
+            break;
+        }
+        Window window(o.headless);
+        all_saved &= play(name, o, window).saved;
+        wait_after_picture(o, window);
+        window.close();
+        // The window is gone: so is the program.
+        if (window_close_requested()) break;
+        console_drop_typeahead();
+    }
+    return all_saved ? 0 : 1;
 }
 
 // Plays the script, then again on a fresh screen whenever it or a file it
@@ -386,14 +414,14 @@ int parse(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_output();
     int status;
     {
         Options options;
         status = parse(argc, argv, options);
         if (status != 0) {
             // The program never started: no heap report.
-            std::fflush(stdout);
-            std::_Exit(status < 0 ? 0 : status);
+            std::_Exit(finish_standard_output("dosplay", status < 0 ? 0 : status));
         }
         if (options.script == "-") {
             std::string text;
@@ -412,6 +440,5 @@ int main(int argc, char** argv) {
             status = menu(options);
         }
     }
-    std::fflush(stdout);
-    return status;
+    return finish_standard_output("dosplay", status);
 }
