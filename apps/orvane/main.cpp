@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,14 @@ struct Options {
 };
 
 // Every message the program writes besides its usage errors, in one place.
-enum Message { kNoCanvas, kNoDisplay, kCannotWrite };
+enum Message { kNoCanvas, kNoDisplay, kCannotWrite, kNoMemory };
 const char* const kMessages[] = {
     "orvane: cannot make a drawing surface of %s pixels\n",
     "orvane: no display to open the window on%s; try --headless --click left --save FILE\n",
     "orvane: cannot write %s\n",
+    "orvane: out of memory: the drawing stopped there%s\n",
 };
-static_assert(std::size(kMessages) == kCannotWrite + 1, "a message has no text");
+static_assert(std::size(kMessages) == kNoMemory + 1, "a message has no text");
 
 void report(Message m, const std::string& detail = "") { std::fprintf(stderr, kMessages[m], detail.c_str()); }
 
@@ -76,8 +78,11 @@ void report(Message m, const std::string& detail = "") { std::fprintf(stderr, kM
 // The canvas stands for the client area; it keeps what the clicks drew.
 class TMyWindow : public Window, public Demo {
 public:
-    TMyWindow(const char* caption, bool headless, bool record)
-        : Window(headless), caption_(caption), client_(kClientWidth, kClientHeight) {
+    // record: keep the call list (.txt); vectors: keep the calls for SVG or
+    // PDF. Neither is kept otherwise: every click would add to them for
+    // as long as the window is open.
+    TMyWindow(const char* caption, bool headless, bool record, bool vectors)
+        : Window(headless), caption_(caption), client_(kClientWidth, kClientHeight, vectors) {
         if (record) {
             recorder_ = std::make_unique<Recorder>();
             tee_ = std::make_unique<TeeDevice>(client_, *recorder_);
@@ -93,16 +98,11 @@ public:
         return true;
     }
 
-    void WMLButtonDown() {
-        GetDC();
-        draw_demo();
-        ReleaseDC();
-    }
-    void WMRButtonDown() {
-        GetDC();
-        graf_demo();
-        ReleaseDC();
-    }
+    // A click whose drawing runs out of memory stops there, with a message;
+    // what was drawn and kept stays, for the window and the files.
+    void WMLButtonDown() { click(&Demo::draw_demo); }
+    void WMRButtonDown() { click(&Demo::graf_demo); }
+    bool out_of_memory = false;
 
     // Button presses until the window is closed.
     void message_loop() {
@@ -135,6 +135,16 @@ private:
         attached_ = true;
     }
     void ReleaseDC() {}
+    void click(void (Demo::*scene)()) {
+        GetDC();
+        try {
+            (this->*scene)();
+        } catch (const std::bad_alloc&) {
+            if (!out_of_memory) report(kNoMemory);
+            out_of_memory = true;
+        }
+        ReleaseDC();
+    }
 
     bool attached_ = false;
 
@@ -165,7 +175,7 @@ public:
             else w.WMRButtonDown();
         }
         if (shown) w.message_loop();
-        int status = 0;
+        int status = w.out_of_memory ? 1 : 0;
         for (const std::string& path : options_.saves)
             if (Result r = w.save(path); !r) {
                 report(kCannotWrite, r.message());
@@ -176,9 +186,12 @@ public:
 
 private:
     void InitMainWindow() {
-        bool record = false;
-        for (const std::string& path : options_.saves) record |= file_extension(path) == "txt";
-        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record);
+        bool record = false, vectors = false;
+        for (const std::string& path : options_.saves) {
+            record |= file_extension(path) == "txt";
+            vectors |= file_extension(path) == "svg" || file_extension(path) == "pdf";
+        }
+        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record, vectors);
     }
 
     const char* name_;
@@ -206,6 +219,11 @@ int parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (const int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
-    TMyApp app(kCaption, std::move(options));
-    return app.Run();
+    try {
+        TMyApp app(kCaption, std::move(options));
+        return app.Run();
+    } catch (const std::bad_alloc&) {
+        report(kNoMemory, "; nothing was saved");
+        return 1;
+    }
 }

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -67,6 +68,9 @@ bool drain(std::vector<std::pair<int, std::string*>> fds) {
     return true;
 }
 
+// The address space a child may take; 0: no limit.
+rlim_t g_address_limit = 0;
+
 // Runs args in dir in a session of its own (no terminal), with input on
 // standard input and standard output as asked (out_file for Out::file).
 Finished run(std::vector<std::string> args, const fs::path& dir, Out out = Out::pipe,
@@ -76,6 +80,10 @@ Finished run(std::vector<std::string> args, const fs::path& dir, Out out = Out::
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();
+        if (g_address_limit) {
+            const struct rlimit l{g_address_limit, g_address_limit};
+            setrlimit(RLIMIT_AS, &l);
+        }
         dup2(in[0], 0);
         dup2(e[1], 2);
         if (out == Out::pipe) {
@@ -317,4 +325,34 @@ TEST_F(ProgramFaults, TheHeapReportEndsItsLinesOnceOnATerminal) {
     ASSERT_NE(at, std::string::npos) << t.shown;
     EXPECT_EQ(t.shown.find("\r\r\n"), std::string::npos) << t.shown;
     EXPECT_NE(t.shown.find("\r\nheapcheck:1\r\n", at), std::string::npos) << t.shown;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(ProgramFaults, OrvaneKeepsItsCallsOnlyForAVectorSaveAndRunsOutOfMemoryWithAMessage) {
+#ifdef QV_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory takes no limit of the address space";
+#endif
+    std::vector<std::string> args = {ORVANE, "--headless"};
+    for (int i = 0; i < 150; ++i) args.push_back("--click=left");
+    // Every click's calls kept would take more than 300 MB.
+    g_address_limit = rlim_t(256) << 20;
+    std::vector<std::string> png = args;
+    png.push_back("--save=pic.png");
+    Finished r = run(png, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "pic.png"));
+    // Kept for an SVG, the calls run out of memory: a message, not an abort.
+    std::vector<std::string> svg = args;
+    svg.push_back("--save=pic.svg");
+    r = run(svg, dir);
+    g_address_limit = 0;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("orvane: out of memory"), std::string::npos) << r.err;
 }
