@@ -17,6 +17,7 @@ int64_t filelength(int handle);
 int eof(int handle);
 int setmode(int handle, int mode);
 int getmode(int handle);
+int descriptor(int handle);
 int rename(const char* old_name, const char* new_name);
 int unlink(const char* name);
 }  // namespace quaverna::real_dos
@@ -69,6 +70,7 @@ int64_t filelength(int handle) { return real_dos::filelength(handle); }
 int eof(int handle) { return real_dos::eof(handle); }
 int setmode(int handle, int mode) { return real_dos::setmode(handle, mode); }
 int getmode(int handle) { return real_dos::getmode(handle); }
+int descriptor(int handle) { return real_dos::descriptor(handle); }
 int rename(const char* old_name, const char* new_name) {
     if (old_name == nullptr || new_name == nullptr || !fuzzing::confined_name(old_name) ||
         !fuzzing::confined_name(new_name))

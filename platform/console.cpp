@@ -19,6 +19,53 @@ namespace {
 
 std::function<void(std::string_view)> g_sink;
 std::function<bool(std::string&)> g_input;
+std::function<bool()> g_wait_break;
+bool g_wait_broken = false;
+// Standard input read by the console itself, so that a wait can poll it
+// with what is already buffered known.
+struct Input {
+    std::string buffered;
+    size_t at = 0;
+    bool ended = false;
+};
+Input g_stdin;
+
+// Waits for fd to be readable, asking the break test between short polls;
+// false when it stopped the wait.
+bool wait_readable(int fd) {
+    g_wait_broken = false;
+    if (!g_wait_break || fd < 0) return true;
+    std::fflush(stdout);  // what the script wrote before it waits is seen
+    constexpr int kAskEveryMs = 10;
+    for (;;) {
+        if (g_wait_break()) {
+            g_wait_broken = true;
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int n = poll(&p, 1, kAskEveryMs);
+        if (n > 0 || (n < 0 && errno != EINTR)) return true;  // bytes, an end or an error: read says which
+    }
+}
+
+// The next byte of standard input, -1 at its end, -2 when the wait broke.
+int next_input_byte() {
+    if (g_stdin.at < g_stdin.buffered.size()) return static_cast<unsigned char>(g_stdin.buffered[g_stdin.at++]);
+    if (g_stdin.ended) return -1;
+    if (!wait_readable(STDIN_FILENO)) return -2;
+    char buf[4096];
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        g_stdin.ended = true;
+        return -1;
+    }
+    g_stdin.buffered.assign(buf, size_t(n));
+    g_stdin.at = 1;
+    return static_cast<unsigned char>(buf[0]);
+}
 KeySource* g_test_keys = nullptr;
 
 // The controlling terminal. fd -2: not looked for yet, -1: there is none.
@@ -181,14 +228,15 @@ bool console_lines_from_terminal() {
         bool any = false;
         char c;
         ssize_t n;
-        while ((n = read(g_tty.fd, &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+        while (wait_readable(g_tty.fd) && ((n = read(g_tty.fd, &c, 1)) == 1 || (n < 0 && errno == EINTR))) {
             if (n != 1) continue;
             any = true;
             if (c == '\n') break;
             line.push_back(c);
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        return any;
+        if (g_wait_broken) line.clear();
+        return any && !g_wait_broken;
     };
     return true;
 }
@@ -205,20 +253,31 @@ bool console_read_line(std::string& line) {
     line.clear();
     std::fflush(stdout);
     restore_now();
-    if (g_input) return g_input(line);
+    g_wait_broken = false;
+    if (g_input) return g_input(line) && !g_wait_broken;
     int c;
     bool any = false;
     // A line without an end (a device's endless bytes) stops at the longest
     // string the language holds.
     constexpr size_t kMaxLine = size_t(1) << 24;
-    while (line.size() < kMaxLine && (c = std::getchar()) != EOF) {
+    g_wait_broken = false;
+    while (line.size() < kMaxLine && (c = next_input_byte()) >= 0) {
         any = true;
         if (c == '\n') break;
         line.push_back(char(c));
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (g_wait_broken) {
+        line.clear();
+        return false;
+    }
     return any;
 }
+
+void set_console_wait_break(std::function<bool()> broken) { g_wait_break = std::move(broken); }
+bool console_wait_broken() { return g_wait_broken; }
+bool console_wait_readable(int fd) { return wait_readable(fd); }
+bool console_wait_can_break() { return bool(g_wait_break); }
 
 void console_restore_terminal() { restore_now(); }
 

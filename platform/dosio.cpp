@@ -1,5 +1,7 @@
 #include "quaverna/platform/dosio.h"
 
+#include "quaverna/platform/console.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -63,8 +65,22 @@ int open(const char* path, int flags) {
     if (flags & kExclusive) pflags |= O_EXCL;
     if (flags & kAppend) pflags |= O_APPEND;
     if (flags & kRegularOnly) pflags |= O_NONBLOCK;
-    int fd = ::open(path, pflags, 0666);
+    // A FIFO opened to read waits for a writer; where the wait may be
+    // broken (a player's key or close), it waits with the console, for the
+    // first bytes or the writer's end.
+    struct stat named{};
+    const bool breakable_fifo = !(flags & kRegularOnly) && access == O_RDONLY && console_wait_can_break() &&
+                                ::stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
+    int fd = ::open(path, pflags | (breakable_fifo ? O_NONBLOCK : 0), 0666);
     if (fd < 0) return -1;
+    if (breakable_fifo) {
+        if (!console_wait_readable(fd)) {
+            ::close(fd);
+            errno = EINTR;
+            return -1;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     struct stat kind{};
     if (fstat(fd, &kind) == 0 && S_ISDIR(kind.st_mode)) {
         ::close(fd);
@@ -182,6 +198,11 @@ int setmode(int handle, int mode) {
 int getmode(int handle) {
     Handle* h = find(handle);
     return h ? (h->text ? kText : kBinary) : -1;
+}
+
+int descriptor(int handle) {
+    Handle* h = find(handle);
+    return h ? h->fd : -1;
 }
 
 int rename(const char* old_name, const char* new_name) {

@@ -49,6 +49,8 @@ int eof(int handle);
 int setmode(int handle, int mode);
 // kText or kBinary, or -1 for an unknown handle.
 int getmode(int handle);
+// The system's descriptor of a handle, or -1; for waiting on it.
+int descriptor(int handle);
 
 int rename(const char* old_name, const char* new_name);  // 0 or -1
 int unlink(const char* name);                            // 0 or -1

@@ -148,7 +148,10 @@ void Slang::input() {
         if (!expect('[', E_BRACKET) || !number_argument(&index) || !expect(']', E_BRACKET)) return;
     }
     std::string line;
-    console_read_line(line);
+    if (!console_read_line(line) && console_wait_broken()) {
+        look_for_break();  // a key or a close while the line was awaited
+        if (error) return;
+    }
     if (line.size() > size_t(kInputLine)) line.resize(size_t(kInputLine));
     if (type == V_STRING) {
         if (!vars->assign(std::string_view(line), name)) serror(E_MEMORY);

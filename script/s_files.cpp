@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "quaverna/platform/console.h"
 #include "quaverna/platform/dosio.h"
 #include "quaverna/script/slang.h"
 
@@ -113,6 +114,10 @@ void Slang::slang_open() {
     double mode = 0;
     if (!number_argument(&mode)) return;
     int handle = dos::open(file.c_str(), to_int(mode) & ~dos::kRegularOnly);  // what the runtime could open
+    if (handle < 0 && console_wait_broken()) {
+        look_for_break();  // a FIFO's writer awaited, and a key or a close came
+        if (error) return;
+    }
     forget_read_ahead(handle, false);  // left from an earlier handle of that number
     if (handle >= 0) own_handles.push_back(handle);
     if (!vars->assign(double(handle), h)) serror(E_MEMORY);
@@ -378,7 +383,13 @@ bool Slang::refill(int handle, ReadAhead& r, int* fills) {
     // Every block after the statement's first gives a break its chance: a
     // long read stops inside the statement.
     if ((*fills)++ > 0) {
-        terminate();
+        look_for_break();
+        if (error) return false;
+    }
+    // A pipe or a device may keep the statement waiting: a key or a close
+    // meanwhile stops it.
+    if (!console_wait_readable(dos::descriptor(handle))) {
+        look_for_break();
         if (error) return false;
     }
     // The bytes as stored, translated as they are taken: the position of

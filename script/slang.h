@@ -66,8 +66,17 @@ public:
     // "near: nosuchvar\n");
     // writes it to standard output.
     virtual void error_report(const char* message);
-    // Called before every statement; empty here.
+    // Called before every statement; empty here. look_now is set when it
+    // is called after a wait that was broken or a long call inside a
+    // statement: a break must then be looked for at once.
     virtual void terminate();
+    bool look_now = false;
+    // terminate with look_now set.
+    void look_for_break() {
+        look_now = true;
+        terminate();
+        look_now = false;
+    }
 
     // Reads a script file (string_mode 0) or takes name itself as the
     // program (string_mode 1), pushes its play record and returns the text

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,12 +120,12 @@ public:
             error = 1;
             return;
         }
-        if (--countdown_ > 0) return;
+        if (--countdown_ > 0 && !look_now) return;
         countdown_ = kStatementsPerLook;
         // While an error unwinds, a key is left for the wait that follows.
         if (error) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now < next_look_) return;
+        if (now < next_look_ && !look_now) return;
         next_look_ = now + kLookEvery;
         if (replay_wanted && replay_wanted()) {
             replay_due = true;
@@ -158,9 +160,26 @@ public:
         ++errors;
     }
 
-    // A message of the loader's form for a script refused before loading.
-    void refuse(const std::string& name, int code) {
-        error_report(("line: 0\nfile: " + name + "\n" + error_string[code] + "\n").c_str());
+    // A message of the loader's form for a script refused before loading,
+    // with the system's reason when there is one.
+    void refuse(const std::string& name, int code, int err = 0) {
+        std::string m = "line: 0\nfile: " + name + "\n" + error_string[code] + "\n";
+        if (err) m += std::string("reason: ") + std::strerror(err) + "\n";
+        error_report(m.c_str());
+    }
+
+    // While the script waits for input (a line, a pipe), a key or a close
+    // of the window, or a change under --watch, stops the wait; the
+    // script then stops at once. Keys typed on the terminal are the line.
+    bool wait_broken() {
+        KeySource* w = window_keys();
+        if (replay_wanted && !replay_due && replay_wanted()) replay_due = true;  // the change is taken here
+        return (w && w->key_waiting()) || window_close_requested() || replay_due;
+    }
+    // After the run: a key pressed, or the window closed, during its last
+    // statements is a break too, not the answer to the key wait after it.
+    void last_look() {
+        if (!error) look_for_break();
     }
 
     std::string messages;
@@ -268,6 +287,7 @@ struct RunResult {
 // The script's text, for a script that is no file on disk: standard input,
 // read once and kept for replays.
 std::optional<std::string> g_stdin_script;
+int g_stdin_error = 0;  // why it could not be read, if it could not
 
 // One run: graphics on, a new interpreter, the script loaded and played,
 // its messages over the picture, the picture saved, the interpreter
@@ -284,11 +304,12 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     RunResult r;
     auto pic = std::make_unique<Player>(pictures.device());
     pic->replay_wanted = std::move(replay_wanted);
+    set_console_wait_break([p = pic.get()] { return p->wait_broken(); });
     const bool from_stdin = name == "-" && o.script == "-";
     if (from_stdin && g_stdin_script) {
         r.script_ok = pic->run_text(*g_stdin_script, name);
     } else if (from_stdin) {
-        pic->refuse(name, E_FILE);  // more than a script may hold
+        pic->refuse(name, E_FILE, g_stdin_error);  // unreadable, or more than a script may hold
     } else {
         const std::string path = find_data_file(name);
         if (exists_but_is_no_file(path)) {
@@ -298,6 +319,8 @@ RunResult play(const std::string& name, const Options& o, Window& window,
             r.script_ok = program && pic->basic(std::move(*program)) == 1;
         }
     }
+    if (r.script_ok) pic->last_look();
+    set_console_wait_break(nullptr);
     r.script_ok &= pic->errors == 0;
     r.broken = pic->broken;
     r.replay_due = pic->replay_due;
@@ -425,7 +448,9 @@ int main(int argc, char** argv) {
         }
         if (options.script == "-") {
             std::string text;
+            errno = 0;
             if (read_whole(STDIN_FILENO, text, Slang::kMaxProgram - 1)) g_stdin_script = std::move(text);
+            else g_stdin_error = errno;
             console_lines_from_terminal();
         }
         if (options.watch) {
