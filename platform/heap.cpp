@@ -37,6 +37,9 @@ static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "the caller's byte
 // Constant-initialised: blocks are handed out before any constructor runs.
 Block* g_head = nullptr;
 unsigned long g_in_use = 0;  // the program's bytes
+unsigned long g_budget = 0;  // the most g_in_use may reach; 0: no limit
+bool g_budget_reached = false;
+constexpr unsigned long kBudgetReserve = 4ul << 20;
 std::size_t g_blocks = 0;    // the program's blocks
 std::size_t g_all_blocks = 0;
 int g_damage = kHeapOk;  // the worst damage seen when blocks were given back
@@ -141,16 +144,33 @@ void* take(std::size_t size, std::size_t align, const void* caller) {
     std::memset(b->guard, kGuardByte, kHeadGuard);
     std::memset(user_of(b) + size, kGuardByte, kHeapTailGuard);
 
-    Locked lock;
-    b->prev = nullptr;
-    b->next = g_head;
-    if (g_head) g_head->prev = b;
-    g_head = b;
-    if (b->own) {
-        g_in_use += size;
-        ++g_blocks;
+    {
+        Locked lock;
+        if (b->own && g_budget != 0) {
+            // Past the budget once, a small reserve lets the failure be
+            // reported and unwound; past that too, every block is refused.
+            const unsigned long limit = g_budget + (g_budget_reached ? kBudgetReserve : 0);
+            if (size > limit || g_in_use > limit - size) {
+                g_budget_reached = true;
+                b = nullptr;
+            }
+        }
+        if (b) {
+            b->prev = nullptr;
+            b->next = g_head;
+            if (g_head) g_head->prev = b;
+            g_head = b;
+            if (b->own) {
+                g_in_use += size;
+                ++g_blocks;
+            }
+            ++g_all_blocks;
+        }
     }
-    ++g_all_blocks;
+    if (!b) {
+        std::free(raw);
+        return nullptr;
+    }
     return user_of(b);
 }
 
@@ -203,6 +223,17 @@ void* take_or_null(std::size_t size, std::size_t align, const void* caller) noex
 }  // namespace
 
 unsigned long heap_before = 0;
+
+void heap_set_budget(unsigned long bytes) {
+    Locked lock;
+    g_budget = bytes;
+    g_budget_reached = false;
+}
+
+bool heap_budget_reached() {
+    Locked lock;
+    return g_budget_reached;
+}
 
 unsigned long heap_in_use() {
     Locked lock;

@@ -100,10 +100,13 @@ void Slang::set_text(std::string t) {
         std::memmove(token_buf, token, size_t(token_len) + 1);
         token = token_buf;
     }
-    memo.assign(text.size() + 1, TokenMemo{});
-    flat_exprs.clear();
-    memo_count = memo.size();
+    // No memo is read while a new one is made: when memory runs out making
+    // it, the text is read without one until the error is unwound.
+    memo_count = 0;
     cur_memo = nullptr;
+    flat_exprs.clear();
+    memo.assign(text.size() + 1, TokenMemo{});
+    memo_count = memo.size();
 }
 
 int Slang::basic(std::string program) {

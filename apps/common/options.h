@@ -23,7 +23,14 @@ struct ProgramOptions {
     bool scale = true;              // --scale N
     bool watch = false;             // --watch
     bool click = false;             // --click left|right
+    bool memory = false;            // --memory MIB
 };
+
+// What a script may take of the memory by default, in MiB: enough for every
+// script of the toolkit many times over, and little enough for a small
+// machine to stay usable when a script takes all it may.
+constexpr unsigned long kDefaultMemoryMiB = 512;
+constexpr unsigned long kMaxMemoryMiB = 1ul << 20;
 
 struct CommandLine {
     bool headless = false;
@@ -32,6 +39,7 @@ struct CommandLine {
     std::vector<std::string> saves;
     std::vector<std::string> clicks;  // "left" or "right", in order
     std::vector<std::string> operands;
+    unsigned long memory_mib = kDefaultMemoryMiB;
 };
 
 constexpr int kMaxScale = 16;
@@ -39,7 +47,7 @@ constexpr int kMaxScale = 16;
 // 0 to go on; -1 when --help or --version was answered; 2 for a usage
 // error, whose one line is on standard error.
 inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, CommandLine& c) {
-    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick };
+    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kMemory };
     std::vector<option> table = {
         {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
         {"headless", no_argument, nullptr, kHeadless}, {"save", required_argument, nullptr, kSave},
@@ -47,6 +55,7 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.scale) table.push_back({"scale", required_argument, nullptr, kScale});
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});
     if (p.click) table.push_back({"click", required_argument, nullptr, kClick});
+    if (p.memory) table.push_back({"memory", required_argument, nullptr, kMemory});
     table.push_back({nullptr, 0, nullptr, 0});
 
     auto usage_error = [&](const std::string& what) {
@@ -101,6 +110,15 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
                 return usage_error(std::string("--scale takes a whole number from 1 to ") + std::to_string(kMaxScale) +
                                    ", not '" + optarg + "'");
             c.scale = int(n);
+            break;
+        }
+        case kMemory: {
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || optarg[0] == '-' || n < 1 || n > kMaxMemoryMiB)
+                return usage_error(std::string("--memory takes a whole number of MiB from 1 to ") +
+                                   std::to_string(kMaxMemoryMiB) + ", not '" + optarg + "'");
+            c.memory_mib = (unsigned long)n;
             break;
         }
         case kClick:

@@ -41,6 +41,7 @@
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
+#include "quaverna/platform/heap.h"
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
@@ -77,6 +78,10 @@ constexpr char kUsage[] =
     "                   than once; --save=FILE too\n"
     "  --scale N        PNG files N times as large each way (1 to 16), drawn\n"
     "                   crisp from the same calls\n"
+    "  --memory MIB     what a script may take of the memory (its variables,\n"
+    "                   its texts, the drawing kept for --save), in MiB; a\n"
+    "                   statement past it stops with \"Memory allocation\n"
+    "                   error\"; 512 unless given\n"
     "  --watch          play SCRIPT, then again each time it or a file it names\n"
     "                   is saved, until a key or the window's close; with\n"
     "                   --save, each replay writes the files again\n"
@@ -88,7 +93,7 @@ constexpr char kUsage[] =
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true};
 
 struct Options {
     bool headless = false;
@@ -96,6 +101,7 @@ struct Options {
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
+    unsigned long memory = kDefaultMemoryMiB << 20;  // bytes a run may take
 };
 
 void report_failures(const std::vector<Result>& failed) {
@@ -305,6 +311,10 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     auto pic = std::make_unique<Player>(pictures.device());
     pic->replay_wanted = std::move(replay_wanted);
     set_console_wait_break([p = pic.get()] { return p->wait_broken(); });
+    // What the run takes, its kept calls and the memos of its texts too,
+    // is counted from here; a block past the budget is refused, and the
+    // statement that asked stops with "Memory allocation error".
+    heap_set_budget(heap_in_use() + o.memory);
     const bool from_stdin = name == "-" && o.script == "-";
     if (from_stdin && g_stdin_script) {
         r.script_ok = pic->run_text(*g_stdin_script, name);
@@ -321,6 +331,7 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     }
     if (r.script_ok) pic->last_look();
     set_console_wait_break(nullptr);
+    heap_set_budget(0);  // the messages and the files are written whatever it took
     r.script_ok &= pic->errors == 0;
     r.broken = pic->broken;
     r.replay_due = pic->replay_due;
@@ -430,6 +441,7 @@ int parse(int argc, char** argv, Options& o) {
     o.watch = c.watch;
     o.scale = c.scale;
     o.saves = c.saves;
+    o.memory = c.memory_mib << 20;
     if (!c.operands.empty()) o.script = c.operands[0];
     return 0;
 }

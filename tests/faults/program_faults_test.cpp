@@ -356,3 +356,48 @@ TEST_F(ProgramFaults, OrvaneKeepsItsCallsOnlyForAVectorSaveAndRunsOutOfMemoryWit
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("orvane: out of memory"), std::string::npos) << r.err;
 }
+
+TEST_F(ProgramFaults, AScriptTakesNoMoreMemoryThanItsBudget) {
+    std::string arrays;
+    for (int i = 0; i < 300; ++i) arrays += "a" + std::to_string(i) + "[16777216];\r\n";
+    const std::string twelve_mb = "s = \"x = 1:\"\r\nfor i = 1 to 21\r\nputtoken(s, s)\r\nnext\r\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::string> options;
+        const char* message;  // the start of what it says
+    } const kCases[] = {
+        {"kept calls of an endless drawing", "#top\r\nline(0, 0, 639, 479)\r\ngoto top\r\n",
+         {"--memory", "16", "--save", "calls.txt"}, "line: 2\nfile: t.vec\nMemory allocation error\n"},
+        {"300 arrays of 2^24", arrays, {"--memory", "16"}, "line: 1\nfile: t.vec\nMemory allocation error\n"},
+        {"doubling a string", "s = \"x\"\r\nfor i = 1 to 40\r\nputtoken(s, s)\r\nnext\r\n", {"--memory", "16"},
+         "line: 3\nfile: t.vec\nMemory allocation error\n"},
+        // Its token memo is 64 bytes a character: 800 MB for 12.6 MB.
+        {"splay of a 12.6 MB string", twelve_mb + "splay(s)\r\n", {"--memory", "64"}, "Memory allocation error\n"},
+    };
+    for (const Case& c : kCases) {
+        write_file(dir / "t.vec", c.script);
+        std::vector<std::string> args = {DOSPLAY, "--headless"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("t.vec");
+        const Finished r = run(args, dir);
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, std::string(c.message).size()), c.message) << c.what << ": " << r.out.substr(0, 300);
+        EXPECT_NE(r.err.find("before:0,after:0\r\nheapcheck:1"), std::string::npos) << c.what << ": " << r.err;
+    }
+    // In the menu the player goes on, with the same budget for each run.
+    write_file(dir / "small.vec", "a[1000];\r\nprint \"small\";\r\n");
+    write_file(dir / "t.vec", arrays);
+    const Finished r = run({DOSPLAY, "--headless", "--memory", "16"}, dir, Out::pipe, "",
+                           "3\nt.vec\n3\nsmall.vec\n3\nt.vec\n4\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t errors = 0;
+    for (size_t at = r.out.find("Memory allocation error"); at != std::string::npos;
+         at = r.out.find("Memory allocation error", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 2u) << r.out;
+    EXPECT_NE(r.out.find("small\n"), std::string::npos) << r.out;
+    // Out of range, a usage error.
+    for (const char* bad : {"0", "-5", "x", "1048577"})
+        EXPECT_EQ(run({DOSPLAY, "--memory", bad, "t.vec"}, dir).status, 2) << bad;
+}
