@@ -248,7 +248,12 @@ std::vector<std::string> files_of(const std::string& script) {
                 continue;
             }
             const std::string named = text.substr(q + 1, e - q - 1);
-            const std::string path = named.empty() ? named : find_data_file(named);
+            std::string path = named.empty() ? named : find_data_file(named);
+            // A script it plays may be beside it, as play looks there too.
+            const size_t slash = files[i].rfind('/');
+            if (!path.empty() && access(path.c_str(), F_OK) != 0 && slash != std::string::npos &&
+                named.find('/') == std::string::npos)
+                path = files[i].substr(0, slash + 1) + named;
             if (!path.empty() && !seen.count(path) && access(path.c_str(), R_OK) == 0 && !exists_but_is_no_file(path)) {
                 seen.insert(path);
                 files.push_back(path);
@@ -360,16 +365,14 @@ void wait_after_picture(const Options& o, const Window& window) {
 // empty line, which names no file); nothing at the end of the input.
 std::optional<std::string> read_file_name() {
     std::string line;
-    while (console_read_line(line)) {
-        echo_if_piped(line, true);
-        const size_t b = line.find_first_not_of(" \t\r");
-        if (b == std::string::npos) return std::string();
-        const size_t e = line.find_first_of(" \t\r", b);
-        std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
-        if (word.size() > kMaxFileName) word.resize(kMaxFileName);
-        return word;
-    }
-    return std::nullopt;
+    if (!console_read_line(line)) return std::nullopt;
+    echo_if_piped(line, true);
+    const size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    const size_t e = line.find_first_of(" \t\r", b);
+    std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    if (word.size() > kMaxFileName) word.resize(kMaxFileName);
+    return word;
 }
 
 int menu(const Options& o) {
