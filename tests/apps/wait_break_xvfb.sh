@@ -13,23 +13,7 @@ close_request=${2:-}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
-work=$(mktemp -d)
-xvfb_pid= app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-
-mkfifo displayfd
-timeout 120 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>displayfd >xvfb.log 2>&1 &
-xvfb_pid=$!
-read -r -t 15 number <displayfd || { echo "SKIP: Xvfb did not start: $(head -3 xvfb.log)"; exit 77; }
-export DISPLAY=:$number
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_xvfb 120
 
 # Standard input: a FIFO held open here and never written, so input waits.
 mkfifo stdin.fifo data.fifo
