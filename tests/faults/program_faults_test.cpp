@@ -70,6 +70,8 @@ bool drain(std::vector<std::pair<int, std::string*>> fds) {
 
 // The address space a child may take; 0: no limit.
 rlim_t g_address_limit = 0;
+// When set, standard input is this file instead of the pipe.
+std::string g_stdin_path;
 
 // Runs args in dir in a session of its own (no terminal), with input on
 // standard input and standard output as asked (out_file for Out::file).
@@ -85,6 +87,12 @@ Finished run(std::vector<std::string> args, const fs::path& dir, Out out = Out::
             setrlimit(RLIMIT_AS, &l);
         }
         dup2(in[0], 0);
+        if (!g_stdin_path.empty()) {
+            const int fd = open(g_stdin_path.c_str(), O_RDONLY);
+            if (fd < 0) _exit(125);
+            dup2(fd, 0);
+            close(fd);
+        }
         dup2(e[1], 2);
         if (out == Out::pipe) {
             dup2(o[1], 1);
@@ -400,4 +408,26 @@ TEST_F(ProgramFaults, AScriptTakesNoMoreMemoryThanItsBudget) {
     // Out of range, a usage error.
     for (const char* bad : {"0", "-5", "x", "1048577"})
         EXPECT_EQ(run({DOSPLAY, "--memory", bad, "t.vec"}, dir).status, 2) << bad;
+}
+
+TEST_F(ProgramFaults, AnUnreadableStandardInputNamesTheReason) {
+    g_stdin_path = dir.string();  // a folder: read gives "Is a directory"
+    const Finished r = run({DOSPLAY, "--headless", "-"}, dir);
+    g_stdin_path.clear();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(0, r.out.find("before:")), "line: 0\nfile: -\nFile error\nreason: Is a directory\n");
+}
+
+TEST_F(ProgramFaults, OutOfDescriptorsAScriptIsRefusedForThatReason) {
+    if (std::system("strace -qq -o /dev/null -e inject=getpid:error=EPERM true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here (not installed, or no ptrace)";
+    write_file(dir / "t.vec", "print 1;\r\nend\r\n");
+    // Every open of the script fails as it does when no descriptor is left.
+    const Finished r = run({"/bin/sh", "-c",
+                            "exec strace -qq -f -o /dev/null -P t.vec -e trace=openat -e inject=openat:error=EMFILE "
+                            "\"$0\" --headless t.vec 2>/dev/null",
+                            DOSPLAY},
+                           dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "line: 0\nfile: t.vec\nFile error\nreason: Too many open files\n");
 }

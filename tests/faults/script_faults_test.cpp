@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,25 +110,6 @@ TEST_F(ScriptFaults, ARunReachesOnlyTheHandlesItOpenedAndClosesThemAtItsEnd) {
         s.run_file("t.vec");
     }
     EXPECT_EQ(open_descriptors(), before);
-}
-
-TEST_F(ScriptFaults, OutOfDescriptorsAScriptIsRefusedForThatReason) {
-    write("t.vec", "print 1;\r\nend\r\n");
-    struct rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    // Every descriptor below the limit taken.
-    std::vector<int> taken;
-    struct rlimit low = old;
-    low.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
-    Kept s;
-    const bool ran = s.run_file("t.vec");
-    for (int fd : taken) close(fd);
-    setrlimit(RLIMIT_NOFILE, &old);
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(s.messages.find("It is no file"), std::string::npos) << s.messages;
-    EXPECT_NE(s.messages.find("File error\nreason: Too many open files\n"), std::string::npos) << s.messages;
 }
 
 TEST_F(ScriptFaults, AFolderOpensAsNoFileSoTheReadLoopEnds) {
