@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "../support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -37,36 +38,8 @@ struct Finished {
 // Where the child's standard output goes.
 enum class Out { pipe, closed, file };
 
-std::vector<char*> argv_of(std::vector<std::string>& args) {
-    std::vector<char*> v;
-    for (std::string& a : args) v.push_back(a.data());
-    v.push_back(nullptr);
-    return v;
-}
-
-// Reads each fd to its end; false after 60 s (a guard only: no test waits
-// for a time to pass).
-bool drain(std::vector<std::pair<int, std::string*>> fds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fds.empty()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::vector<pollfd> p;
-        for (auto& f : fds) p.push_back({f.first, POLLIN, 0});
-        if (poll(p.data(), p.size(), 100) < 0 && errno != EINTR) return false;
-        for (size_t i = fds.size(); i-- > 0;) {
-            if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            const ssize_t n = read(fds[i].first, buf, sizeof buf);
-            if (n > 0) {
-                fds[i].second->append(buf, size_t(n));
-            } else {
-                close(fds[i].first);
-                fds.erase(fds.begin() + long(i));
-            }
-        }
-    }
-    return true;
-}
+using qvtest::argv_of;
+using qvtest::drain;
 
 // The address space a child may take; 0: no limit.
 rlim_t g_address_limit = 0;
@@ -117,7 +90,7 @@ Finished run(std::vector<std::string> args, const fs::path& dir, Out out = Out::
     }
     close(in[1]);
     Finished r;
-    if (!drain({{o[0], &r.out}, {e[0], &r.err}})) kill(pid, SIGKILL);
+    if (!drain({{o[0], &r.out}, {e[0], &r.err}}, 60)) kill(pid, SIGKILL);
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

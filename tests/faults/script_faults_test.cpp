@@ -16,7 +16,7 @@
 #include "quaverna/platform/recorder.h"
 #include "quaverna/script/slang.h"
 
-#include "../support/files.h"
+#include "script_files.h"
 
 using namespace quaverna;
 
@@ -24,31 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Kept : public Slang {
-public:
-    void error_report(const char* message) override { messages += message; }
-    std::string messages;
-};
-
-class ScriptFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.empty());
-        home = fs::current_path();
-        fs::current_path(dir);
-        set_console_sink([this](std::string_view s) { output += s; });
-    }
-    void TearDown() override {
-        set_console_sink(nullptr);
-        fs::current_path(home);
-    }
-    static void write(const fs::path& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    qvtest::ScratchDir scratch{"qv-sfaults-"};
-    fs::path dir = scratch.path(), home;
-    std::string output;
-};
+class ScriptFaults : public ScriptFiles {};
 
 }  // namespace
 
@@ -75,7 +51,7 @@ TEST_F(ScriptFaults, TheEndOfANestedTextReturnsToItsCaller) {
     for (const Case& c : kCases) {
         output.clear();
         write("top.vec", c.top);
-        Kept s;
+        CapturingSlang s;
         EXPECT_TRUE(s.run_file("top.vec")) << c.what << ": " << s.messages;
         EXPECT_EQ(output, c.printed) << c.what;
     }
@@ -93,7 +69,7 @@ TEST_F(ScriptFaults, ARunReachesOnlyTheHandlesItOpenedAndClosesThemAtItsEnd) {
     };
     const int before = open_descriptors();
     {
-        Kept s;
+        CapturingSlang s;
         ASSERT_TRUE(s.run_file("first.vec")) << s.messages;
         const double handle = s.variables().find("f")->number;
         ASSERT_GE(handle, 5);
@@ -106,7 +82,7 @@ TEST_F(ScriptFaults, ARunReachesOnlyTheHandlesItOpenedAndClosesThemAtItsEnd) {
     // A run that ends in an error, or whose interpreter goes, closes them as well.
     for (const char* text : {"open(f, \"data.txt\", 32769)\r\nnosuch\r\n", "open(f, \"data.txt\", 32769)\r\n"}) {
         write("t.vec", text);
-        Kept s;
+        CapturingSlang s;
         s.run_file("t.vec");
     }
     EXPECT_EQ(open_descriptors(), before);
@@ -117,7 +93,7 @@ TEST_F(ScriptFaults, AFolderOpensAsNoFileSoTheReadLoopEnds) {
     write("t.vec",
           "open(f, \"sub\", 32769)\r\nprint f;\r\nn = 0\r\n#again\r\nif eof(f) = 0 then\r\nn = n + 1\r\n"
           "if n < 5 then\r\ngoto again\r\nendif\r\nendif\r\nprint n;\r\nend\r\n");
-    Kept s;
+    CapturingSlang s;
     EXPECT_TRUE(s.run_file("t.vec")) << s.messages;
     EXPECT_EQ(output, "-1.000000\n0.000000\n");
 }
@@ -132,7 +108,7 @@ TEST_F(ScriptFaults, LengthAndEndOfAFileOver2GiB) {
     write("t.vec",
           "open(f, \"big.bin\", 32769)\r\nprint {\"%.0f\"} filelen(f);\r\nprint eof(f);\r\n"
           "seek(f, 0, 2)\r\nprint eof(f);\r\nprint {\"%.0f\"} getpos(f);\r\nend\r\n");
-    Kept s;
+    CapturingSlang s;
     EXPECT_TRUE(s.run_file("t.vec")) << s.messages;
     EXPECT_EQ(output, "3221225472\n0.000000\n1.000000\n3221225472\n");
 }
@@ -150,13 +126,13 @@ TEST_F(ScriptFaults, WhatEditorsWriteIsReadAsTheyMeantIt) {
     for (const Case& c : kCases) {
         output.clear();
         write("t.vec", c.text);
-        Kept s;
+        CapturingSlang s;
         EXPECT_TRUE(s.run_file("t.vec")) << c.what << ": " << s.messages;
         EXPECT_EQ(output, c.printed) << c.what;
     }
     // The lines of CR alone count as lines in messages.
     write("t.vec", "x = 1\rx = 2\rnosuch\r");
-    Kept s;
+    CapturingSlang s;
     s.run_file("t.vec");
     EXPECT_EQ(s.messages.substr(0, 9), "line: 3\nf") << s.messages;
 }
@@ -164,7 +140,7 @@ TEST_F(ScriptFaults, WhatEditorsWriteIsReadAsTheyMeantIt) {
 TEST_F(ScriptFaults, TheTwentyFourthNestedSplayNamesTheFile) {
     // Each string program plays the next by the same text, held in s.
     write("top.vec", "s = \"d = d + 1: splay(s)\"\r\nd = 1\r\nsplay(s)\r\nend\r\n");
-    Kept s;
+    CapturingSlang s;
     s.run_file("top.vec");
     EXPECT_NE(s.messages.find("file: top.vec\nNumber of nested GOSUB calls too big\n"), std::string::npos)
         << s.messages;
@@ -175,7 +151,7 @@ TEST_F(ScriptFaults, PlayFindsTheScriptsBesideThePlayingScript) {
     write("lib/main.vec", "play(\"part.vec\")\r\nlplay(\"part.vec\")\r\nprint \"main\";\r\nend\r\n");
     write("lib/part.vec", "print \"lib part\";\r\nend\r\n");
     {
-        Kept s;
+        CapturingSlang s;
         EXPECT_TRUE(s.run_file("lib/main.vec")) << s.messages;
         EXPECT_EQ(output, "lib part\nlib part\nmain\n");
     }
@@ -184,14 +160,14 @@ TEST_F(ScriptFaults, PlayFindsTheScriptsBesideThePlayingScript) {
     write("part.vec", "print \"here\";\r\nend\r\n");
     output.clear();
     {
-        Kept s;
+        CapturingSlang s;
         EXPECT_TRUE(s.run_file("lib/main.vec")) << s.messages;
         EXPECT_EQ(output, "here\nhere\nmain\n");
     }
     // Found in neither: the message names the name as written.
     fs::remove("part.vec");
     fs::remove("lib/part.vec");
-    Kept s;
+    CapturingSlang s;
     EXPECT_FALSE(s.run_file("lib/main.vec"));
     EXPECT_EQ(s.messages.substr(0, s.messages.find("near")), "line: 1\nfile: lib/main.vec\nIt is no file\n");
 }
