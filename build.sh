@@ -20,6 +20,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   hershey-fonts-data
   netpbm imagemagick
+  librsvg2-bin poppler-utils
   strace
   xvfb xdotool x11-apps
   clang libclang-rt-dev

@@ -60,9 +60,21 @@ void To_Paint::setcolor_RGB(int r, int g, int b) {
 void To_Paint::setfillstyle(int style, int index) {
     if (device_ == nullptr) return;
     settings_.fill_known = true;
+    settings_.fill_rgb = false;
     settings_.fill_style = style;
     settings_.fill_colour = clamp_colour_index(index);
     device_->setfillstyle(style, settings_.fill_colour);
+}
+
+void To_Paint::setfillstyle_RGB(int style, int r, int g, int b) {
+    if (device_ == nullptr) return;
+    settings_.fill_known = true;
+    settings_.fill_rgb = true;
+    settings_.fill_style = style;
+    settings_.fill_r = r & 0xFF;
+    settings_.fill_g = g & 0xFF;
+    settings_.fill_b = b & 0xFF;
+    device_->setfillstyle_RGB(style, settings_.fill_r, settings_.fill_g, settings_.fill_b);
 }
 
 void To_Paint::setlinestyle(int width, int style) {
@@ -76,7 +88,8 @@ void To_Paint::setlinestyle(int width, int style) {
 void To_Paint::apply(const Settings& s) {
     if (s.colour_known && s.rgb) setcolor_RGB(s.r, s.g, s.b);
     if (s.colour_known && !s.rgb) setcolor(s.colour);
-    if (s.fill_known) setfillstyle(s.fill_style, s.fill_colour);
+    if (s.fill_known && s.fill_rgb) setfillstyle_RGB(s.fill_style, s.fill_r, s.fill_g, s.fill_b);
+    if (s.fill_known && !s.fill_rgb) setfillstyle(s.fill_style, s.fill_colour);
     if (s.line_known) setlinestyle(s.line_width, s.line_style);
 }
 

@@ -27,6 +27,10 @@ public:
     void setcolor(int index);
     void setcolor_RGB(int r, int g, int b);
     void setfillstyle(int style, int index);
+    // The fill in any colour, each of r, g, b taken as a byte (the canvas
+    // and the window fill with it exactly; the 16-colour screen with the
+    // nearest palette index, as setcolor_RGB).
+    void setfillstyle_RGB(int style, int r, int g, int b);
     void setlinestyle(int width, int style);
     // The palette index nearest to rgb (0x00BBGGRR).
     int getcolor(unsigned long rgb) const;
@@ -36,8 +40,8 @@ public:
     struct Settings {
         bool colour_known = false, rgb = false;
         int colour = 0, r = 0, g = 0, b = 0;
-        bool fill_known = false;
-        int fill_style = 0, fill_colour = 0;
+        bool fill_known = false, fill_rgb = false;
+        int fill_style = 0, fill_colour = 0, fill_r = 0, fill_g = 0, fill_b = 0;
         bool line_known = false;
         int line_width = 0, line_style = 0;
     };

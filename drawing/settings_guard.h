@@ -10,7 +10,8 @@ namespace quaverna {
 //     graf.show_axes(...);   // changes colour, font and justification
 //     // ... at the end of the scope they are what they were before
 //
-// Saved and put back: pen colour (palette or RGB), fill style and colour,
+// Saved and put back: pen colour (palette or RGB), fill style and colour
+// (palette or RGB),
 // line width and style (each only if it had been set since the device was
 // attached), the fill flag, text justification, text scale and the loaded
 // stroke font. The view (zoom, scroll, mirror, rotation) is not touched.

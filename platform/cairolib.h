@@ -27,7 +27,12 @@ namespace quaverna {
     X(new_path) \
     X(paint) \
     X(path_extents) \
+    X(pattern_create_for_surface) \
+    X(pattern_destroy) \
+    X(pattern_set_extend) \
+    X(pattern_set_filter) \
     X(pdf_surface_create_for_stream) \
+    X(recording_surface_create) \
     X(rectangle) \
     X(restore) \
     X(save) \
@@ -39,15 +44,16 @@ namespace quaverna {
     X(set_line_join) \
     X(set_line_width) \
     X(set_operator) \
+    X(set_source) \
     X(set_source_rgb) \
     X(status) \
     X(stroke) \
     X(surface_destroy) \
     X(surface_finish) \
     X(surface_flush) \
+    X(surface_mark_dirty) \
     X(surface_status) \
-    X(surface_write_to_png_stream) \
-    X(svg_surface_create_for_stream)
+    X(surface_write_to_png_stream)
 
 struct CairoLib {
 #define QV_CAIRO_POINTER(name) decltype(&::cairo_##name) name = nullptr;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "quaverna/platform/cairolib.h"
+#include "quaverna/platform/figures.h"
 #include "quaverna/platform/palette.h"
 #include "quaverna/platform/screen16.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr int kHatchStep = 8;
 enum Hatch { kHorizontal = 0, kSolid = 1, kForward = 2, kBackward = 3, kCross = 4, kDiagonalCross = 5 };
-enum PenStyle { kPenSolid, kPenDash, kPenDot, kPenDashDot, kPenDashDotDot, kPenNull };
 
 // Cairo's fixed-point coordinates hold about 2^23; the painter's device
 // coordinates are 16-bit anyway.
@@ -32,53 +32,13 @@ bool known_brush(int style) { return style >= kHorizontal && style <= kDiagonalC
 }  // namespace
 
 struct Canvas::Op {
-    enum Kind { Polyline, Polygon, Pixel } kind;
-    int pen_width, pen_style;
-    uint32_t pen_colour;
-    int brush_style;
-    uint32_t brush_colour;
+    Shape shape;
+    Pen pen;
+    Brush brush;
     std::vector<int> points;  // x, y pairs, clamped to 16 bits
 };
 
 namespace {
-
-// The pen set up on cr; false for the null pen.
-bool set_pen(cairo_t* cr, const Canvas::Op& op) {
-    if (op.pen_style == kPenNull) return false;
-    set_source(cr, op.pen_colour);
-    cairo.set_line_width(cr, op.pen_width);
-    cairo.set_line_cap(cr, op.pen_width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo.set_line_join(cr, op.pen_width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-    static const double kDash[] = {18, 6};
-    static const double kDot[] = {3, 3};
-    static const double kDashDot[] = {9, 6, 3, 6};
-    static const double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
-    if (op.pen_width == 1) {
-        switch (op.pen_style) {
-        case kPenDash: cairo.set_dash(cr, kDash, 2, 0); break;
-        case kPenDot: cairo.set_dash(cr, kDot, 2, 0); break;
-        case kPenDashDot: cairo.set_dash(cr, kDashDot, 4, 0); break;
-        case kPenDashDotDot: cairo.set_dash(cr, kDashDotDot, 6, 0); break;
-        default: break;
-        }
-    }
-    return true;
-}
-
-void add_path(cairo_t* cr, const std::vector<int>& p, double off) {
-    cairo.new_path(cr);
-    cairo.move_to(cr, p[0] + off, p[1] + off);
-    for (size_t i = 2; i + 1 < p.size(); i += 2) cairo.line_to(cr, p[i] + off, p[i + 1] + off);
-}
-
-// Odd widths are centred on pixel centres, so a 1-wide line covers one row
-// of whole pixels.
-void stroke(cairo_t* cr, const Canvas::Op& op, bool closed) {
-    if (!set_pen(cr, op)) return;
-    add_path(cr, op.points, op.pen_width % 2 ? 0.5 : 0.0);
-    if (closed) cairo.close_path(cr);
-    cairo.stroke(cr);
-}
 
 void stroke_hatch(cairo_t* cr, uint32_t colour) {
     set_source(cr, colour);
@@ -122,14 +82,65 @@ void hatch(cairo_t* cr, int kind, uint32_t colour, double x0, double y0, double 
     stroke_hatch(cr, colour);
 }
 
+void add_path(cairo_t* cr, const Figure& f) {
+    cairo.new_path(cr);
+    const int count = int(f.points.size() / 2);
+    for (size_t s = 0; s < f.starts.size(); ++s) {
+        const int from = f.starts[s], to = s + 1 < f.starts.size() ? f.starts[s + 1] : count;
+        if (from >= to) continue;
+        cairo.move_to(cr, f.points[2 * from], f.points[2 * from + 1]);
+        for (int i = from + 1; i < to; ++i) cairo.line_to(cr, f.points[2 * i], f.points[2 * i + 1]);
+        if (f.closed || f.kind == Figure::Fill) cairo.close_path(cr);
+    }
+}
+
+// An 8 x 8 tile repeated from the origin, each of its pixels a square of
+// the user space (so N x N pixels on a canvas of scale N). Drawn as
+// vectors, so a PDF holds it as squares, not as an image a viewer would
+// smooth; each run of set bits in a row is one rectangle, set in a little
+// for renderers that take every pixel a shape touches.
+void set_tile(cairo_t* cr, const Brush& b) {
+    const cairo_rectangle_t extents = {0, 0, 8, 8};
+    cairo_surface_t* tile = cairo.recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+    cairo_t* t = cairo.create(tile);
+    cairo.set_antialias(t, CAIRO_ANTIALIAS_NONE);
+    set_source(t, b.ground);
+    cairo.paint(t);
+    set_source(t, b.colour);
+    constexpr double kIn = 1.0 / 256;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8;) {
+            if (!(b.rows[y] & (0x80 >> x))) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < 8 && (b.rows[y] & (0x80 >> end))) ++end;
+            cairo.rectangle(t, x + kIn, y + kIn, end - x - 2 * kIn, 1 - 2 * kIn);
+            x = end;
+        }
+    cairo.fill(t);
+    cairo.destroy(t);
+    cairo_pattern_t* pattern = cairo.pattern_create_for_surface(tile);
+    cairo.pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo.pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo.set_source(cr, pattern);
+    cairo.pattern_destroy(pattern);
+    cairo.surface_destroy(tile);
+}
+
 // Hatch gaps are painted in the ground colour, as the old system's opaque
 // background did.
-void fill(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
-    add_path(cr, op.points, 0.0);
-    cairo.close_path(cr);
-    cairo.set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    if (op.brush_style == kSolid || !known_brush(op.brush_style)) {
-        set_source(cr, op.brush_colour);
+void fill(cairo_t* cr, const Figure& f, int width, int height, uint32_t ground) {
+    add_path(cr, f);
+    cairo.set_fill_rule(cr, f.nonzero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    if (f.brush.kind == Brush::Solid) {
+        set_source(cr, f.brush.colour);
+        cairo.fill(cr);
+        return;
+    }
+    if (f.brush.kind == Brush::Tile) {
+        set_tile(cr, f.brush);
         cairo.fill(cr);
         return;
     }
@@ -144,27 +155,41 @@ void fill(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t gro
     y0 = std::max(y0, 0.0) - 1;
     x1 = std::min(x1, double(width)) + 1;
     y1 = std::min(y1, double(height)) + 1;
-    if (x0 < x1 && y0 < y1) hatch(cr, op.brush_style, op.brush_colour, x0, y0, x1, y1);
+    if (x0 < x1 && y0 < y1) hatch(cr, f.brush.hatch, f.brush.colour, x0, y0, x1, y1);
 }
 
-void draw_op(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
+void stroke(cairo_t* cr, const Figure& f) {
+    set_source(cr, f.colour);
+    cairo.set_line_width(cr, f.width);
+    cairo.set_line_cap(cr, f.cap == Figure::Round    ? CAIRO_LINE_CAP_ROUND
+                           : f.cap == Figure::Square ? CAIRO_LINE_CAP_SQUARE
+                                                     : CAIRO_LINE_CAP_BUTT);
+    cairo.set_line_join(cr, f.round_join ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    if (!f.dashes.empty()) cairo.set_dash(cr, f.dashes.data(), int(f.dashes.size()), 0);
+    add_path(cr, f);
+    cairo.stroke(cr);
+}
+
+void draw_figure(cairo_t* cr, const Figure& f, int width, int height, uint32_t ground) {
     cairo.save(cr);
-    switch (op.kind) {
-    case Canvas::Op::Polyline: stroke(cr, op, false); break;
-    case Canvas::Op::Polygon:
-        cairo.save(cr);
-        fill(cr, op, width, height, ground);
-        cairo.restore(cr);
-        stroke(cr, op, true);
-        break;
-    case Canvas::Op::Pixel:
-        set_source(cr, op.pen_colour);
-        cairo.rectangle(cr, op.points[0], op.points[1], 1, 1);
+    switch (f.kind) {
+    case Figure::Stroke: stroke(cr, f); break;
+    case Figure::Fill: fill(cr, f, width, height, ground); break;
+    case Figure::Pixel:
+        set_source(cr, f.colour);
+        cairo.rectangle(cr, f.points[0], f.points[1], 1, 1);
         cairo.fill(cr);
         break;
     }
     cairo.new_path(cr);
     cairo.restore(cr);
+}
+
+void draw_op(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
+    std::vector<Figure> figures;
+    figures_of(op.shape, op.pen, op.brush, op.points.data(), int(op.points.size() / 2), width, height, figures,
+               Form::Pixels);
+    for (const Figure& f : figures) draw_figure(cr, f, width, height, ground);
 }
 
 void paint_ground(cairo_t* cr, uint32_t ground) {
@@ -253,7 +278,7 @@ void Canvas::lineto(int x, int y) {
 
 void Canvas::drawpoly(int n, const int* points) {
     if (n < 2 || !points || !ok_) return;
-    Op op{Op::Polyline, pen_width_, pen_style_, pen_colour_, brush_style_, brush_colour_, {}};
+    Op op{Shape::Polyline, pen_, brush_, {}};
     op.points.reserve(size_t(n) * 2);
     for (int i = 0; i < 2 * n; ++i) op.points.push_back(clamp16(points[i]));
     draw(std::move(op));
@@ -261,8 +286,8 @@ void Canvas::drawpoly(int n, const int* points) {
 
 void Canvas::fillpoly(int n, const int* points) {
     if (n < 2 || !points || !ok_) return;
-    if (!known_brush(brush_style_)) ++unknown_fill_styles_;
-    Op op{Op::Polygon, pen_width_, pen_style_, pen_colour_, brush_style_, brush_colour_, {}};
+    if (unknown_brush_) ++unknown_fill_styles_;
+    Op op{Shape::Polygon, pen_, brush_, {}};
     op.points.reserve(size_t(n) * 2);
     for (int i = 0; i < 2 * n; ++i) op.points.push_back(clamp16(points[i]));
     draw(std::move(op));
@@ -270,67 +295,103 @@ void Canvas::fillpoly(int n, const int* points) {
 
 void Canvas::putpixel(int x, int y) {
     if (!ok_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    draw({Op::Pixel, pen_width_, pen_style_, pen_colour_, brush_style_, brush_colour_, {x, y}});
+    draw({Shape::Pixel, pen_, brush_, {x, y}});
 }
 
-void Canvas::setcolor(int index) { pen_colour_ = palette_rgb(index); }
+void Canvas::setcolor(int index) { pen_.colour = palette_rgb(index); }
 
-void Canvas::setcolor_RGB(int r, int g, int b) { pen_colour_ = rgb_value(r, g, b); }
+void Canvas::setcolor_RGB(int r, int g, int b) { pen_.colour = rgb_value(r, g, b); }
 
 void Canvas::setfillstyle(int style, int index) { set_brush(style, palette_rgb(index)); }
 
+void Canvas::setfillstyle_RGB(int style, int r, int g, int b) { set_brush(style, rgb_value(r, g, b)); }
+
 void Canvas::set_brush(int style, uint32_t bgr) {
     brush_style_ = style;
-    brush_colour_ = bgr;
+    unknown_brush_ = !known_brush(style);
+    brush_ = Brush{};
+    brush_.kind = style == kSolid || unknown_brush_ ? Brush::Solid : Brush::Hatch;
+    brush_.hatch = style;
+    brush_.colour = bgr;
+}
+
+void Canvas::set_brush(const Brush& brush) {
+    brush_ = brush;
+    brush_style_ = brush.kind == Brush::Hatch ? brush.hatch : kSolid;
+    unknown_brush_ = false;
+}
+
+void Canvas::set_pen(const Pen& pen) {
+    pen_ = pen;
+    pen_.width = std::clamp(pen.width, 1, 32767);
 }
 
 // Width 0 is the thinnest pen, one pixel, as on the old system.
 void Canvas::setlinestyle(int width, int style) {
-    pen_width_ = std::clamp(width, 1, 32767);
-    pen_style_ = style;
+    pen_.rules = Pen::Window;
+    pen_.width = std::clamp(width, 1, 32767);
+    pen_.style = style;
+}
+
+void Canvas::set_antialias(bool on) {
+    antialias_ = on;
+    if (ok_) cairo.set_antialias(image_cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+int Canvas::rgb_rows(int y, int count, uint8_t* out) {
+    if (!ok_ || !out || y < 0 || count <= 0 || y >= image_height()) return 0;
+    count = std::min(count, image_height() - y);
+    cairo.surface_flush(image_);
+    const unsigned char* data = cairo.image_surface_get_data(image_);
+    const int stride = cairo.image_surface_get_stride(image_);
+    const int w = image_width();
+    for (int r = 0; r < count; ++r) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y + r) * stride);
+        uint8_t* o = out + size_t(r) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            o[3 * x] = uint8_t(row[x] >> 16);
+            o[3 * x + 1] = uint8_t(row[x] >> 8);
+            o[3 * x + 2] = uint8_t(row[x]);
+        }
+    }
+    return count;
+}
+
+std::vector<Figure> Canvas::figures() const {
+    std::vector<Figure> out;
+    for (const Op& op : ops_)
+        figures_of(op.shape, op.pen, op.brush, op.points.data(), int(op.points.size() / 2), width_, height_, out);
+    return out;
 }
 
 // ---------------------------------------------------------------- the screen's look
 
-namespace {
-
-uint32_t screen_colour(int index) {
-    const uint32_t rgb = kEgaColours[clamp_colour_index(index)];
-    return rgb_value(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-}
-
-}  // namespace
-
 ScreenOnCanvas::ScreenOnCanvas(Canvas& canvas) : c_(canvas) {
-    c_.set_ground(screen_colour(0));
+    c_.set_ground(screen_display_colour(0));
+    screen_pen(1, kSolidLine, screen_display_colour(15), pen_);
     setcolor(15);
     setfillstyle(kSolidFill, 15);
     setlinestyle(1, kSolidLine);
 }
 
 void ScreenOnCanvas::setcolor(int index) {
-    const uint32_t c = screen_colour(index);
-    c_.setcolor_RGB(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
+    pen_.colour = screen_display_colour(index);
+    c_.set_pen(pen_);
 }
 
 void ScreenOnCanvas::setcolor_RGB(int r, int g, int b) { setcolor(nearest_palette_index(rgb_value(r, g, b))); }
 
 void ScreenOnCanvas::setfillstyle(int pattern, int index) {
-    if (pattern < kEmptyFill || pattern > kUserFill) return;
-    // Hatch numbers of the canvas, by pattern; kSolid for no hatch.
-    static const int kBrush[] = {
-        kSolid, kSolid, kHorizontal, kBackward, kBackward, kForward, kForward,
-        kCross, kDiagonalCross, kSolid, kSolid, kSolid, kSolid,
-    };
-    static_assert(std::size(kBrush) == kUserFill + 1, "a pattern has no brush");
-    c_.set_brush(kBrush[pattern], screen_colour(pattern == kEmptyFill ? 0 : index));
+    Brush b;
+    if (screen_brush(pattern, screen_display_colour(index), b)) c_.set_brush(b);
+}
+
+void ScreenOnCanvas::setfillstyle_RGB(int pattern, int r, int g, int b) {
+    setfillstyle(pattern, nearest_palette_index(rgb_value(r, g, b)));
 }
 
 void ScreenOnCanvas::setlinestyle(int width, int style) {
-    if (style < kSolidLine || style > kUserBitLine) return;
-    static const int kPen[] = {kPenSolid, kPenDot, kPenDashDot, kPenDash, kPenDot};
-    static_assert(std::size(kPen) == kUserBitLine + 1, "a line style has no pen");
-    c_.setlinestyle(std::clamp(width, 1, Screen16::kMaxThickness), kPen[style]);
+    if (screen_pen(width, style, pen_.colour, pen_)) c_.set_pen(pen_);
 }
 
 }  // namespace quaverna

@@ -3,9 +3,11 @@
 // system's device contexts, drawn with cairo.
 //
 // Every operation draws on an image surface (what a window shows and a PNG
-// holds; not antialiased, like the old system) and is kept, with the pen and
-// brush it was drawn with, in a list that replay() draws again on any cairo
-// context: so the same drawing gives an SVG or a PDF file. Each operation
+// holds; not antialiased, like the old system, unless set_antialias) and is
+// kept, with the pen and brush it was drawn with, in a list that replay()
+// draws again on any cairo context (so the same drawing gives a PDF file)
+// and figures() hands to the SVG writer (platform/svg.h). What each
+// operation becomes is said once, in platform/figures.h. Each operation
 // sets up its pen and brush and removes them again: no cairo state lives
 // from one call to the next.
 //
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "quaverna/platform/device.h"
+#include "quaverna/platform/figures.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -50,6 +53,10 @@ public:
     int image_width() const { return width_ * scale_; }
     int image_height() const { return height_ * scale_; }
     int scale() const { return scale_; }
+    // In the canvas's own units (the size given).
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint32_t ground() const { return ground_; }
     // The ground colour all over again, and the kept drawing starts afresh.
     void clear();
     // The colour (0x00BBGGRR) of the ground and of the gaps between hatch
@@ -66,11 +73,24 @@ public:
     void replay(cairo_t* cr) const;
     bool keeps_vectors() const { return keep_vectors_; }
 
-    int pen_width() const { return pen_width_; }
-    int pen_style() const { return pen_style_; }
-    uint32_t pen_colour() const { return pen_colour_; }
+    // Smoothed (antialiased) drawing on the image from now on; off unless
+    // set, so pictures keep the old system's hard pixels. Vector files are
+    // smoothed or not by whatever shows them.
+    void set_antialias(bool on);
+    bool antialias() const { return antialias_; }
+
+    // Rows y ... y + count - 1 of the image as red, green, blue bytes,
+    // image_width() * 3 bytes a row, into out; the number of rows copied
+    // (fewer at the bottom, 0 outside the image or when !ok()).
+    int rgb_rows(int y, int count, uint8_t* out);
+    // Every kept call as the figures it draws (platform/figures.h), in order.
+    std::vector<Figure> figures() const;
+
+    int pen_width() const { return pen_.width; }
+    int pen_style() const { return pen_.style; }
+    uint32_t pen_colour() const { return pen_.colour; }
     int brush_style() const { return brush_style_; }
-    uint32_t brush_colour() const { return brush_colour_; }
+    uint32_t brush_colour() const { return brush_.colour; }
     int unknown_fill_styles() const { return unknown_fill_styles_; }
     // Goes up with every drawing call, so a window can tell when to redraw.
     uint64_t version() const { return version_; }
@@ -86,9 +106,16 @@ public:
     void setcolor(int index) override;
     void setcolor_RGB(int r, int g, int b) override;
     void setfillstyle(int style, int index) override;
+    // The brush in exactly that colour.
+    void setfillstyle_RGB(int style, int r, int g, int b) override;
     void setlinestyle(int width, int style) override;
     // The brush with a colour of any value (0x00BBGGRR), not a palette index.
     void set_brush(int style, uint32_t bgr);
+    // A pen or brush of figures.h, the screen's rules among them (what
+    // ScreenOnCanvas sets); setlinestyle and setfillstyle set the window's
+    // again, setcolor changes only the colour.
+    void set_pen(const Pen& pen);
+    void set_brush(const Brush& brush);
 
     // One drawing call with the pen and brush it was made with.
     struct Op;
@@ -97,11 +124,11 @@ private:
     void draw(Op&& op);
 
     // The pen and brush, with the old system's defaults.
-    int pen_width_ = 1;
-    int pen_style_ = 0;
-    uint32_t pen_colour_ = 0;  // 0x00BBGGRR
+    Pen pen_;
+    Brush brush_;
     int brush_style_ = 1;
-    uint32_t brush_colour_ = 0;
+    bool unknown_brush_ = false;
+    bool antialias_ = false;
 
     int width_, height_, scale_;
     uint32_t ground_ = 0xFFFFFF;
@@ -123,10 +150,12 @@ private:
 // palette index). So a picture of the screen can be had as vectors (SVG,
 // PDF) or at any scale.
 //
-// Patterns: empty is the ground colour, solid solid; lines, slashes,
-// backslashes, hatch and cross hatch become the hatch of that direction;
-// the light forms alike; interleave, the dots and the user pattern fill
-// solid.
+// The screen's own figures, drawn at the canvas's scale (figures.h): its
+// 8 x 8 fill patterns as tiles anchored at the origin (clear bits in colour
+// 0), its line styles as its 16-bit masks over the steps of each line, and
+// its wide lines as its bands of parallel lines. So the canvas image, SVG
+// and PDF show the screen's picture, N times as large at scale N. The user
+// pattern fills solid, as it does on a screen reached through a Device.
 class ScreenOnCanvas : public Device {
 public:
     explicit ScreenOnCanvas(Canvas& canvas);
@@ -141,10 +170,12 @@ public:
     void setcolor(int index) override;
     void setcolor_RGB(int r, int g, int b) override;
     void setfillstyle(int pattern, int index) override;
+    void setfillstyle_RGB(int pattern, int r, int g, int b) override;
     void setlinestyle(int width, int style) override;
 
 private:
     Canvas& c_;
+    Pen pen_;
 };
 
 }  // namespace quaverna

@@ -29,9 +29,16 @@ public:
 
     // A palette index 0 ... 15; other values are clamped into that range.
     virtual void setcolor(int index) = 0;
-    // Each of r, g, b taken as a byte.
+    // The pen in any colour: each of r, g, b taken as a byte. A device of
+    // palette colours only (the 16-colour screen) takes the nearest palette
+    // index (nearest_palette_index, platform/palette.h).
     virtual void setcolor_RGB(int r, int g, int b) = 0;
+    // The fill style with a palette index for its colour ...
     virtual void setfillstyle(int style, int index) = 0;
+    // ... or with a colour of any value, each of r, g, b taken as a byte;
+    // the style as for setfillstyle. A device of palette colours only takes
+    // the nearest palette index, as setcolor_RGB does.
+    virtual void setfillstyle_RGB(int style, int r, int g, int b) = 0;
     virtual void setlinestyle(int width, int style) = 0;
 };
 

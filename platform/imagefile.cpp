@@ -13,28 +13,46 @@
 #include "quaverna/platform/cairolib.h"
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/screen16.h"
+#include "quaverna/platform/svg.h"
 
 namespace quaverna {
 
 namespace {
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
+constexpr char kSinkRefused[] = "the write function took no more";
+constexpr char kNotCoded[] = "the picture could not be coded";
+
+// The writer's place for the caller's write function: whether it refused.
+struct SinkState {
+    const ByteSink* write;
+    bool refused = false;
+};
+
+cairo_status_t to_sink(void* closure, const unsigned char* data, unsigned int length) {
+    auto* s = static_cast<SinkState*>(closure);
+    if (s->refused || !(*s->write)(data, length)) {
+        s->refused = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
     return CAIRO_STATUS_SUCCESS;
 }
 
-void png_append(png_structp png, png_bytep data, size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+// libpng's write function; an error jumps back to the setjmp below, past
+// nothing that has a destructor.
+void png_to_sink(png_structp png, png_bytep data, size_t length) {
+    auto* s = static_cast<SinkState*>(png_get_io_ptr(png));
+    if (s->refused || !(*s->write)(data, length)) {
+        s->refused = true;
+        png_error(png, "refused");
+    }
 }
 
 void png_flush_nothing(png_structp) {}
 
 // Every C++ object lives outside the jump, so libpng's longjmp on an error
 // skips no destructor.
-bool encode_palette_png(const uint8_t* indices, int width, int height, const uint32_t* colours,
-                        std::vector<uint8_t>& out, std::vector<png_bytep>& rows) {
+bool encode_palette_png(const uint8_t* indices, int width, int height, const uint32_t* colours, SinkState& sink,
+                        std::vector<png_bytep>& rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -48,7 +66,7 @@ bool encode_palette_png(const uint8_t* indices, int width, int height, const uin
         palette[i].green = png_byte(colours[i] >> 8);
         palette[i].blue = png_byte(colours[i]);
     }
-    png_set_write_fn(png, &out, png_append, png_flush_nothing);
+    png_set_write_fn(png, &sink, png_to_sink, png_flush_nothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
@@ -59,14 +77,31 @@ bool encode_palette_png(const uint8_t* indices, int width, int height, const uin
     return true;
 }
 
+ByteSink append_to(std::vector<uint8_t>& out) {
+    return [&out](const uint8_t* data, size_t size) {
+        out.insert(out.end(), data, data + size);
+        return true;
+    };
+}
+
+// The picture into memory, then through the safe replacement into the file;
+// a failure names the file.
+template <class Write>
+Result to_file(const std::string& path, Write write) {
+    std::vector<uint8_t> bytes;
+    Result r = write(bytes);
+    if (!r) return Result::failure(path, r.reason());
+    return write_file_replacing(path, bytes);
+}
+
 // Replays the canvas drawing on a vector surface made by make().
 template <class Make>
-Result save_vectors(const Canvas& canvas, const std::string& path, Make make) {
-    if (!load_cairo()) return Result::failure(path, kCairoMissing);
-    if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
-    if (!canvas.keeps_vectors()) return Result::failure(path, "the canvas keeps no vectors");
-    std::vector<uint8_t> bytes;
-    cairo_surface_t* surface = make(&bytes);
+Result write_vectors(const Canvas& canvas, const ByteSink& write, Make make) {
+    if (!load_cairo()) return Result::failure("", kCairoMissing);
+    if (!canvas.ok()) return Result::failure("", "the canvas could not be made");
+    if (!canvas.keeps_vectors()) return Result::failure("", "the canvas keeps no vectors");
+    SinkState sink{&write};
+    cairo_surface_t* surface = make(&sink);
     cairo_t* cr = cairo.create(surface);
     canvas.replay(cr);
     const bool drawn = cairo.status(cr) == CAIRO_STATUS_SUCCESS;
@@ -74,8 +109,9 @@ Result save_vectors(const Canvas& canvas, const std::string& path, Make make) {
     cairo.surface_finish(surface);
     const bool finished = cairo.surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo.surface_destroy(surface);
-    if (!drawn || !finished) return Result::failure(path, "the vector drawing failed");
-    return write_file_replacing(path, bytes);
+    if (sink.refused) return Result::failure("", kSinkRefused);
+    if (!drawn || !finished) return Result::failure("", "the vector drawing failed");
+    return Result();
 }
 
 }  // namespace
@@ -128,35 +164,70 @@ std::vector<uint8_t> pcx_bytes(const Screen16& screen) {
     return out;
 }
 
+Result write_pcx(const Screen16& screen, const ByteSink& write) {
+    const std::vector<uint8_t> bytes = pcx_bytes(screen);
+    if (!write(bytes.data(), bytes.size())) return Result::failure("", kSinkRefused);
+    return Result();
+}
+
+Result write_pcx(const Screen16& screen, std::vector<uint8_t>& out) { return write_pcx(screen, append_to(out)); }
+
+Result write_png(const Screen16& screen, const ByteSink& write) {
+    SinkState sink{&write};
+    std::vector<png_bytep> rows(Screen16::kHeight);
+    if (!encode_palette_png(screen.pixels(), Screen16::kWidth, Screen16::kHeight, kEgaColours, sink, rows))
+        return Result::failure("", sink.refused ? kSinkRefused : kNotCoded);
+    return Result();
+}
+
+Result write_png(const Screen16& screen, std::vector<uint8_t>& out) { return write_png(screen, append_to(out)); }
+
+Result write_png(Canvas& canvas, const ByteSink& write) {
+    if (!load_cairo()) return Result::failure("", kCairoMissing);
+    if (!canvas.ok()) return Result::failure("", "the canvas could not be made");
+    SinkState sink{&write};
+    if (cairo.surface_write_to_png_stream(canvas.image_surface(), to_sink, &sink) != CAIRO_STATUS_SUCCESS)
+        return Result::failure("", sink.refused ? kSinkRefused : kNotCoded);
+    return Result();
+}
+
+Result write_png(Canvas& canvas, std::vector<uint8_t>& out) { return write_png(canvas, append_to(out)); }
+
+Result write_svg(const Canvas& canvas, const ByteSink& write) {
+    if (!load_cairo()) return Result::failure("", kCairoMissing);
+    if (!canvas.ok()) return Result::failure("", "the canvas could not be made");
+    if (!canvas.keeps_vectors()) return Result::failure("", "the canvas keeps no vectors");
+    const std::string text = svg_text(canvas.figures(), canvas.width(), canvas.height(), canvas.ground(), canvas.scale());
+    if (!write(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return Result::failure("", kSinkRefused);
+    return Result();
+}
+
+Result write_svg(const Canvas& canvas, std::vector<uint8_t>& out) { return write_svg(canvas, append_to(out)); }
+
+Result write_pdf(const Canvas& canvas, const ByteSink& write) {
+    return write_vectors(canvas, write, [&](SinkState* sink) {
+        return cairo.pdf_surface_create_for_stream(to_sink, sink, canvas.image_width(), canvas.image_height());
+    });
+}
+
+Result write_pdf(const Canvas& canvas, std::vector<uint8_t>& out) { return write_pdf(canvas, append_to(out)); }
+
 Result save_pcx(const Screen16& screen, const std::string& path) { return write_file_replacing(path, pcx_bytes(screen)); }
 
 Result save_png(const Screen16& screen, const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::vector<png_bytep> rows(Screen16::kHeight);
-    if (!encode_palette_png(screen.pixels(), Screen16::kWidth, Screen16::kHeight, kEgaColours, bytes, rows))
-        return Result::failure(path, "the picture could not be coded");
-    return write_file_replacing(path, bytes);
+    return to_file(path, [&](std::vector<uint8_t>& b) { return write_png(screen, b); });
 }
 
 Result save_png(Canvas& canvas, const std::string& path) {
-    if (!load_cairo()) return Result::failure(path, kCairoMissing);
-    if (!canvas.ok()) return Result::failure(path, "the canvas could not be made");
-    std::vector<uint8_t> bytes;
-    if (cairo.surface_write_to_png_stream(canvas.image_surface(), append_bytes, &bytes) != CAIRO_STATUS_SUCCESS)
-        return Result::failure(path, "the picture could not be coded");
-    return write_file_replacing(path, bytes);
+    return to_file(path, [&](std::vector<uint8_t>& b) { return write_png(canvas, b); });
 }
 
 Result save_svg(const Canvas& canvas, const std::string& path) {
-    return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
-        return cairo.svg_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
-    });
+    return to_file(path, [&](std::vector<uint8_t>& b) { return write_svg(canvas, b); });
 }
 
 Result save_pdf(const Canvas& canvas, const std::string& path) {
-    return save_vectors(canvas, path, [&](std::vector<uint8_t>* bytes) {
-        return cairo.pdf_surface_create_for_stream(append_bytes, bytes, canvas.image_width(), canvas.image_height());
-    });
+    return to_file(path, [&](std::vector<uint8_t>& b) { return write_pdf(canvas, b); });
 }
 
 }  // namespace quaverna

@@ -7,7 +7,9 @@
 // owner and symbolic link are kept. Each returns the outcome: on failure the
 // file and the system's reason.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,24 @@ Result save_png(Canvas& canvas, const std::string& path);
 // a failure for a canvas that keeps no vectors.
 Result save_svg(const Canvas& canvas, const std::string& path);
 Result save_pdf(const Canvas& canvas, const std::string& path);
+
+// The same pictures in memory, for programs that serve them or show them
+// in a window of their own: appended to a byte buffer, or handed piece by
+// piece, in order, to a write function of the caller's. The bytes are those
+// the file would hold. A write function returns false to stop: the writer
+// then stops too and fails. A failure names no file, only its reason.
+using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
+
+Result write_png(const Screen16& screen, std::vector<uint8_t>& out);
+Result write_png(const Screen16& screen, const ByteSink& write);
+Result write_pcx(const Screen16& screen, std::vector<uint8_t>& out);
+Result write_pcx(const Screen16& screen, const ByteSink& write);
+Result write_png(Canvas& canvas, std::vector<uint8_t>& out);
+Result write_png(Canvas& canvas, const ByteSink& write);
+Result write_svg(const Canvas& canvas, std::vector<uint8_t>& out);
+Result write_svg(const Canvas& canvas, const ByteSink& write);
+Result write_pdf(const Canvas& canvas, std::vector<uint8_t>& out);
+Result write_pdf(const Canvas& canvas, const ByteSink& write);
 
 // The pieces, for tests and for other writers.
 std::vector<uint8_t> pcx_bytes(const Screen16& screen);

@@ -67,7 +67,16 @@ void Recorder::setcolor_RGB(int r, int g, int b) {
 
 void Recorder::setfillstyle(int style, int index) {
     pen_.fill_style = style;
+    pen_.fill_rgb = false;
     pen_.fill_colour = clamp_colour_index(index);
+}
+
+void Recorder::setfillstyle_RGB(int style, int r, int g, int b) {
+    pen_.fill_style = style;
+    pen_.fill_rgb = true;
+    pen_.fill_r = r & 0xFF;
+    pen_.fill_g = g & 0xFF;
+    pen_.fill_b = b & 0xFF;
 }
 
 void Recorder::setlinestyle(int width, int style) {
@@ -106,7 +115,13 @@ std::string Recorder::line(const RecordedCall& call) {
     add(",", p.line_style);
     if (call.op == RecordedCall::Op::fillpoly) {
         add(" fill=", p.fill_style);
-        add(",", p.fill_colour);
+        if (p.fill_rgb) {
+            add(",rgb:", p.fill_r);
+            add(",", p.fill_g);
+            add(",", p.fill_b);
+        } else {
+            add(",", p.fill_colour);
+        }
     }
     return s;
 }

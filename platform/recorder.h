@@ -25,7 +25,8 @@ namespace quaverna {
 // C is a palette index (colour=12) when the colour was set by index, or
 // rgb:R,G,B (colour=rgb:255,0,0) when it was set by red, green and blue.
 // W,S is the line width and style as given to setlinestyle; F,I the fill
-// style and fill palette index as given to setfillstyle. The setters
+// style and fill palette index as given to setfillstyle, or F,rgb:R,G,B
+// (fill=1,rgb:0,128,255) when the fill was set by setfillstyle_RGB. The setters
 // themselves are not lines: their effect shows on the calls that follow.
 //
 // A fresh Recorder starts as a graphics screen does: colour 15, line 1,0,
@@ -39,11 +40,14 @@ struct PenState {
     int line_width = 1;
     int line_style = 0;
     int fill_style = 1;
-    int fill_colour = 15;
+    bool fill_rgb = false;  // fill colour set by setfillstyle_RGB
+    int fill_colour = 15;   // palette index, when !fill_rgb
+    int fill_r = 0, fill_g = 0, fill_b = 0;
     friend bool operator==(const PenState& a, const PenState& c) {
         return a.rgb == c.rgb && a.colour == c.colour && a.r == c.r && a.g == c.g && a.b == c.b &&
                a.line_width == c.line_width && a.line_style == c.line_style &&
-               a.fill_style == c.fill_style && a.fill_colour == c.fill_colour;
+               a.fill_style == c.fill_style && a.fill_rgb == c.fill_rgb && a.fill_colour == c.fill_colour &&
+               a.fill_r == c.fill_r && a.fill_g == c.fill_g && a.fill_b == c.fill_b;
     }
     friend bool operator!=(const PenState& a, const PenState& c) { return !(a == c); }
 };
@@ -73,6 +77,7 @@ public:
     void setcolor(int index) override;
     void setcolor_RGB(int r, int g, int b) override;
     void setfillstyle(int style, int index) override;
+    void setfillstyle_RGB(int style, int r, int g, int b) override;
     void setlinestyle(int width, int style) override;
 
     const std::vector<RecordedCall>& calls() const { return calls_; }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "quaverna/platform/palette.h"
 
@@ -48,6 +49,15 @@ uint8_t colour_byte(int index) { return uint8_t(clamp_colour_index(index)); }
 
 }  // namespace
 
+uint16_t line_style_mask(int style, unsigned pattern) {
+    if (style < kSolidLine || style > kUserBitLine) return 0;
+    return style == kUserBitLine ? uint16_t(pattern & 0xFFFF) : kStyleMask[style];
+}
+
+const uint8_t* fill_pattern_rows(int pattern) {
+    return pattern >= kEmptyFill && pattern < kUserFill ? kFillRows[pattern] : kFillRows[kSolidFill];
+}
+
 Screen16::Screen16() : pixels_(size_t(kWidth) * kHeight, kBackground) { set_defaults(); }
 
 void Screen16::set_defaults() {
@@ -79,6 +89,19 @@ int Screen16::getpixel(int x, int y) const {
     return pixels_[size_t(y) * kWidth + x];
 }
 
+int Screen16::rgb_rows(int y, int count, uint8_t* out) const {
+    if (!out || y < 0 || y >= kHeight || count <= 0) return 0;
+    count = std::min(count, kHeight - y);
+    const uint8_t* src = pixels_.data() + size_t(y) * kWidth;
+    for (size_t i = 0; i < size_t(count) * kWidth; ++i) {
+        const uint32_t rgb = kEgaColours[src[i] & 15];
+        out[3 * i] = uint8_t(rgb >> 16);
+        out[3 * i + 1] = uint8_t(rgb >> 8);
+        out[3 * i + 2] = uint8_t(rgb);
+    }
+    return count;
+}
+
 void Screen16::putpixel(int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
     pixels_[size_t(y) * kWidth + x] = colour_byte(colour);
@@ -92,6 +115,10 @@ void Screen16::setfillstyle(int pattern, int colour) {
     if (pattern < kEmptyFill || pattern > kUserFill) return;
     fill_pattern_ = pattern;
     fill_colour_ = colour_byte(colour);
+}
+
+void Screen16::setfillstyle_RGB(int pattern, int r, int g, int b) {
+    setfillstyle(pattern, nearest_palette_index(rgb_value(r, g, b)));
 }
 
 void Screen16::setfillpattern(const uint8_t rows[8], int colour) {
@@ -204,7 +231,12 @@ void Screen16::thin_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t
 // span on its right, which is the top-left rule: two polygons that share an
 // edge share no pixel and leave none out.
 void Screen16::fill_area(int n, const int* points) {
-    if (n < 3) return;
+    polygon_spans(n, points, kWidth, kHeight, [this](int y, int x0, int x1) { fill_span(y, x0, x1); });
+}
+
+void polygon_spans(int n, const int* points, int width, int height, const std::function<void(int, int, int)>& span) {
+    if (n < 3 || !points) return;
+    const int64_t kWidth = width, kHeight = height;
     struct Edge {
         int64_t y_top, y_end;  // rows y_top <= y < y_end
         int64_t q, r, den;     // x start of the row as ceil of (q * den + r) / den
@@ -266,7 +298,7 @@ void Screen16::fill_area(int n, const int* points) {
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2) {
             const int64_t x0 = std::max<int64_t>(xs[i], 0), x1 = std::min<int64_t>(xs[i + 1], kWidth);
-            if (x0 < x1) fill_span(int(y), int(x0), int(x1));
+            if (x0 < x1) span(int(y), int(x0), int(x1));
         }
     }
 }

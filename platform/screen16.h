@@ -13,6 +13,7 @@
 // reset the state and decide what getmaxx/getmaxy report.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "quaverna/platform/device.h"
@@ -31,6 +32,23 @@ enum FillPattern {
     kEmptyFill, kSolidFill, kLineFill, kLtSlashFill, kSlashFill, kBkSlashFill, kLtBkSlashFill,
     kHatchFill, kXHatchFill, kInterleaveFill, kWideDotFill, kCloseDotFill, kUserFill,
 };
+
+// The 16-bit mask of a line style (bit 15 is the first pixel of a line, and
+// the mask starts again with every line); pattern is used for the user
+// style only. 0 for an unknown style.
+uint16_t line_style_mask(int style, unsigned pattern = 1);
+// The 8 rows of a fill pattern 0 ... 11 (top to bottom, most significant
+// bit leftmost, anchored at the screen's origin: pixel (x, y) takes bit
+// x % 8 of row y % 8); set bits take the fill colour, clear ones colour 0.
+// The user pattern (12) and unknown ones give the solid rows.
+const uint8_t* fill_pattern_rows(int pattern);
+
+// The rows of pixels the screen fills for a polygon of n points (x, y
+// pairs) on a device of width x height: span(y, x_begin, x_end) for each run
+// x_begin <= x < x_end of row y, rows from the top. Even-odd, sampled at
+// pixel centres, a centre on an edge going to the span on its right (the
+// top-left rule); coordinates taken as 16-bit values.
+void polygon_spans(int n, const int* points, int width, int height, const std::function<void(int, int, int)>& span);
 
 class Screen16 : public Device {
 public:
@@ -56,6 +74,12 @@ public:
     int getpixel(int x, int y) const;
     // One palette index per pixel, row after row.
     const uint8_t* pixels() const { return pixels_.data(); }
+    // The kWidth palette indices of row y; null outside the screen.
+    const uint8_t* row(int y) const { return y >= 0 && y < kHeight ? pixels_.data() + size_t(y) * kWidth : nullptr; }
+    // Rows y ... y + count - 1 in their display colours as red, green, blue
+    // bytes, kWidth * 3 a row, into out; the number of rows copied (fewer at
+    // the bottom, 0 outside the screen).
+    int rgb_rows(int y, int count, uint8_t* out) const;
 
     // --- the library's own operations
     int getcolor() const { return colour_; }
@@ -85,6 +109,8 @@ public:
     void setcolor_RGB(int r, int g, int b) override;
     // pattern 0 ... 12; an unknown pattern leaves the fill state unchanged.
     void setfillstyle(int pattern, int colour) override;
+    // The pattern with the palette index nearest to the colour.
+    void setfillstyle_RGB(int pattern, int r, int g, int b) override;
     // The painter's (width, style) pair: style with a user mask of 1 and
     // thickness width, as the DOS form of the device layer passes them.
     void setlinestyle(int width, int style) override { setlinestyle(style, 1u, width); }

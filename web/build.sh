@@ -4,11 +4,22 @@
 #   web/build.sh [FOLDER]        (default: build/playground)
 #   cd FOLDER && python3 -m http.server   then open http://localhost:8000/
 #
-# Needs em++ (Debian's emscripten); the rest of the toolkit builds without
-# it. The interpreter, the graphics statements, the painter, the fonts and
-# the 16-colour screen are compiled from their folders as they stand, with
-# no window, canvas or picture files (no SDL2, cairo or libpng here).
-# QV_WEB_JOBS compiles that many files at once (default 2).
+# Needs em++ (Debian's emscripten) and npm (the editor library and the
+# bundler, web/package.json, installed by `npm ci` beside the objects); the
+# rest of the toolkit builds without them. The interpreter, the graphics
+# statements, the painter, the fonts and the 16-colour screen are compiled
+# from their folders as they stand, with no window, canvas or picture files
+# (no SDL2, cairo or libpng here).
+#
+# Every file has a gzip copy beside it (FILE.gz) for a server that serves
+# precompressed files; the player is about a third of its size so. A server
+# that sends `Cross-Origin-Opener-Policy: same-origin` and
+# `Cross-Origin-Embedder-Policy: require-corp` itself spares the page the
+# reload its service worker (sw.js) needs on a first visit to get them.
+#
+# QV_WEB_JOBS compiles that many files at once (default 2); QV_WEB_OPT
+# replaces the optimisation flags (default -O2); QV_WEB_EH=js builds the
+# older JavaScript exceptions instead of WebAssembly's.
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$(mkdir -p "${1:-$SRC/build/playground}" && cd "${1:-$SRC/build/playground}" && pwd)
@@ -16,10 +27,12 @@ JOBS=${QV_WEB_JOBS:-2}
 # Objects and the include link stay beside the page, not in what is served.
 OBJ="$OUT-obj"
 
-if ! command -v em++ >/dev/null; then
-  echo "web/build.sh: em++ is not installed (Debian package emscripten)" >&2
-  exit 1
-fi
+for tool in em++ npm node; do
+  if ! command -v $tool >/dev/null; then
+    echo "web/build.sh: $tool is not installed (Debian packages emscripten, npm)" >&2
+    exit 1
+  fi
+done
 # Debian's em++ finds its JavaScript tools only through this.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
@@ -41,7 +54,16 @@ while IFS= read -r f; do
 done < <(find "$SRC/platform" -maxdepth 1 -name '*.cpp' | sort)
 sources+=("$SRC/web/playground.cpp")
 
-CXXFLAGS=(-std=c++20 -O2 -fexceptions -Wall -Wextra -I"$OBJ/include" -I"$SRC"
+# Exceptions as WebAssembly's own (QV_WEB_EH=js for the older JavaScript
+# ones, which every browser runs but which make each call that may throw
+# slower).
+case "${QV_WEB_EH:-wasm}" in
+  wasm) EH=-fwasm-exceptions ;;
+  js) EH=-fexceptions ;;
+  *) echo "web/build.sh: QV_WEB_EH is wasm or js" >&2; exit 1 ;;
+esac
+read -ra OPT <<<"${QV_WEB_OPT:--O2}"
+CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -Wall -Wextra -I"$OBJ/include" -I"$SRC"
           -DQV_SOURCE_DATA_DIR='"/data"' -DQV_VERSION="\"$version\"")
 
 # An object is rebuilt when it is missing or older than a file it was built from.
@@ -53,6 +75,12 @@ stale() {  # stale OBJECT DEPFILE
   done
   return 1
 }
+
+# Objects of other flags are all built again.
+if [ "$(cat "$OBJ/flags" 2>/dev/null)" != "${CXXFLAGS[*]}" ]; then
+  rm -f "$OBJ"/*.o "$OBJ"/*.d
+  printf '%s' "${CXXFLAGS[*]}" >"$OBJ/flags"
+fi
 
 objects=()
 todo=()
@@ -89,10 +117,22 @@ for f in "$SRC"/scripts/examples/*.vec; do
 done
 
 exports=_main,_qv_play,_qv_pixels,_qv_width,_qv_height,_qv_palette,_qv_take_output,_qv_messages,_qv_calls
-em++ "${objects[@]}" -o "$OUT/player.js" -O2 -fexceptions \
+em++ "${objects[@]}" -o "$OUT/player.js" "${OPT[@]}" "$EH" \
   -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall \
   "${embed[@]}"
 
-cp "$SRC"/web/index.html "$SRC"/web/playground.css "$SRC"/web/page.js "$SRC"/web/worker.js "$OUT/"
+# The npm packages, again only when the lock file changed.
+NPM="$OBJ/npm"
+mkdir -p "$NPM"
+if ! cmp -s "$SRC/web/package-lock.json" "$NPM/package-lock.json" || [ ! -d "$NPM/node_modules" ]; then
+  echo "npm ci"
+  cp "$SRC/web/package.json" "$SRC/web/package-lock.json" "$NPM/"
+  (cd "$NPM" && npm ci --no-audit --no-fund --loglevel=error </dev/null) || {
+    rm -f "$NPM/package-lock.json"
+    echo "web/build.sh: npm ci failed" >&2
+    exit 1
+  }
+fi
+node "$SRC/web/bundle.js" "$SRC" "$OUT" "$OBJ/page" "$NPM/node_modules"
 echo "web/build.sh: the page is in $OUT (serve it, then open index.html)"

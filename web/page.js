@@ -1,39 +1,69 @@
-// The playground page: an editor, the 16-colour screen drawn on a canvas, the
-// console output and the error under it. The script player runs in a Web
-// Worker (worker.js); a script is stopped by ending the worker, and a fresh
-// one is started for the next run.
+// The playground page: the editor, the 16-colour screen drawn on a canvas,
+// the console output and the error beside it. The script player runs in a
+// Web Worker (worker.js); a script is stopped by ending the worker, and a
+// fresh one is started for the next run.
 //
 // The state of the page is in <body data-state>: loading, ready, running,
 // done (the script ended), failed (it ended with an error), stopped.
-'use strict';
+//
+// Work is never lost without a question: whatever would replace text that
+// was edited since it was loaded or saved asks first (and the editor's undo
+// brings it back even then); a shared link is read once and taken out of
+// the address bar, so a reload shows the draft, not the link.
+import {makeEditor} from './editor.js';
+import {svgFromCalls} from './svg.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-  menu: $('menu'), name: $('name'), save: $('save'), del: $('delete'),
-  play: $('play'), stop: $('stop'), share: $('share'), png: $('png'), calls: $('calls'),
-  gutter: $('gutter'), text: $('text'), mark: $('mark'), input: $('input'),
-  screen: $('screen'), status: $('status'), error: $('error'), output: $('output'),
+  menu: $('menu'), open: $('open'), galleryButton: $('gallery-button'),
+  name: $('name'), save: $('save'), del: $('delete'),
+  play: $('play'), stop: $('stop'), watch: $('watch'),
+  share: $('share'), fileOpen: $('file-open'), file: $('file'),
+  downloads: $('downloads'), downloadScript: $('download-script'), png: $('png'), svg: $('svg'), calls: $('calls'),
+  helpButton: $('help-button'),
+  input: $('input'), askMode: $('ask-mode'),
+  frame: $('frame'), screen: $('screen'), status: $('status'), progress: $('progress'), fullscreen: $('fullscreen'),
+  ask: $('ask'), askLine: $('ask-line'),
+  error: $('error'), output: $('output'), files: $('files'), fileList: $('file-list'),
+  gallery: $('gallery'), galleryList: $('gallery-list'), galleryClose: $('gallery-close'),
+  reference: $('reference'), helpClose: $('help-close'), helpSearch: $('help-search'), helpBody: $('help-body'),
 };
 const kStore = 'quaverna.playground.scripts';
 const kDraft = 'quaverna.playground.draft';
+const kWatch = 'quaverna.playground.watch';
 const kNameRule = /^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,78}$/;
+const kDefault = "' Edit the script and press Play (Ctrl+Enter).\nprint \"Hello\"\ncolor(14)\n" +
+    'ellipse(320, 240, 0, 360, 200, 120)\nfont("trip.chr")\ntext(240, 250, "Hello")\nend\n';
+const kServeHint = 'This page cannot run from a file: browsers do not let a page opened ' +
+    'from disk start its player. Serve its folder instead: in that folder run\n' +
+    '    python3 -m http.server\nand open http://localhost:8000/';
 
 let worker = null;
+let wasm = null;          // the player's code, fetched once
 let ready = null;         // the worker's ready message: scripts, palette, size
 let pending = null;       // a run asked for before the worker was ready
 let running = false;
 let haveCalls = false;
+let lastRun = null;       // {name, calls} of the last run that ended
+let baseline = null;      // the text as last loaded or saved: edits are measured from it
+let fromLink = null;      // a shared script not opened (the draft was kept)
 const screen = ui.screen.getContext('2d');
 
 // ---------------------------------------------------------------- state
 
 function setState(state, text) {
   document.body.dataset.state = state;
-  ui.status.textContent = text;
+  say(text);
   running = state === 'running';
   ui.play.disabled = running || !ready;
   ui.stop.disabled = !running;
   ui.calls.disabled = running || !haveCalls;
+  ui.svg.disabled = running || !haveCalls;
+  if (!running) ui.ask.hidden = true;
+}
+
+function say(text) {
+  ui.status.textContent = text;
 }
 
 // ---------------------------------------------------------------- storage
@@ -58,107 +88,128 @@ function storeScripts(scripts) {
 
 function keepDraft() {
   try {
-    localStorage.setItem(kDraft, JSON.stringify({name: ui.name.value, text: ui.text.value}));
+    localStorage.setItem(kDraft, JSON.stringify({name: ui.name.value, text: editor.text(), edited: edited()}));
   } catch { /* storage full or off: the draft is only a convenience */ }
+}
+
+function readDraft() {
+  try {
+    const d = JSON.parse(localStorage.getItem(kDraft) || 'null');
+    return d && typeof d.text === 'string' ? d : null;
+  } catch {
+    return null;
+  }
 }
 
 // ---------------------------------------------------------------- editor
 
-function lineCount() {
-  let n = 1;
-  for (const c of ui.text.value) if (c === '\n') ++n;
-  return n;
+let watchTimer = 0;
+const editor = makeEditor($('editor'), {
+  onPlay: () => play(),
+  onChange: () => {
+    keepDraft();
+    if (ui.watch.checked && ready) {
+      clearTimeout(watchTimer);
+      watchTimer = setTimeout(() => play({restart: true}), 600);
+    }
+  },
+});
+
+// The editor, for tests and the browser's console.
+window.quavernaEditor = editor;
+
+// Text that would be lost: changed since it was loaded or saved, and not
+// the page's own starting text.
+function edited() {
+  const text = editor.text();
+  return text !== baseline && text.trim() !== '' && text !== kDefault;
 }
 
-let markedLine = 0;
-
-function drawGutter() {
-  const n = lineCount();
-  const rows = [];
-  for (let i = 1; i <= n; ++i) rows.push(i === markedLine ? `<span class="error">${i}</span>` : String(i));
-  ui.gutter.innerHTML = rows.join('\n');
-  placeMark();
-}
-
-function lineHeight() {
-  return parseFloat(getComputedStyle(ui.text).lineHeight) || 18;
-}
-
-function placeMark() {
-  ui.gutter.scrollTop = ui.text.scrollTop;
-  if (!markedLine) {
-    ui.mark.hidden = true;
-    return;
-  }
-  const pad = parseFloat(getComputedStyle(ui.text).paddingTop) || 0;
-  ui.mark.style.top = `${pad + (markedLine - 1) * lineHeight() - ui.text.scrollTop}px`;
-  ui.mark.hidden = false;
-}
-
-function markLine(line) {
-  markedLine = line;
-  drawGutter();
-  if (line) {
-    // Into view, with a few lines above it.
-    const top = (line - 4) * lineHeight();
-    if (top < ui.text.scrollTop || top > ui.text.scrollTop + ui.text.clientHeight - 5 * lineHeight())
-      ui.text.scrollTop = Math.max(0, top);
-    placeMark();
-  }
+// Asks before edited text is replaced by what; true to go on.
+function mayReplace(what) {
+  if (!edited()) return true;
+  return window.confirm(`The script in the editor (${ui.name.value}) has changes that are not saved.\n\n` +
+      `Replace it with ${what}? (Ctrl+Z in the editor brings it back; Save keeps it for good.)`);
 }
 
 function setScript(name, text) {
   ui.name.value = name;
-  ui.text.value = text;
-  ui.text.scrollTop = 0;
-  markLine(0);
+  baseline = text;
+  editor.setText(text);
+  editor.markError(0);
   keepDraft();
 }
 
-ui.text.addEventListener('input', () => {
-  markedLine = 0;
-  drawGutter();
-  keepDraft();
-});
-ui.text.addEventListener('scroll', placeMark);
-ui.text.addEventListener('keydown', (e) => {
-  if (e.key === 'Tab' && !e.ctrlKey && !e.altKey) {
-    e.preventDefault();
-    ui.text.setRangeText('  ', ui.text.selectionStart, ui.text.selectionEnd, 'end');
-    ui.text.dispatchEvent(new Event('input'));
+// Loads name and text in place of the editor's script, asking first when
+// that has unsaved changes.
+function openScript(name, text, what = name) {
+  if (!mayReplace(what)) {
+    say(`Kept the edited script; ${what} was not opened.`);
+    return false;
   }
-});
+  setScript(name, text);
+  say(`Opened ${name}.`);
+  if (ui.watch.checked && ready) play({restart: true});
+  return true;
+}
+
 ui.name.addEventListener('change', keepDraft);
 
 // ---------------------------------------------------------------- menu
 
+// The first comment line of a script, without its name: "' x.vec - what".
+function describe(text) {
+  const m = /^'\s*(?:[\w.-]+\.vec\s*[-:]\s*)?([^\n]*)/.exec(text || '');
+  return m ? m[1].trim().replace(/\.$/, '') : '';
+}
+
 function fillMenu() {
+  const keep = ui.menu.value;
   const saved = savedScripts();
   ui.menu.innerHTML = '';
-  const head = new Option('Load ...', '');
-  head.disabled = true;
-  ui.menu.add(head);
-  const group = (label, names, kind) => {
+  const group = (label, names, kind, texts) => {
     if (!names.length) return;
     const g = document.createElement('optgroup');
     g.label = label;
-    for (const n of names) g.append(new Option(n, `${kind}:${n}`));
+    for (const n of names) {
+      const d = describe(texts[n]);
+      g.append(new Option(d ? `${n} - ${d}` : n, `${kind}:${n}`));
+    }
     ui.menu.append(g);
   };
-  const packed = ready ? Object.keys(ready.scripts) : [];
+  const scripts = ready ? ready.scripts : {};
+  const packed = Object.keys(scripts);
   const demos = ['calendar.vec', 'graf.vec'].filter((n) => packed.includes(n));
-  group('Demos', demos, 'packed');
-  group('Examples', packed.filter((n) => !demos.includes(n)), 'packed');
-  group('Saved in this browser', Object.keys(saved).sort(), 'saved');
-  ui.menu.value = '';
+  group('Demos', demos, 'packed', scripts);
+  group('Examples', packed.filter((n) => !demos.includes(n)), 'packed', scripts);
+  group('Saved in this browser', Object.keys(saved).sort(), 'saved', saved);
+  if (fromLink) group('From the link', [fromLink.name], 'link', {[fromLink.name]: fromLink.text});
+  if ([...ui.menu.options].some((o) => o.value === keep)) ui.menu.value = keep;
+  ui.open.disabled = !ui.menu.options.length;
 }
 
-ui.menu.addEventListener('change', () => {
-  const [kind, name] = ui.menu.value.split(/:(.*)/s);
-  const text = kind === 'saved' ? savedScripts()[name] : ready && ready.scripts[name];
-  if (text !== undefined) setScript(name, text);
-  ui.menu.value = '';
+function menuScript(value) {
+  const [kind, name] = value.split(/:(.*)/s);
+  if (kind === 'saved') return {name, text: savedScripts()[name]};
+  if (kind === 'link') return fromLink && {name, text: fromLink.text};
+  return {name, text: ready && ready.scripts[name]};
+}
+
+// Choosing in the list only chooses (the arrow keys walk it); Open, Enter
+// or a double click loads.
+function openChosen() {
+  const s = ui.menu.value && menuScript(ui.menu.value);
+  if (!s || s.text === undefined) return say('Choose a script in the list first.');
+  openScript(s.name, s.text);
+}
+ui.open.addEventListener('click', openChosen);
+ui.menu.addEventListener('keydown', (e) => {
+  if (e.key === 'Enter') {
+    e.preventDefault();
+    openChosen();
+  }
 });
+ui.menu.addEventListener('dblclick', openChosen);
 
 function scriptName() {
   const name = ui.name.value.trim();
@@ -169,9 +220,15 @@ ui.save.addEventListener('click', () => {
   const name = scriptName();
   if (!name) return say('A name of letters, digits, "." "_" "-" is needed to save.');
   const scripts = savedScripts();
-  scripts[name] = ui.text.value;
+  const text = editor.text();
+  if (name in scripts && scripts[name] !== text &&
+      !window.confirm(`A different script is saved as ${name}. Replace it?`)) return say('Nothing saved.');
+  scripts[name] = text;
   if (!storeScripts(scripts)) return say('The browser would not keep the script (storage full or off).');
+  baseline = text;
+  keepDraft();
   fillMenu();
+  ui.menu.value = `saved:${name}`;
   say(`Saved ${name} in this browser.`);
 });
 
@@ -179,15 +236,27 @@ ui.del.addEventListener('click', () => {
   const name = ui.name.value.trim();
   const scripts = savedScripts();
   if (!(name in scripts)) return say(`No saved script is called ${name}.`);
+  if (!window.confirm(`Forget the saved script ${name}? The editor keeps its text.`)) return;
   delete scripts[name];
   storeScripts(scripts);
+  baseline = null;
+  keepDraft();
   fillMenu();
-  say(`Forgot ${name}.`);
+  say(`Forgot ${name}; the editor still holds it.`);
 });
 
-function say(text) {
-  ui.status.textContent = text;
-}
+// ---------------------------------------------------------------- files from disk
+
+ui.fileOpen.addEventListener('click', () => ui.file.click());
+ui.file.addEventListener('change', async () => {
+  const f = ui.file.files[0];
+  ui.file.value = '';
+  if (!f) return;
+  if (f.size > 1 << 20) return say(`${f.name} is larger than 1 MB: not a script.`);
+  const text = await f.text();
+  const name = f.name.replace(/[^A-Za-z0-9_.-]/g, '_').replace(/^[.]/, '_');
+  openScript(kNameRule.test(name) ? name : 'opened.vec', text, f.name);
+});
 
 // ---------------------------------------------------------------- screen
 
@@ -205,6 +274,39 @@ function clearScreen() {
   screen.fillStyle = '#000';
   screen.fillRect(0, 0, ui.screen.width, ui.screen.height);
 }
+
+// The screen in whole steps of its size where it fits (crisp pixels), or
+// shrunk to the width there is below that. Side by side (wide pages) the
+// editor keeps at least kEditorMin; in full screen the screen has it all.
+const kEditorMin = 340;
+function fitScreen() {
+  const full = document.fullscreenElement === ui.frame;
+  const wide = window.matchMedia('(min-width: 1024px)').matches;
+  const main = document.querySelector('main');
+  const pad = parseFloat(getComputedStyle(main).paddingLeft) * 2;
+  let w, h;
+  if (full) {
+    w = window.innerWidth;
+    h = window.innerHeight;
+  } else if (wide) {
+    w = main.clientWidth - pad - kEditorMin - 16;
+    h = window.innerHeight - main.getBoundingClientRect().top - pad - document.querySelector('.bar').offsetHeight - 12;
+  } else {
+    w = main.clientWidth - pad - 2;
+    h = Infinity;
+  }
+  const steps = Math.floor(Math.min(w / 640, h / 480));
+  const scale = steps >= 1 ? steps : Math.min(1, w / 640);
+  ui.screen.style.width = `${Math.floor(640 * scale)}px`;
+  ui.screen.style.height = `${Math.floor(480 * scale)}px`;
+  ui.screen.dataset.scale = String(scale);
+}
+window.addEventListener('resize', fitScreen);
+document.addEventListener('fullscreenchange', fitScreen);
+ui.fullscreen.addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else if (ui.frame.requestFullscreen) ui.frame.requestFullscreen().catch(() => say('The browser refused full screen.'));
+});
 
 // ---------------------------------------------------------------- the worker
 
@@ -225,7 +327,10 @@ function startWorker() {
     setState('failed', `${runName} ended the player; a fresh one is starting.`);
     startWorker();
   };
+  worker.postMessage({start: {wasm}});
 }
+
+let autoPlay = false;     // the default script plays once the player is ready
 
 function onWorker(m) {
   if (m.ready) {
@@ -236,36 +341,78 @@ function onWorker(m) {
       pending = null;
       startRun(run);
     } else if (document.body.dataset.state === 'loading') {
-      setState('ready', 'Ready. Ctrl-Enter plays the script.');
+      setState('ready', 'Ready. Ctrl+Enter plays the script.');
+      if (autoPlay) {
+        autoPlay = false;
+        play();
+      }
     } else {
       ui.play.disabled = running;
     }
   } else if (m.frame) {
     showPixels(m.frame.pixels);
     appendOutput(m.frame.output);
+  } else if (m.ask) {
+    ui.ask.hidden = false;
+    ui.askLine.value = '';
+    ui.askLine.focus();
+    say(`${runName} waits for a line of input.`);
   } else if (m.done) {
     showPixels(m.done.pixels);
     appendOutput(m.done.output);
+    drawOutput();
     haveCalls = true;
+    lastRun = {name: runName, calls: null};
     showError(m.done.messages);
-    if (m.done.ok) setState('done', `${runName} ran to its end.`);
+    showFiles(m.done.written || {});
+    document.body.dataset.ms = m.done.ms.toFixed(1);
+    if (m.done.ok) setState('done', `${runName} ran to its end (${m.done.ms < 10 ? m.done.ms.toFixed(1) : Math.round(m.done.ms)} ms).`);
     else setState('failed', `${runName} stopped with an error.`);
   } else if (m.calls !== undefined) {
-    download(`${baseName(runName)}.txt`, new Blob([m.calls], {type: 'text/plain'}));
+    lastRun.calls = m.calls;
+    const want = callsWanted;
+    callsWanted = [];
+    for (const f of want) f(m.calls);
   }
 }
 
 let runName = '';
+let callsWanted = [];
 
-// An endless print loop must not fill the page's memory: the pane keeps
-// the last part of the output.
+function withCalls(f) {
+  if (!haveCalls || running) return;
+  if (lastRun.calls !== null) return f(lastRun.calls);
+  callsWanted.push(f);
+  if (callsWanted.length === 1) worker.postMessage({calls: true});
+}
+
+// The console pane shows the last part of the output, redrawn at most once
+// a frame: an endless print loop must neither fill the page's memory nor
+// keep it busy laying out text.
 const kOutputKept = 200000;
+const kOutputShown = 20000;
+let outputText = '';
+let outputDrawn = true;
 
 function appendOutput(text) {
   if (!text) return;
-  const all = ui.output.textContent + text;
-  ui.output.textContent = all.length > kOutputKept ? all.slice(all.length - kOutputKept) : all;
+  outputText += text;
+  if (outputText.length > kOutputKept) outputText = outputText.slice(outputText.length - kOutputKept);
+  if (outputDrawn) {
+    outputDrawn = false;
+    requestAnimationFrame(drawOutput);
+  }
+}
+
+function drawOutput() {
+  outputDrawn = true;
+  ui.output.textContent = outputText.length > kOutputShown ? outputText.slice(outputText.length - kOutputShown) : outputText;
   ui.output.scrollTop = ui.output.scrollHeight;
+}
+
+function clearOutput() {
+  outputText = '';
+  ui.output.textContent = '';
 }
 
 // The interpreter's message: "line: N\nfile: NAME\ntext ...". The line is
@@ -274,18 +421,52 @@ function showError(messages) {
   ui.error.textContent = messages;
   ui.error.hidden = !messages;
   const m = /^line: (\d+)\nfile: ([^\n]*)\n/.exec(messages);
-  markLine(m && m[2] === runName ? Number(m[1]) : 0);
+  editor.markError(m && m[2] === runName ? Number(m[1]) : 0);
 }
 
-function play() {
-  if (running) return;
+// The files the last run made or changed, each to look at or download.
+function showFiles(written) {
+  for (const a of ui.fileList.querySelectorAll('a')) URL.revokeObjectURL(a.href);
+  ui.fileList.innerHTML = '';
+  const names = Object.keys(written);
+  ui.files.hidden = !names.length;
+  for (const name of names) {
+    const bytes = written[name];
+    const li = document.createElement('li');
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    a.download = name;
+    a.textContent = `${name} (${bytes.length} bytes)`;
+    const show = document.createElement('button');
+    show.textContent = 'Show';
+    show.setAttribute('aria-label', `Show ${name}`);
+    const pre = document.createElement('pre');
+    pre.hidden = true;
+    pre.textContent = new TextDecoder().decode(bytes.subarray(0, 20000));
+    show.addEventListener('click', () => {
+      pre.hidden = !pre.hidden;
+      show.textContent = pre.hidden ? 'Show' : 'Hide';
+    });
+    li.append(a, ' ', show, pre);
+    ui.fileList.append(li);
+  }
+}
+
+let answers = null;       // SharedArrayBuffer for lines typed while a script waits
+
+function play({restart = false} = {}) {
+  if (running) {
+    if (!restart) return;
+    halt();
+  }
   const name = scriptName();
   if (!name) return say('The script needs a file name of letters, digits, "." "_" "-" to play.');
-  const input = ui.input.value.length && !ui.input.value.endsWith('\n') ? ui.input.value + '\n' : ui.input.value;
-  const run = {name, source: ui.text.value, files: savedScripts(), input};
+  const given = ui.input.value;
+  const input = given.length && !given.endsWith('\n') ? given + '\n' : given;
+  const run = {name, source: editor.text(), files: savedScripts(), input, shared: answers};
   if (!ready) {
     pending = run;
-    setState('loading', 'Starting the player ...');
+    if (document.body.dataset.state !== 'loading') setState('loading', 'Starting the player ...');
     return;
   }
   startRun(run);
@@ -293,31 +474,60 @@ function play() {
 
 function startRun(run) {
   runName = run.name;
-  ui.output.textContent = '';
+  clearOutput();
   showError('');
   haveCalls = false;
+  lastRun = null;
   setState('running', `Playing ${run.name} ... (Stop or Escape ends it)`);
   worker.postMessage({run});
 }
 
-function stop() {
-  if (!running) return;
+function halt() {
   worker.terminate();
-  showError('User break\n');
-  setState('stopped', `${runName} was stopped.`);
+  running = false;
   startWorker();
 }
 
-ui.play.addEventListener('click', play);
+function stop() {
+  if (!running) return;
+  halt();
+  showError('User break\n');
+  setState('stopped', `${runName} was stopped.`);
+}
+
+ui.play.addEventListener('click', () => play());
 ui.stop.addEventListener('click', stop);
 document.addEventListener('keydown', (e) => {
   if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
     e.preventDefault();
     play();
-  } else if (running && (e.key === 'Escape' || document.activeElement === ui.screen)) {
+  } else if (running && (e.key === 'Escape' || (document.activeElement === ui.screen && !e.repeat))) {
+    if (e.target === ui.askLine && e.key !== 'Escape') return;
     e.preventDefault();
     stop();
   }
+});
+
+ui.ask.addEventListener('submit', (e) => {
+  e.preventDefault();
+  if (!answers) return;
+  const state = new Int32Array(answers, 0, 2);
+  const bytes = new TextEncoder().encode(ui.askLine.value);
+  const room = answers.byteLength - 8;
+  new Uint8Array(answers, 8).set(bytes.subarray(0, room));
+  appendOutput(ui.askLine.value + '\n');
+  state[1] = Math.min(bytes.length, room);
+  Atomics.store(state, 0, 1);
+  Atomics.notify(state, 0);
+  ui.ask.hidden = true;
+  setState('running', `Playing ${runName} ... (Stop or Escape ends it)`);
+});
+
+ui.watch.checked = localStorage.getItem(kWatch) === '1';
+ui.watch.addEventListener('change', () => {
+  try {
+    localStorage.setItem(kWatch, ui.watch.checked ? '1' : '0');
+  } catch { /* kept for this visit only */ }
 });
 
 // ---------------------------------------------------------------- downloads
@@ -336,11 +546,20 @@ function download(fileName, blob) {
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
 }
 
+ui.downloadScript.addEventListener('click', () => {
+  download(scriptName() || 'untitled.vec', new Blob([editor.text()], {type: 'text/plain'}));
+});
 ui.png.addEventListener('click', () => {
   ui.screen.toBlob((blob) => blob && download(`${baseName(runName || ui.name.value)}.png`, blob), 'image/png');
 });
-ui.calls.addEventListener('click', () => {
-  if (haveCalls && !running) worker.postMessage({calls: true});
+ui.calls.addEventListener('click', () => withCalls((text) =>
+  download(`${baseName(lastRun.name)}.txt`, new Blob([text], {type: 'text/plain'}))));
+ui.svg.addEventListener('click', () => withCalls((text) =>
+  download(`${baseName(lastRun.name)}.svg`,
+           new Blob([svgFromCalls(text, ready.palette, ready.width, ready.height)], {type: 'image/svg+xml'}))));
+document.addEventListener('click', (e) => {
+  if (ui.downloads.open && !ui.downloads.contains(e.target)) ui.downloads.open = false;
+  else if (e.target.closest && e.target.closest('#downloads .menu button')) ui.downloads.open = false;
 });
 
 // ---------------------------------------------------------------- sharing
@@ -352,50 +571,283 @@ function toBase64Url(text) {
 }
 
 function fromBase64Url(s) {
+  if (!/^[A-Za-z0-9_-]*$/.test(s)) throw new Error('it holds characters that are not base64url');
   const bin = atob(s.replace(/-/g, '+').replace(/_/g, '/'));
-  return new TextDecoder().decode(Uint8Array.from(bin, (c) => c.charCodeAt(0)));
+  return new TextDecoder('utf-8', {fatal: true}).decode(Uint8Array.from(bin, (c) => c.charCodeAt(0)));
 }
 
-// #name=NAME&script=TEXT, the text as base64url of its UTF-8 bytes.
+// #name=NAME&script=TEXT, the text as base64url of its UTF-8 bytes: null
+// when the address has no script, {broken} when it cannot be read.
 function sharedScript() {
   const p = new URLSearchParams(location.hash.slice(1));
   if (!p.has('script')) return null;
   try {
     return {name: p.get('name') || 'shared.vec', text: fromBase64Url(p.get('script'))};
-  } catch {
-    return null;
+  } catch (e) {
+    return {broken: e.message.replace(/^Failed to execute 'atob'.*/, 'it is cut short or changed')};
   }
 }
 
 ui.share.addEventListener('click', async () => {
-  const p = new URLSearchParams({name: ui.name.value.trim(), script: toBase64Url(ui.text.value)});
-  history.replaceState(null, '', '#' + p.toString());
+  const p = new URLSearchParams({name: ui.name.value.trim(), script: toBase64Url(editor.text())});
+  const link = `${location.origin}${location.pathname}#${p}`;
   try {
-    await navigator.clipboard.writeText(location.href);
-    say('The link to this script is in the address bar and on the clipboard.');
+    await navigator.clipboard.writeText(link);
+    say('The link to this script is on the clipboard.');
   } catch {
-    say('The link to this script is in the address bar.');
+    window.prompt('The link to this script (copy it):', link);
   }
+  document.body.dataset.shared = link;
 });
 
-window.addEventListener('hashchange', () => {
+// A shared link, once: into the editor (asking first when the draft has
+// changes), then out of the address bar.
+function takeLink() {
   const s = sharedScript();
-  if (s) setScript(s.name, s.text);
+  if (!s) return false;
+  history.replaceState(null, '', location.pathname + location.search);
+  if (s.broken) {
+    showError(`The shared link could not be read: ${s.broken}. The editor keeps its script.\n`);
+    say('The shared link is broken.');
+    return true;
+  }
+  if (editor.text() === s.text) return true;
+  if (!mayReplace(`the shared script ${s.name}`)) {
+    fromLink = s;
+    fillMenu();
+    ui.menu.value = `link:${s.name}`;
+    say(`Kept your draft; the shared script ${s.name} is in the list under "From the link".`);
+    return true;
+  }
+  setScript(s.name, s.text);
+  say(`Opened the shared script ${s.name}.`);
+  return true;
+}
+window.addEventListener('hashchange', takeLink);
+
+// ---------------------------------------------------------------- gallery
+
+let thumbs = null;        // name -> ImageData, drawn by a player of its own on first opening
+
+function fillGallery() {
+  ui.galleryList.innerHTML = '';
+  for (const [name, text] of Object.entries(ready.scripts)) {
+    const li = document.createElement('li');
+    const b = document.createElement('button');
+    b.className = 'card';
+    const c = document.createElement('canvas');
+    c.width = 640;
+    c.height = 480;
+    c.dataset.name = name;
+    c.setAttribute('aria-hidden', 'true');
+    const t = document.createElement('span');
+    t.innerHTML = '<strong></strong><span></span>';
+    t.firstChild.textContent = name;
+    t.lastChild.textContent = describe(text);
+    b.append(c, t);
+    b.addEventListener('click', () => {
+      if (openScript(name, text)) {
+        ui.gallery.close();
+        play();
+      }
+    });
+    li.append(b);
+    ui.galleryList.append(li);
+  }
+  drawThumbs();
+}
+
+function drawThumbs() {
+  if (!thumbs) {
+    thumbs = {};
+    const names = Object.keys(ready.scripts);
+    const w = new Worker('worker.js');
+    let i = 0;
+    const next = () => {
+      if (i >= names.length) return w.terminate();
+      const name = names[i++];
+      w.postMessage({run: {name, source: ready.scripts[name], files: {}, input: ''}});
+    };
+    w.onmessage = (e) => {
+      if (e.data.ready) next();
+      if (e.data.done) {
+        thumbs[names[i - 1]] = e.data.done.pixels;
+        drawThumbs();
+        next();
+      }
+    };
+    w.postMessage({start: {wasm}});
+  }
+  for (const c of ui.galleryList.querySelectorAll('canvas')) {
+    const pixels = thumbs[c.dataset.name];
+    if (!pixels || c.dataset.drawn) continue;
+    const image = new ImageData(640, 480);
+    const rgba = new Uint32Array(image.data.buffer);
+    const lut = ready.palette.map((v) => 0xff000000 | (v & 0xff) << 16 | (v & 0xff00) | (v >> 16 & 0xff));
+    for (let k = 0; k < pixels.length; ++k) rgba[k] = lut[pixels[k] & 15];
+    c.getContext('2d').putImageData(image, 0, 0);
+    c.dataset.drawn = '1';
+  }
+}
+
+ui.galleryButton.addEventListener('click', () => {
+  if (!ready) return say('The player is still loading.');
+  fillGallery();
+  ui.gallery.showModal();
+});
+ui.galleryClose.addEventListener('click', () => ui.gallery.close());
+
+// ---------------------------------------------------------------- reference
+
+let referenceLoaded = false;
+
+async function showReference(open) {
+  ui.reference.hidden = !open;
+  ui.helpButton.setAttribute('aria-expanded', String(open));
+  document.body.classList.toggle('with-reference', open);
+  fitScreen();
+  if (!open) return ui.helpButton.focus();
+  ui.helpSearch.focus();
+  if (referenceLoaded) return;
+  referenceLoaded = true;
+  try {
+    const r = await fetch('reference.html');
+    if (!r.ok) throw new Error(r.statusText);
+    ui.helpBody.innerHTML = await r.text();
+  } catch (e) {
+    referenceLoaded = false;
+    ui.helpBody.textContent = `The reference could not be loaded (${e.message}).`;
+    return;
+  }
+  for (const pre of ui.helpBody.querySelectorAll('pre')) {
+    const b = document.createElement('button');
+    b.className = 'try';
+    b.textContent = 'Into the editor';
+    b.title = 'Put this example into the editor (asks first when the editor has changes)';
+    b.addEventListener('click', () => {
+      const text = pre.textContent.endsWith('\n') ? pre.textContent : pre.textContent + '\n';
+      openScript('example.vec', text, 'this example');
+    });
+    pre.before(b);
+  }
+  // The one-line examples of the tables go in at the cursor.
+  for (const code of ui.helpBody.querySelectorAll('td code')) {
+    if (!/^[a-z_]+\(.*\)$|^[a-z_]+ .+/.test(code.textContent) || code.closest('td') !== code.closest('tr').lastElementChild) continue;
+    const b = document.createElement('button');
+    b.className = 'insert';
+    b.textContent = code.textContent;
+    b.title = 'Put this line into the editor after the cursor\'s line';
+    b.addEventListener('click', () => editor.insertLine(b.textContent));
+    code.replaceWith(b);
+  }
+}
+
+ui.helpButton.addEventListener('click', () => showReference(ui.reference.hidden));
+ui.helpClose.addEventListener('click', () => showReference(false));
+// Sections whose text holds every word of the search stay in view.
+ui.helpSearch.addEventListener('input', () => {
+  const words = ui.helpSearch.value.toLowerCase().split(/\s+/).filter(Boolean);
+  let shown = 0;
+  for (const s of ui.helpBody.querySelectorAll('section')) {
+    const text = s.textContent.toLowerCase();
+    s.hidden = !words.every((w) => text.includes(w));
+    if (!s.hidden) ++shown;
+  }
+  ui.helpBody.dataset.found = String(shown);
 });
 
 // ---------------------------------------------------------------- start
 
-(function start() {
-  const shared = sharedScript();
-  let draft = null;
+// The player's code with the size still to come, then the worker.
+async function loadPlayer() {
+  const r = await fetch('player.wasm');
+  if (!r.ok) throw new Error(`player.wasm: ${r.status} ${r.statusText}`);
+  const total = Number(r.headers.get('Content-Length')) || 0;
+  // A compressed answer gives the compressed length: the bar then only moves.
+  const encoded = (r.headers.get('Content-Encoding') || 'identity') !== 'identity';
+  ui.progress.hidden = false;
+  const parts = [];
+  let have = 0;
+  const reader = r.body.getReader();
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) break;
+    parts.push(value);
+    have += value.length;
+    if (total && !encoded) {
+      ui.progress.value = have / total;
+      say(`Loading the player: ${Math.ceil((total - have) / 1024)} KB of ${Math.ceil(total / 1024)} KB to come ...`);
+    } else {
+      ui.progress.removeAttribute('value');
+      say(`Loading the player: ${Math.ceil(have / 1024)} KB so far ...`);
+    }
+  }
+  ui.progress.hidden = true;
+  const bytes = new Uint8Array(have);
+  let at = 0;
+  for (const p of parts) {
+    bytes.set(p, at);
+    at += p.length;
+  }
+  return bytes.buffer;
+}
+
+// Lines for input while a script runs need memory shared with the worker,
+// which a browser gives only to a cross-origin isolated page: where the
+// server does not send the two headers, sw.js adds them (one reload on the
+// first visit). Where that is not possible the lines are given beforehand.
+async function isolate() {
+  if (window.crossOriginIsolated || !window.isSecureContext || !('serviceWorker' in navigator)) return;
   try {
-    draft = JSON.parse(localStorage.getItem(kDraft) || 'null');
-  } catch { /* no draft */ }
-  if (shared) setScript(shared.name, shared.text);
-  else if (draft && typeof draft.text === 'string') setScript(draft.name || 'untitled.vec', draft.text);
-  else setScript('untitled.vec', 'print "Hello"\ncolor(14)\nellipse(320, 240, 0, 360, 200, 120)\nfont("trip.chr")\ntext(240, 250, "Hello")\nend\n');
-  fillMenu();
+    await navigator.serviceWorker.register('sw.js');
+    await navigator.serviceWorker.ready;
+    // Once a visit: a page that the service worker serves and that is still
+    // not isolated (a browser that will not) is left as it is.
+    if (sessionStorage.getItem('quaverna.isolating') === '1') return;
+    sessionStorage.setItem('quaverna.isolating', '1');
+    location.reload();
+    await new Promise(() => {});
+  } catch { /* no service worker: lines are given before Play */ }
+}
+
+(async function start() {
   clearScreen();
+  fitScreen();
+  if (location.protocol === 'file:') {
+    ui.error.textContent = kServeHint;
+    ui.error.hidden = false;
+    setState('failed', 'The page must be served, not opened from a file (see the note).');
+    ui.play.disabled = true;
+    return;
+  }
   setState('loading', 'Loading the player ...');
+  await isolate();
+  if (window.crossOriginIsolated) {
+    answers = new SharedArrayBuffer(8 + 4096);
+    document.body.dataset.input = 'asks';
+  } else {
+    ui.askMode.textContent = 'the page cannot ask while a script runs here';
+    document.body.dataset.input = 'given';
+  }
+  const draft = readDraft();
+  if (draft) {
+    ui.name.value = draft.name || 'untitled.vec';
+    // A draft of an older page says nothing of edits: taken as edited.
+    baseline = draft.edited === false ? draft.text : null;
+    editor.setText(draft.text);
+  } else {
+    setScript('untitled.vec', kDefault);
+  }
+  const linked = takeLink();
+  // The first visit shows a drawing, not a black screen.
+  autoPlay = !draft && !linked;
+  fillMenu();
+  try {
+    wasm = await loadPlayer();
+  } catch (e) {
+    ui.progress.hidden = true;
+    setState('failed', `The player could not be loaded: ${e.message}`);
+    return;
+  }
   startWorker();
 })();

@@ -6,9 +6,10 @@
 //
 // The in-memory file system holds the current folder /play (the demo and
 // example scripts, the user's saved scripts, whatever scripts write) and
-// /data/fonts. A worker cannot be reached while a script runs, so `input`
-// reads lines given before the run, and stopping is the page's business: it
-// ends the worker. Nothing here waits.
+// /data/fonts. `input` reads the lines given before the run, then asks the
+// page, which answers through shared memory where the page is cross-origin
+// isolated (the worker waits for it). Stopping is the page's business: it
+// ends the worker.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,13 +112,24 @@ private:
     double last_frame_ = emscripten_get_now();
 };
 
+// A line for `input`: the next of the lines given before the run, else one
+// the page asks for while the script waits (Module.askLine, where the page
+// can answer a waiting worker), else none: the end of the input.
 bool next_input_line(std::string& line) {
     const std::string& in = g_run.input;
-    if (g_run.input_at >= in.size()) return false;
-    size_t end = in.find('\n', g_run.input_at);
-    if (end == std::string::npos) end = in.size();
-    line.assign(in, g_run.input_at, end - g_run.input_at);
-    g_run.input_at = end + 1;
+    if (g_run.input_at < in.size()) {
+        size_t end = in.find('\n', g_run.input_at);
+        if (end == std::string::npos) end = in.size();
+        line.assign(in, g_run.input_at, end - g_run.input_at);
+        g_run.input_at = end + 1;
+        return true;
+    }
+    // The prompt and the drawing so far are shown before the question.
+    show_progress();
+    static char answer[4096];
+    const int n = EM_ASM_INT({ return Module.askLine ? Module.askLine($0, $1) : -1; }, answer, sizeof answer);
+    if (n < 0) return false;
+    line.assign(answer, size_t(n));
     return true;
 }
 

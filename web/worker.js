@@ -2,16 +2,28 @@
 // from the page, so that a long script never freezes it. The page stops a
 // script by ending this worker and starting a fresh one.
 //
-// page -> worker:  {run: {name, source, files, input}}   files: {name: text}
+// page -> worker:  {start: {wasm}}                        the player's code, fetched by the page
+//                  {run: {name, source, files, input, shared}}
+//                        files: {name: text}; shared: a SharedArrayBuffer for answers to input
 //                  {calls: true}                          the last run's call list
 // worker -> page:  {ready: {scripts, palette, width, height}}
 //                  {frame: {pixels, output}}             while a script runs
-//                  {done: {ok, messages, pixels, output}}
+//                  {ask: true}                            input waits for a line
+//                  {done: {ok, ms, messages, pixels, output, written}}
+//                        ms: the time the script took, waits for input included
+//                        written: {name: bytes} the files the run made or changed
 //                  {calls: text}
+//
+// Each run starts from the same folder: the packed scripts as they were
+// built in, the saved scripts of the page and the script played. Nothing a
+// run wrote, and no script since deleted, is there for the next one.
 'use strict';
 
 const kFolder = '/play';
 let screenBytes = 0;
+let packed = {};      // name -> text of the scripts built in
+let given = {};       // name -> the text this run was given
+let shared = null;    // Int32Array [state, length] + the answer's bytes
 
 function pixelsAt(ptr) {
   return Module.HEAPU8.slice(ptr, ptr + screenBytes);
@@ -21,11 +33,37 @@ function takeOutput() {
   return Module.UTF8ToString(Module._qv_take_output());
 }
 
-// Writes a file of the current folder; names never leave it.
-function writeScript(name, text) {
-  if (!/^[A-Za-z0-9_.-]{1,79}$/.test(name) || name.startsWith('.')) return false;
-  Module.FS.writeFile(kFolder + '/' + name, text);
-  return true;
+function okName(name) {
+  return /^[A-Za-z0-9_.-]{1,79}$/.test(name) && !name.startsWith('.');
+}
+
+// The folder as a run finds it: what is built in, then the given files.
+function resetFolder(files) {
+  for (const name of Module.FS.readdir(kFolder)) {
+    if (name === '.' || name === '..') continue;
+    const p = kFolder + '/' + name;
+    if (Module.FS.isDir(Module.FS.stat(p).mode)) continue;
+    Module.FS.unlink(p);
+  }
+  given = {};
+  for (const [name, text] of Object.entries({...packed, ...files})) {
+    if (!okName(name)) continue;
+    Module.FS.writeFile(kFolder + '/' + name, text);
+    given[name] = text;
+  }
+}
+
+// The files of the folder that the run made or changed.
+function writtenFiles() {
+  const out = {};
+  for (const name of Module.FS.readdir(kFolder).sort()) {
+    const p = kFolder + '/' + name;
+    if (name === '.' || name === '..' || Module.FS.isDir(Module.FS.stat(p).mode)) continue;
+    const bytes = Module.FS.readFile(p);
+    if (name in given && new TextDecoder().decode(bytes) === given[name]) continue;
+    out[name] = bytes;
+  }
+  return out;
 }
 
 var Module = {
@@ -39,35 +77,58 @@ var Module = {
     postMessage({frame: {pixels: frame, output: text}}, [frame.buffer]);
   },
 
+  // A line typed on the page while the script waits for it: its UTF-8
+  // length at `at` (at most room bytes), or -1 when there is none.
+  askLine(at, room) {
+    if (!shared) return -1;
+    Atomics.store(shared.state, 0, 0);
+    postMessage({ask: true});
+    Atomics.wait(shared.state, 0, 0);
+    const n = Math.min(shared.state[1], room);
+    if (n < 0) return -1;
+    Module.HEAPU8.set(shared.bytes.subarray(0, n), at);
+    return n;
+  },
+
   postRun: [() => {
     screenBytes = Module._qv_width() * Module._qv_height();
-    const scripts = {};
     for (const name of Module.FS.readdir(kFolder).sort()) {
-      if (name.endsWith('.vec')) scripts[name] = Module.FS.readFile(kFolder + '/' + name, {encoding: 'utf8'});
+      if (name.endsWith('.vec')) packed[name] = Module.FS.readFile(kFolder + '/' + name, {encoding: 'utf8'});
     }
-    const palette = Array.from(Module.HEAPU32.subarray(Module._qv_palette() >> 2, (Module._qv_palette() >> 2) + 16));
-    postMessage({ready: {scripts, palette, width: Module._qv_width(), height: Module._qv_height()}});
+    const at = Module._qv_palette() >> 2;
+    const palette = Array.from(Module.HEAPU32.subarray(at, at + 16));
+    postMessage({ready: {scripts: packed, palette, width: Module._qv_width(), height: Module._qv_height()}});
   }],
 };
 
+function playRun(r) {
+  shared = r.shared ? {state: new Int32Array(r.shared, 0, 2), bytes: new Uint8Array(r.shared, 8)} : null;
+  let ok = 0;
+  let ms = 0;
+  let messages;
+  if (okName(r.name)) {
+    resetFolder({...(r.files || {}), [r.name]: r.source});
+    const t0 = performance.now();
+    ok = Module.ccall('qv_play', 'number', ['string', 'string'], [r.name, r.input || '']);
+    ms = performance.now() - t0;
+    messages = Module.UTF8ToString(Module._qv_messages());
+  } else {
+    resetFolder(r.files || {});
+    messages = 'Not a file name: ' + r.name + '\n';
+  }
+  const pixels = pixelsAt(Module._qv_pixels());
+  postMessage({done: {ok: ok === 1, ms, messages, pixels, output: takeOutput(), written: writtenFiles()}},
+              [pixels.buffer]);
+}
+
 onmessage = (event) => {
   const m = event.data;
-  if (m.run) {
-    const r = m.run;
-    for (const [name, text] of Object.entries(r.files || {})) writeScript(name, text);
-    let ok = 0;
-    let messages;
-    if (writeScript(r.name, r.source)) {
-      ok = Module.ccall('qv_play', 'number', ['string', 'string'], [r.name, r.input || '']);
-      messages = Module.UTF8ToString(Module._qv_messages());
-    } else {
-      messages = 'Not a file name: ' + r.name + '\n';
-    }
-    const pixels = pixelsAt(Module._qv_pixels());
-    postMessage({done: {ok: ok === 1, messages, pixels, output: takeOutput()}}, [pixels.buffer]);
+  if (m.start) {
+    if (m.start.wasm) Module.wasmBinary = m.start.wasm;
+    importScripts('player.js');
+  } else if (m.run) {
+    playRun(m.run);
   } else if (m.calls) {
     postMessage({calls: Module.UTF8ToString(Module._qv_calls())});
   }
 };
-
-importScripts('player.js');

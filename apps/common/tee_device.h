@@ -23,6 +23,9 @@ public:
     void setcolor(int index) override { each([&](Device& d) { d.setcolor(index); }); }
     void setcolor_RGB(int r, int g, int b) override { each([&](Device& d) { d.setcolor_RGB(r, g, b); }); }
     void setfillstyle(int style, int index) override { each([&](Device& d) { d.setfillstyle(style, index); }); }
+    void setfillstyle_RGB(int style, int r, int g, int b) override {
+        each([&](Device& d) { d.setfillstyle_RGB(style, r, g, b); });
+    }
     void setlinestyle(int width, int style) override { each([&](Device& d) { d.setlinestyle(width, style); }); }
 
 private:

@@ -44,6 +44,7 @@ public:
     int gety() override { return 0; }
     void setcolor(int) override {}
     void setcolor_RGB(int, int, int) override {}
+    void setfillstyle_RGB(int, int, int, int) override {}
     void setfillstyle(int, int) override {}
     void setlinestyle(int, int) override {}
     long calls = 0, points = 0;

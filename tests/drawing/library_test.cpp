@@ -92,7 +92,7 @@ TEST(PaintSettingsGuard, GivesBackPenTextAndFontAtTheEndOfTheScope) {
     {
         PaintSettingsGuard keep(p);
         p.setcolor_RGB(1, 2, 3);
-        p.setfillstyle(1, 9);
+        p.setfillstyle_RGB(1, 9, 8, 7);
         p.setlinestyle(3, 1);
         p.hjust = 2;
         p.vjust = 1;
@@ -106,6 +106,7 @@ TEST(PaintSettingsGuard, GivesBackPenTextAndFontAtTheEndOfTheScope) {
     }
     const PenState pen = rec.pen();
     EXPECT_FALSE(pen.rgb);
+    EXPECT_FALSE(pen.fill_rgb);
     EXPECT_EQ(pen.colour, 3);
     EXPECT_EQ((std::vector<int>{pen.line_width, pen.line_style, pen.fill_style, pen.fill_colour}),
               (std::vector<int>{1, 0, 2, 5}));

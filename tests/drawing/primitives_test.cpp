@@ -174,6 +174,11 @@ TEST(To_Paint, ForwardsToTheDeviceAndClampsColours) {
     EXPECT_EQ(t.getx(), 7);
     EXPECT_EQ(t.gety(), 8);
     EXPECT_EQ(Recorder::line(rec.calls().back()), "lineto 7 8 colour=rgb:255,0,200 line=3,1");
+    t.setfillstyle_RGB(3, 300, -1, 7);
+    const int tri[] = {0, 0, 4, 0, 0, 4};
+    t.fillpoly(3, tri);
+    EXPECT_EQ(Recorder::line(rec.calls().back()), "fillpoly 3 0,0 4,0 0,4 colour=rgb:255,0,200 line=3,1 fill=3,rgb:44,255,7");
+    EXPECT_TRUE(t.settings().fill_rgb);
 
     EXPECT_EQ(t.getcolor(0x123456), 10);
     EXPECT_EQ(t.getcolor(0x000100), 12);

@@ -31,6 +31,21 @@ TEST(Recorder, TextFormOfEveryCall) {
     EXPECT_EQ(r.gety(), 5);
 }
 
+TEST(Recorder, RgbFillShowsOnlyWhereItIsUsed) {
+    Recorder r;
+    const int tri[] = {0, 0, 10, 0, 5, 8};
+    r.setfillstyle_RGB(4, 0x100 + 1, 128, 255);
+    r.fillpoly(3, tri);
+    r.drawpoly(3, tri);
+    r.setfillstyle(1, 40);
+    r.fillpoly(3, tri);
+    EXPECT_EQ(r.text(),
+              "fillpoly 3 0,0 10,0 5,8 colour=15 line=1,0 fill=4,rgb:1,128,255\n"
+              "drawpoly 3 0,0 10,0 5,8 colour=15 line=1,0\n"
+              "fillpoly 3 0,0 10,0 5,8 colour=15 line=1,0 fill=1,15\n");
+    EXPECT_FALSE(r.pen().fill_rgb) << "a palette fill after an RGB one is a palette fill again";
+}
+
 TEST(Recorder, SaveWritesTheTextOrNothing) {
     Recorder r;
     r.moveto(3, 4);

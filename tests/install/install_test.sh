@@ -34,7 +34,7 @@ prefix=$work/prefix
 # The install's folders, as the build configured them.
 bin=${QV_BINDIR:-bin} lib=${QV_LIBDIR:-lib} man=${QV_MANDIR:-share/man}
 data=${QV_DATADIR:-share}/quaverna inc=${QV_INCLUDEDIR:-include}/quaverna
-examples=(first hello chart engine window)
+examples=(first hello chart engine window rgb memory)
 
 expected=(
   "$bin/orvane" "$bin/dosdemo" "$bin/monopix"

@@ -65,6 +65,13 @@ TEST_F(CanvasTest, ColoursIndexedAndExact) {
     c.setfillstyle(4, 12);
     EXPECT_EQ(c.brush_style(), 4);
     EXPECT_EQ(c.brush_colour(), 0x0000FFu);
+    c.setfillstyle_RGB(1, 10, 20, 30 + 256);
+    EXPECT_EQ(c.brush_style(), 1);
+    EXPECT_EQ(c.brush_colour(), 0x1E140Au);
+    c.setcolor_RGB(10, 20, 30);
+    const int box[] = {100, 100, 120, 100, 120, 120, 100, 120};
+    c.fillpoly(4, box);
+    EXPECT_EQ(c.pixel(110, 110), 0x1E140Au) << "the fill is drawn in exactly its colour";
 }
 
 TEST_F(CanvasTest, FilledPolygonIsOutlinedWithThePen) {

@@ -151,10 +151,16 @@ TEST_F(Files, CanvasFilesHoldTheDrawing) {
 
     const std::string svg = slurp(dir / "c.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
-    // The polygon's own points, and the hatch as a clipped set of lines.
-    EXPECT_NE(svg.find("M 10 12 L 150 20 L 90 95 Z"), std::string::npos) << svg.substr(0, 2000);
-    EXPECT_NE(svg.find("clipPath"), std::string::npos);
-    EXPECT_NE(svg.find("M 9 8.5 L 151 8.5 M 9 16.5 L 151 16.5"), std::string::npos);
+    // The polygon's own points filled with the hatch, a pattern of its
+    // lines through the pixel centres 8 apart over the ground, then the
+    // outline on the pixel centres.
+    EXPECT_NE(svg.find("<path d=\"M10 12l140 8-60 75z\" fill=\"url(#p0)\" fill-rule=\"evenodd\"/>"),
+              std::string::npos) << svg;
+    EXPECT_NE(svg.find("<pattern id=\"p0\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+                       "<rect width=\"8\" height=\"8\" fill=\"#ffffff\"/><path d=\"M0 .5h8M.5 0v8\" "
+                       "stroke=\"#000080\"/></pattern>"),
+              std::string::npos) << svg;
+    EXPECT_NE(svg.find("<path d=\"M10.5 12.5l140 8-60 75z\" fill=\"none\" stroke=\"#ff0000\""), std::string::npos);
 
     const std::string pdf = slurp(dir / "c.pdf");
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);

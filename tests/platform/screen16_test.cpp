@@ -85,6 +85,9 @@ TEST_F(Screen, SetcolorRgbTakesTheNearestPaletteIndex) {
         EXPECT_EQ(s.getcolor(), c.index) << c.r << "," << c.g << "," << c.b;
         s.putpixel(3, 3);
         EXPECT_EQ(s.getpixel(3, 3), c.index);
+        s.setfillstyle_RGB(kHatchFill, c.r, c.g, c.b);
+        EXPECT_EQ(s.fill_colour(), c.index) << "the fill takes the index the pen takes";
+        EXPECT_EQ(s.fill_pattern(), kHatchFill);
     }
 }
 

@@ -1,19 +1,27 @@
-// The browser playground in headless Chromium, driven over the DevTools
-// pipe with plain node (no package): the demo scripts draw on the page's
-// canvas exactly what dosplay draws, an error is shown with its line and
-// marked in the editor, Stop ends an endless loop at once, saved scripts
-// come back after a reload and are seen by play, and the page asks for
-// nothing outside its own folder.
+// The browser playground in headless Chromium, driven with playwright-core
+// as a visitor would use it: every menu script draws on the page's canvas
+// exactly what dosplay draws and prints what it prints; the downloads are
+// dosplay's; an error is shown and its line marked; Stop and Escape end an
+// endless loop; edited text is never replaced without a question (menu,
+// link, file); a shared link is read once and leaves the address bar; a
+// broken link says so; the keyboard can leave the editor; the arrow keys
+// on the menu load nothing; file:// says how to serve the page; the page
+// fits from a phone to a large screen (screenshots of each size are kept);
+// a run sees no file of an earlier run; input is asked while a script runs;
+// the accessibility checker finds nothing serious; nothing loads from
+// outside the page's folder.
 //
-//   node playground_test.js PAGE_DIR DOSPLAY WORK_DIR [SCREENSHOT.png]
+//   node playground_test.js PAGE_DIR DOSPLAY WORK_DIR SHOTS_DIR
+// with NODE_PATH holding playwright-core, pngjs and axe-core.
 'use strict';
 
 const {spawn, execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const zlib = require('zlib');
+const {chromium} = require('playwright-core');
+const {PNG} = require('pngjs');
 
-const [pageDir, dosplay, workDir, screenshot] = process.argv.slice(2).map((a) => path.resolve(a));
+const [pageDir, dosplay, workDir, shotsDir] = process.argv.slice(2).map((a) => path.resolve(a));
 const kWait = 20000;  // any one step; only a broken page comes near it
 
 let failures = 0;
@@ -23,59 +31,7 @@ function check(ok, what) {
   return ok;
 }
 
-// ------------------------------------------------------------ PNG reading
-
-// RGB bytes of an 8-bit PNG (palette, RGB or RGBA), as dosplay writes them.
-function readPng(file) {
-  const b = fs.readFileSync(file);
-  let at = 8;
-  let width = 0, height = 0, depth = 0, type = 0, palette = null;
-  const data = [];
-  while (at < b.length) {
-    const len = b.readUInt32BE(at);
-    const kind = b.toString('latin1', at + 4, at + 8);
-    const body = b.subarray(at + 8, at + 8 + len);
-    if (kind === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      depth = body[8];
-      type = body[9];
-      if (body[12] !== 0) throw new Error(`${file}: interlaced`);
-    } else if (kind === 'PLTE') {
-      palette = body;
-    } else if (kind === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + len;
-  }
-  const channels = {2: 3, 3: 1, 6: 4}[type];
-  if (depth !== 8 || !channels) throw new Error(`${file}: PNG of depth ${depth}, type ${type}`);
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const src = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const out = rows.subarray(y * stride, (y + 1) * stride);
-    const up = y ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? out[i - channels] : 0;
-      const c = i >= channels ? up[i - channels] : 0;
-      const p = a + up[i] - c;
-      const pa = Math.abs(p - a), pb = Math.abs(p - up[i]), pc = Math.abs(p - c);
-      const pred = [0, a, up[i], (a + up[i]) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? up[i] : c][filter];
-      out[i] = (src[i] + pred) & 255;
-    }
-  }
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let i = 0; i < width * height; ++i) {
-    if (type === 3) palette.copy(rgb, i * 3, rows[i] * 3, rows[i] * 3 + 3);
-    else rows.copy(rgb, i * 3, i * channels, i * channels + 3);
-  }
-  return {width, height, rgb};
-}
-
-// ------------------------------------------------------------ processes
+// ------------------------------------------------------------ helpers
 
 function serve(dir) {
   return new Promise((resolve, reject) => {
@@ -91,149 +47,34 @@ function serve(dir) {
   });
 }
 
-// The DevTools protocol over fds 3 (to the browser) and 4 (from it),
-// messages ended by a NUL byte.
-class Browser {
-  constructor() {
-    const flags = ['--remote-debugging-pipe', '--headless', '--no-first-run', '--hide-scrollbars',
-                   '--window-size=1320,760', `--user-data-dir=${path.join(workDir, 'profile')}`,
-                   '--disable-background-networking', '--disable-component-update',
-                   // Containers often have a small /dev/shm, which crashes the renderer.
-                   '--disable-dev-shm-usage'];
-    // The sandbox cannot start as root; an ordinary user keeps it.
-    if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-    this.proc = spawn('chromium-headless-shell', flags, {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']});
-    this.out = this.proc.stdio[3];
-    this.next = 1;
-    this.waiting = new Map();
-    this.listeners = [];
-    let buffer = '';
-    this.proc.stdio[4].on('data', (chunk) => {
-      buffer += chunk.toString('utf8');
-      let end;
-      while ((end = buffer.indexOf('\0')) >= 0) {
-        const m = JSON.parse(buffer.slice(0, end));
-        buffer = buffer.slice(end + 1);
-        if (m.id && this.waiting.has(m.id)) {
-          const {resolve, reject} = this.waiting.get(m.id);
-          this.waiting.delete(m.id);
-          if (m.error) reject(new Error(`${m.error.message} (${JSON.stringify(m.error.data || '')})`));
-          else resolve(m.result);
-        } else if (m.method) {
-          for (const l of this.listeners) l(m);
-        }
-      }
-    });
-    this.proc.on('exit', (code) => {
-      for (const {reject} of this.waiting.values()) reject(new Error(`the browser ended (${code})`));
-      this.waiting.clear();
-    });
+// Debian's browser from PATH: the driver never downloads one.
+function browserPath() {
+  for (const name of ['chromium-headless-shell', 'chromium']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).trim();
+    } catch { /* the next */ }
   }
-
-  send(method, params = {}, sessionId = undefined) {
-    const id = this.next++;
-    this.out.write(JSON.stringify({id, method, params, sessionId}) + '\0');
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => {
-        this.waiting.delete(id);
-        reject(new Error(`the browser did not answer ${method}`));
-      }, kWait);
-      this.waiting.set(id, {resolve: (v) => (clearTimeout(timer), resolve(v)),
-                            reject: (e) => (clearTimeout(timer), reject(e))});
-    });
-  }
-
-  // Waits for the end, so that the profile folder is no longer written.
-  close() {
-    if (this.proc.exitCode !== null || this.proc.signalCode !== null) return Promise.resolve();
-    const ended = new Promise((resolve) => this.proc.once('exit', resolve));
-    this.proc.kill();
-    return ended;
-  }
+  throw new Error('no chromium-headless-shell or chromium on PATH');
 }
 
-class Page {
-  constructor(browser, sessionId) {
-    this.browser = browser;
-    this.session = sessionId;
-    this.requests = [];
-    this.problems = [];
-    browser.listeners.push((m) => {
-      if (m.sessionId !== sessionId) return;
-      if (m.method === 'Network.requestWillBeSent') this.requests.push(m.params.request.url);
-      if (m.method === 'Runtime.exceptionThrown') this.problems.push(m.params.exceptionDetails.text +
-          ' ' + ((m.params.exceptionDetails.exception || {}).description || ''));
-    });
-  }
-
-  send(method, params) {
-    return this.browser.send(method, params, this.session);
-  }
-
-  async eval(expression) {
-    const r = await this.send('Runtime.evaluate', {expression, awaitPromise: true, returnByValue: true});
-    if (r.exceptionDetails) throw new Error(`in the page: ${r.exceptionDetails.text} ` +
-        `${(r.exceptionDetails.exception || {}).description || ''}`);
-    return r.result.value;
-  }
-
-  // Polls until expression is true in the page.
-  async until(expression, what) {
-    const end = Date.now() + kWait;
-    for (;;) {
-      if (await this.eval(`!!(${expression})`)) return true;
-      if (Date.now() > end) throw new Error(`waited in vain for ${what}`);
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  }
-
-  // A fresh load, also where only the fragment differs from the page shown.
-  async open(url) {
-    await this.send('Page.navigate', {url: 'about:blank'});
-    await this.until(`location.href === 'about:blank'`, 'a blank page');
-    await this.send('Page.navigate', {url});
-    await this.until(`document.body && document.body.dataset.state === 'ready'`, `the page at ${url} to be ready`);
-  }
+function readPng(file) {
+  return PNG.sync.read(fs.readFileSync(file));
 }
 
-async function waitFor(test, what) {
-  const end = Date.now() + kWait;
-  while (!test()) {
-    if (Date.now() > end) throw new Error(`waited in vain for ${what}`);
-    await new Promise((r) => setTimeout(r, 20));
+function dosplayRun(args, cwd, input) {
+  try {
+    return {status: 0, out: execFileSync(dosplay, args, {cwd, encoding: 'utf8', input: input || '',
+                                                          stdio: ['pipe', 'pipe', 'pipe']})};
+  } catch (e) {
+    return {status: e.status, out: e.stdout || ''};
   }
-}
-
-// ------------------------------------------------------------ page actions
-
-const inPage = {
-  // Loads a packed script through the menu, as a user does.
-  load: (name) => `(() => { const m = document.getElementById('menu');
-      m.value = 'packed:${name}'; m.dispatchEvent(new Event('change'));
-      return document.getElementById('name').value; })()`,
-  type: (name, text) => `(() => { const n = document.getElementById('name'); n.value = ${JSON.stringify(name)};
-      n.dispatchEvent(new Event('change'));
-      const t = document.getElementById('text'); t.value = ${JSON.stringify(text)};
-      t.dispatchEvent(new Event('input')); })()`,
-  click: (id) => `document.getElementById('${id}').click()`,
-  ended: `['done', 'failed'].includes(document.body.dataset.state)`,
-  canvasBase64: `(() => { const c = document.getElementById('screen');
-      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      let s = ''; for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode(...d.subarray(i, i + 32768));
-      return btoa(s); })()`,
-};
-
-async function play(page) {
-  await page.until(`!document.getElementById('play').disabled`, 'Play to be enabled');
-  await page.eval(inPage.click('play'));
-  await page.until(inPage.ended, 'the script to end');
 }
 
 function comparePictures(rgba, want, what) {
   let differ = 0, first = -1;
   for (let i = 0; i < want.width * want.height; ++i) {
-    if (rgba[4 * i] !== want.rgb[3 * i] || rgba[4 * i + 1] !== want.rgb[3 * i + 1] ||
-        rgba[4 * i + 2] !== want.rgb[3 * i + 2]) {
+    if (rgba[4 * i] !== want.data[4 * i] || rgba[4 * i + 1] !== want.data[4 * i + 1] ||
+        rgba[4 * i + 2] !== want.data[4 * i + 2]) {
       if (first < 0) first = i;
       ++differ;
     }
@@ -242,169 +83,552 @@ function comparePictures(rgba, want, what) {
   return check(differ === 0, `${what}: the canvas is dosplay's picture pixel for pixel; ${differ} differ${where}`);
 }
 
+// The page as a visitor uses it, with the answers it gives to questions.
+class Visitor {
+  constructor(page) {
+    this.page = page;
+    this.answers = [];      // true (OK) or false (Cancel), one per question
+    this.questions = [];
+    this.requests = [];
+    this.problems = [];
+    page.on('dialog', (d) => {
+      this.questions.push(d.message());
+      const yes = this.answers.length ? this.answers.shift() : false;
+      if (d.type() === 'prompt') d.dismiss();
+      else if (yes) d.accept();
+      else d.dismiss();
+    });
+    page.on('request', (r) => this.requests.push(r.url()));
+    page.on('pageerror', (e) => this.problems.push(e.message));
+  }
+
+  async open(url) {
+    await this.page.goto(url);
+    await this.page.waitForFunction(() => !['loading', 'running'].includes(document.body.dataset.state),
+                                    null, {timeout: kWait});
+  }
+
+  state() { return this.page.evaluate(() => document.body.dataset.state); }
+  text() { return this.page.evaluate(() => window.quavernaEditor.text()); }
+  value(id) { return this.page.evaluate((i) => document.getElementById(i).value, id); }
+  content(id) { return this.page.evaluate((i) => document.getElementById(i).textContent, id); }
+
+  // Types the text in place of the editor's (select all, then the text).
+  async type(text) {
+    await this.page.click('.cm-content');
+    await this.page.keyboard.press('Control+A');
+    await this.page.keyboard.insertText(text);
+  }
+
+  async name(name) {
+    await this.page.fill('#name', name);
+    await this.page.dispatchEvent('#name', 'change');
+  }
+
+  // Chooses a script in the list and opens it with the button.
+  async choose(value) {
+    await this.page.selectOption('#menu', value);
+    await this.page.click('#open');
+  }
+
+  async play() {
+    await this.page.waitForFunction(() => !document.getElementById('play').disabled, null, {timeout: kWait});
+    await this.page.click('#play');
+    await this.page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state),
+                                    null, {timeout: kWait});
+  }
+
+  canvas() {
+    return this.page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let s = '';
+      for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode(...d.subarray(i, i + 32768));
+      return btoa(s);
+    }).then((b) => Buffer.from(b, 'base64'));
+  }
+
+  async download(selector) {
+    const [d] = await Promise.all([this.page.waitForEvent('download', {timeout: kWait}), (async () => {
+      if (await this.page.$eval(selector, (e) => !!e.closest('details'))) {
+        await this.page.evaluate(() => { document.getElementById('downloads').open = true; });
+      }
+      await this.page.click(selector);
+    })()]);
+    const file = path.join(workDir, 'downloads', d.suggestedFilename());
+    await d.saveAs(file);
+    return file;
+  }
+}
+
 // ------------------------------------------------------------ the cases
 
 const kBroken = "' a variable read before it is set\nfill(1)\nrectangle(10, 10, nosuchvar, 50)\nend\n";
 const kEndless = "n = 0\n#again\nn = n + 1\ncolor(n % 16)\nline(0, n % 480, 639, 479 - n % 480)\ngoto again\n";
+const kAsk = 'who = ""\nage = 0\ninput "Name? ", who\ninput "Age? ", age\nprint "Hello ", who, " ", age;\nend\n';
 
-function dosplayRun(args, cwd) {
-  try {
-    return {status: 0, out: execFileSync(dosplay, args, {cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe']})};
-  } catch (e) {
-    return {status: e.status, out: e.stdout || ''};
+// Every script of the menu draws and prints what dosplay does; then the
+// downloads of the last (graf.vec).
+async function menuScripts(v) {
+  const packed = await v.page.evaluate(() => [...document.getElementById('menu').options]
+      .map((o) => o.value).filter((s) => s.startsWith('packed:')).map((s) => s.slice(7)));
+  check(packed.includes('calendar.vec') && packed.includes('graf.vec') && packed.length > 2,
+        `the menu holds the demo and example scripts: ${packed.join(' ')}`);
+  check(await v.page.evaluate(() => /calendar\.vec - \w/.test(document.getElementById('menu').options[0].text)),
+        'the menu describes each script');
+  packed.sort((a, b) => (a === 'graf.vec') - (b === 'graf.vec'));
+  for (const name of packed) {
+    const png = path.join(workDir, name.replace('.vec', '.png'));
+    const native = dosplayRun(['--headless', '--save', png, name], workDir);
+    if (!check(native.status === 0, `dosplay plays ${name}`)) continue;
+    await v.choose(`packed:${name}`);
+    check(await v.value('name') === name, `the menu opens ${name}`);
+    await v.play();
+    check(await v.state() === 'done', `${name} runs to its end in the page`);
+    comparePictures(await v.canvas(), readPng(png), name);
+    const printed = await v.content('output');
+    check(printed === native.out, `${name} prints what dosplay prints` +
+          (printed === native.out ? '' : `: ${JSON.stringify(printed)} (dosplay: ${JSON.stringify(native.out)})`));
+  }
+
+  // The picture, and the call list that dosplay writes for .txt.
+  const calls = path.join(workDir, 'graf.txt');
+  check(dosplayRun(['--headless', '--save', calls, 'graf.vec'], workDir).status === 0, 'dosplay lists the calls of graf.vec');
+  const png = readPng(await v.download('#png'));
+  comparePictures(png.data, readPng(path.join(workDir, 'graf.png')), 'the downloaded PNG');
+  check(fs.readFileSync(await v.download('#calls'), 'utf8') === fs.readFileSync(calls, 'utf8'),
+        'the downloaded call list is the one dosplay writes');
+  // The SVG, drawn by this browser beside dosplay's own SVG of the same
+  // script: the same drawing, up to the smoothing of edges.
+  const svg = await v.download('#svg');
+  const nativeSvg = path.join(workDir, 'graf-native.svg');
+  check(dosplayRun(['--headless', '--save', nativeSvg, 'graf.vec'], workDir).status === 0, 'dosplay writes graf.vec as SVG');
+  const near = await v.page.evaluate(async ([a, b]) => {
+    const draw = async (text) => {
+      const img = new Image();
+      img.src = URL.createObjectURL(new Blob([text], {type: 'image/svg+xml'}));
+      await img.decode();
+      const c = new OffscreenCanvas(640, 480);
+      const g = c.getContext('2d');
+      g.fillStyle = '#000';
+      g.fillRect(0, 0, 640, 480);
+      g.drawImage(img, 0, 0, 640, 480);
+      return g.getImageData(0, 0, 640, 480).data;
+    };
+    const [x, y] = [await draw(a), await draw(b)];
+    let differ = 0;
+    for (let i = 0; i < x.length; i += 4) {
+      if (Math.abs(x[i] - y[i]) + Math.abs(x[i + 1] - y[i + 1]) + Math.abs(x[i + 2] - y[i + 2]) > 96) ++differ;
+    }
+    return differ / (x.length / 4);
+  }, [fs.readFileSync(svg, 'utf8'), fs.readFileSync(nativeSvg, 'utf8')]);
+  check(near < 0.01, `the page's SVG draws as dosplay's SVG does (${(near * 100).toFixed(2)} % of pixels differ)`);
+
+  // A run of more calls than the list keeps: the list ends where it is cut, and says so.
+  await v.name('many.vec');
+  await v.type('for i = 1 to 200010\n  line(0, 0, 10, i % 400)\nnext\nend\n');
+  await v.play();
+  const many = fs.readFileSync(await v.download('#calls'), 'utf8').split('\n');
+  check(many.length === 200002 && many[200000].startsWith('# cut') && many[199999].startsWith('lineto 10 '),
+        `the call list of a long run is cut at 200000 calls (${many.length - 1} lines, the last ${JSON.stringify(many[many.length - 2])})`);
+}
+
+// input: the lines given before Play, and, when they run out, a line
+// asked for on the page while the script waits, as dosplay reads them.
+async function input(v) {
+  fs.writeFileSync(path.join(workDir, 'ask.vec'), kAsk);
+  const asked = dosplayRun(['--headless', 'ask.vec'], workDir, 'Ada\n36\n');
+  await v.name('ask.vec');
+  await v.type(kAsk);
+  await v.page.click('#given summary');
+  await v.page.fill('#input', 'Ada\n36');
+  await v.play();
+  const answered = await v.content('output');
+  check(answered === asked.out, `input reads the given lines: ${JSON.stringify(answered)} (dosplay: ${JSON.stringify(asked.out)})`);
+
+  await v.page.fill('#input', 'Ada');
+  await v.page.click('#play');
+  await v.page.waitForSelector('#ask:not([hidden])', {timeout: kWait});
+  check(await v.state() === 'running' && (await v.content('output')) === 'Name? Age? ',
+        `the page asks for the missing line while the script waits, its prompt shown (${JSON.stringify(await v.content('output'))})`);
+  check(await v.page.evaluate(() => document.activeElement.id) === 'ask-line', 'the question has the focus');
+  await v.page.keyboard.type('36');
+  await v.page.keyboard.press('Enter');
+  await v.page.waitForFunction(() => document.body.dataset.state === 'done', null, {timeout: kWait});
+  const echoed = asked.out.replace('Age? ', 'Age? 36\n');
+  check((await v.content('output')) === echoed,
+        `the answer goes to the script: ${JSON.stringify(await v.content('output'))}`);
+  await v.page.fill('#input', '');
+}
+
+// An error: the message is the one dosplay prints, its line is marked.
+// It comes in by a shared link, which then leaves the address bar: a reload
+// shows the draft with the edits made since, not the link's text.
+async function errorsAndLinks(v, origin) {
+  fs.writeFileSync(path.join(workDir, 'broken.vec'), kBroken);
+  const native = dosplayRun(['--headless', 'broken.vec'], workDir);
+  check(native.status === 1 && /^line: 3\n/.test(native.out), 'dosplay reports the error of broken.vec at line 3');
+  const link = new URLSearchParams({name: 'broken.vec', script: Buffer.from(kBroken).toString('base64url')});
+  v.answers = [true];
+  await v.open(`${origin}/index.html#${link}`);
+  check(await v.text() === kBroken, 'a shared link fills the editor');
+  check(await v.page.evaluate(() => location.hash) === '', 'the link leaves the address bar once read');
+  await v.play();
+  const shown = await v.content('error');
+  check(shown === native.out, `the page shows dosplay's message: ${JSON.stringify(shown)} (dosplay: ${JSON.stringify(native.out)})`);
+  check(await v.page.evaluate(() => window.quavernaEditor.errorLine()) === 3 &&
+        await v.page.evaluate(() => document.querySelectorAll('.cm-error-line').length === 1 &&
+                              document.querySelector('.cm-error-gutter') !== null &&
+                              document.querySelector('.cm-error-line').textContent.startsWith('rectangle')),
+        'the error line is marked in the editor');
+  check(await v.page.evaluate(() => document.getElementById('error').getAttribute('role')) === 'alert',
+        'the error pane is announced');
+
+  await v.page.click('.cm-content');
+  await v.page.keyboard.press('Control+End');
+  await v.page.keyboard.insertText("' my edit\n");
+  const edited = await v.text();
+  await v.page.reload();
+  await v.page.waitForFunction(() => document.body.dataset.state === 'ready', null, {timeout: kWait});
+  check(await v.text() === edited, 'a reload after a link shows the draft with its edits');
+
+  // Someone's link over an edited draft asks; Cancel keeps the draft and
+  // the link's script waits in the list.
+  const other = new URLSearchParams({name: 'theirs.vec', script: Buffer.from('print "theirs";\nend\n').toString('base64url')});
+  v.questions = [];
+  v.answers = [false];
+  await v.open(`${origin}/index.html#${other}`);
+  check(v.questions.length === 1 && await v.text() === edited,
+        `a link over an edited draft asks first, and Cancel keeps the draft (${v.questions.length} question)`);
+  check(await v.page.evaluate(() => document.getElementById('menu').value) === 'link:theirs.vec',
+        'the link\'s script is kept in the list');
+
+  // A broken link says so and changes nothing.
+  await v.open(`${origin}/index.html#name=x.vec&script=%%%25zz`);
+  check(await v.text() === edited && /link could not be read/.test(await v.content('error')),
+        `a broken link says so: ${JSON.stringify(await v.content('error'))}`);
+
+  // The Share button's link brings back the same name and text, whatever
+  // the characters.
+  const kOdd = 'print "a+b/c=d & e?f#g ü €";\n\n  end\n';
+  await v.name('odd name.vec');
+  await v.type(kOdd);
+  await v.page.click('#share');
+  await v.page.waitForFunction(() => document.body.dataset.shared, null, {timeout: kWait});
+  const shared = await v.page.evaluate(() => document.body.dataset.shared);
+  await v.page.click('#save');   // so the next load has nothing to ask about
+  await v.open('about:blank').catch(() => {});
+  await v.page.goto(shared);
+  await v.page.waitForFunction(() => document.body.dataset.state === 'ready', null, {timeout: kWait});
+  check(await v.text() === kOdd && await v.value('name') === 'odd name.vec',
+        'the Share button\'s link holds the name and the text');
+}
+
+// Nothing replaces edited text without a question, and undo brings it back.
+async function workKept(v) {
+  await v.name('mine.vec');
+  await v.type('print "mine";\nend\n');
+  v.questions = [];
+  v.answers = [false];
+  await v.choose('packed:hello.vec');
+  check(v.questions.length === 1 && await v.text() === 'print "mine";\nend\n',
+        'opening a menu script over edited text asks, and Cancel keeps the text');
+  v.answers = [true];
+  await v.choose('packed:hello.vec');
+  check((await v.text()).startsWith("' hello.vec"), 'OK opens the menu script');
+  await v.page.click('.cm-content');
+  await v.page.keyboard.press('Control+Z');
+  check(await v.text() === 'print "mine";\nend\n', `Ctrl+Z brings the replaced text back ${JSON.stringify((await v.text()).slice(0, 40))}`);
+
+  // The arrow keys walk the list without loading anything.
+  v.questions = [];
+  await v.type('print "mine";\nend\n');
+  await v.page.focus('#menu');
+  await v.page.keyboard.press('ArrowDown');
+  await v.page.keyboard.press('ArrowDown');
+  check(await v.text() === 'print "mine";\nend\n' && v.questions.length === 0,
+        'the arrow keys on the menu load nothing');
+
+  // A file from disk over edited text asks too.
+  const disk = path.join(workDir, 'from disk.vec');
+  fs.writeFileSync(disk, 'print "disk";\nend\n');
+  v.answers = [true];
+  const [chooser] = await Promise.all([v.page.waitForEvent('filechooser'), v.page.click('#file-open')]);
+  await chooser.setFiles(disk);
+  await v.page.waitForFunction(() => window.quavernaEditor.text().includes('disk'), null, {timeout: kWait});
+  check(v.questions.length === 1 && await v.value('name') === 'from_disk.vec', 'a .vec file opens from disk (after the question)');
+  check(fs.readFileSync(await v.download('#download-script'), 'utf8') === 'print "disk";\nend\n',
+        'the script downloads as it is');
+}
+
+// Tab indents as the editor library does; Escape then Tab leaves it, so the
+// rest of the page is reached without a mouse; undo goes past a Tab.
+async function keyboard(v) {
+  await v.type('for i = 1 to 2\n');
+  await v.page.keyboard.press('Control+End');
+  await v.page.keyboard.type('print i');
+  await v.page.keyboard.press('Home');
+  await v.page.keyboard.press('Tab');
+  const inEditor = () => v.page.evaluate(() => !!document.activeElement.closest('.cm-editor'));
+  check(await inEditor(), 'Tab stays in the editor');
+  check(await v.text() === 'for i = 1 to 2\n  print i', `Tab indents the line ${JSON.stringify(await v.text())}`);
+  check(await v.page.evaluate(() => getComputedStyle(document.querySelector('.cm-editor')).outlineStyle) !== 'none',
+        'the editor shows a focus ring');
+  await v.page.keyboard.press('Control+Z');
+  check(await v.text() === 'for i = 1 to 2\nprint i', `undo goes back past the Tab ${JSON.stringify(await v.text())}`);
+  await v.page.keyboard.press('Escape');
+  await v.page.keyboard.press('Tab');
+  check(!(await inEditor()), `Escape then Tab leaves the editor (to ${await v.page.evaluate(() => document.activeElement.id)})`);
+  await v.page.click('.cm-content');
+  await v.page.keyboard.press('Escape');
+  await v.page.keyboard.press('Shift+Tab');
+  check(!(await inEditor()), 'Escape then Shift+Tab leaves it backwards');
+  // A new line after a block's head is indented, endif steps out again.
+  await v.type('if 1 then');
+  await v.page.keyboard.press('Control+End');
+  await v.page.keyboard.press('Enter');
+  await v.page.keyboard.type('print 1');
+  await v.page.keyboard.press('Enter');
+  await v.page.keyboard.type('endif');
+  check(await v.text() === 'if 1 then\n  print 1\nendif', `auto-indent ${JSON.stringify(await v.text())}`);
+  check(await v.page.evaluate(() => {
+    const words = [...document.querySelectorAll('.cm-line span')];
+    const colour = (w) => getComputedStyle(words.find((s) => s.textContent === w)).color;
+    return colour('if') !== colour('print') || words.some((s) => s.textContent === 'if' && colour('if') !== getComputedStyle(document.querySelector('.cm-line')).color);
+  }), 'the keywords are highlighted');
+}
+
+// Stop ends an endless loop at once, Escape too; the next run plays.
+async function stopping(v) {
+  await v.name('endless.vec');
+  await v.type(kEndless);
+  await v.page.click('#play');
+  await v.page.waitForFunction(() => document.body.dataset.state === 'running', null, {timeout: kWait});
+  await v.page.waitForTimeout(500);
+  check(await v.state() === 'running', 'the endless loop still runs after 0.5 s');
+  const drawn = (await v.canvas()).reduce((n, b, i) => n + (i % 4 !== 3 && b ? 1 : 0), 0);
+  const stopped = await v.page.evaluate(() => new Promise((resolve) => {
+    const t0 = performance.now();
+    document.getElementById('stop').click();
+    const poll = () => (document.body.dataset.state === 'stopped' ? resolve(performance.now() - t0) : setTimeout(poll, 5));
+    poll();
+  }));
+  check(stopped < 1000, `Stop ends the loop within a second (${stopped.toFixed(0)} ms)`);
+  check(drawn > 0, `the screen is shown while the loop runs (${drawn} bytes drawn)`);
+  await v.page.click('#play');
+  await v.page.waitForFunction(() => document.body.dataset.state === 'running', null, {timeout: kWait});
+  await v.page.keyboard.press('Escape');
+  await v.page.waitForFunction(() => document.body.dataset.state === 'stopped', null, {timeout: kWait});
+  check(await v.content('error') === 'User break\n', 'Escape stops it, with "User break"');
+}
+
+// Saved scripts are kept over a reload and seen by play; a deleted one is
+// gone for play as well, and so is a file an earlier run wrote: each run
+// finds what dosplay finds in a folder holding only its given files.
+async function files(v, origin) {
+  const kPart = 'print "from part";\nend\n';
+  const kWhole = 'print "before";\nplay("part.vec")\nprint "after";\nend\n';
+  const folder = path.join(workDir, 'saved');
+  fs.mkdirSync(folder, {recursive: true});
+  fs.writeFileSync(path.join(folder, 'part.vec'), kPart);
+  fs.writeFileSync(path.join(folder, 'whole.vec'), kWhole);
+  const both = dosplayRun(['--headless', 'whole.vec'], folder);
+  await v.name('part.vec');
+  await v.type(kPart);
+  await v.page.click('#save');
+  await v.open(`${origin}/index.html`);
+  check(await v.page.evaluate(() => [...document.getElementById('menu').options].some((o) => o.value === 'saved:part.vec')),
+        'a saved script is in the menu after a reload');
+  await v.name('whole.vec');
+  await v.type(kWhole);
+  await v.play();
+  const printed = await v.content('output');
+  check(both.status === 0 && printed === both.out,
+        `play finds the saved script: ${JSON.stringify(printed)} (dosplay: ${JSON.stringify(both.out)})`);
+
+  fs.unlinkSync(path.join(folder, 'part.vec'));
+  const alone = dosplayRun(['--headless', 'whole.vec'], folder);
+  await v.name('part.vec');
+  v.answers = [true];
+  await v.page.click('#delete');
+  await v.name('whole.vec');
+  await v.play();
+  check(await v.content('output') + await v.content('error') === alone.out,
+        `a deleted script is gone for play: ${JSON.stringify(await v.content('error'))} (dosplay: ${JSON.stringify(alone.out)})`);
+
+  // A file written by one run is shown with a link, and is not there for the next.
+  const kWrite = 'f = 0\nopen(f, "notes.txt", 33538)\nwrite(f, "kept?");\nclose(f)\nend\n';
+  const kRead = 'f = 0\nopen(f, "notes.txt", 32769)\nprint "handle ", f;\nend\n';
+  fs.writeFileSync(path.join(folder, 'read.vec'), kRead);
+  fs.writeFileSync(path.join(folder, 'write.vec'), kWrite);
+  const fresh = dosplayRun(['--headless', 'read.vec'], folder);
+  dosplayRun(['--headless', 'write.vec'], folder);
+  const after = dosplayRun(['--headless', 'read.vec'], folder);
+  check(fresh.out !== after.out, `dosplay's read.vec sees whether notes.txt is there (${JSON.stringify(fresh.out)}, ${JSON.stringify(after.out)})`);
+  await v.name('write.vec');
+  await v.type(kWrite);
+  await v.play();
+  check(await v.page.evaluate(() => !document.getElementById('files').hidden &&
+                              document.getElementById('file-list').textContent.includes('notes.txt')),
+        'the files a run wrote are listed');
+  const [d] = await Promise.all([v.page.waitForEvent('download'), v.page.click('#file-list a')]);
+  const got = path.join(workDir, 'downloads', d.suggestedFilename());
+  await d.saveAs(got);
+  check(fs.readFileSync(got, 'utf8') === fs.readFileSync(path.join(folder, 'notes.txt'), 'utf8'),
+        'a written file downloads as dosplay writes it');
+  fs.unlinkSync(path.join(folder, 'notes.txt'));
+  await v.name('read.vec');
+  await v.type(kRead);
+  await v.play();
+  check(await v.content('output') + await v.content('error') === fresh.out,
+        `the next run does not see it: ${JSON.stringify(await v.content('error'))} (dosplay: ${JSON.stringify(fresh.out)})`);
+}
+
+// Each size: no page wider than the window, the whole screen and the
+// editor in view, side by side from 1024 px, twice the size at 1920 x 1080.
+async function sizes(browser, origin) {
+  fs.mkdirSync(shotsDir, {recursive: true});
+  for (const [w, h, scale] of [[390, 844, null], [1024, 768, 1], [1280, 900, 1], [1920, 1080, 2]]) {
+    const context = await browser.newContext({viewport: {width: w, height: h}});
+    const page = await context.newPage();
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => document.body.dataset.state === 'done', null, {timeout: kWait});
+    // The pictures show the drawing demo.
+    const v = new Visitor(page);
+    await v.choose('packed:calendar.vec');
+    await v.play();
+    await page.evaluate(() => document.activeElement.blur());
+    const m = await page.evaluate(() => {
+      const r = (s) => document.querySelector(s).getBoundingClientRect().toJSON();
+      return {scroll: document.documentElement.scrollWidth, screen: r('#screen'), editor: r('#editor'),
+              status: r('#status'), scale: Number(document.getElementById('screen').dataset.scale),
+              rendering: getComputedStyle(document.getElementById('screen')).imageRendering};
+    });
+    const inView = (r) => r.left >= 0 && r.right <= w && r.top >= 0 && r.bottom <= h;
+    const what = `${w} x ${h}`;
+    check(m.scroll <= w, `${what}: the page is no wider than the window (${m.scroll} px)`);
+    check(m.rendering === 'pixelated', `${what}: the screen's pixels stay crisp`);
+    if (scale) {
+      check(inView(m.screen) && inView(m.editor) && inView(m.status) && m.screen.left >= m.editor.right,
+            `${what}: editor, the whole screen and the status side by side in view`);
+      check(m.scale === scale && m.screen.width === 640 * scale, `${what}: the screen at ${scale} times its size (${m.screen.width} px wide)`);
+    } else {
+      check(m.screen.width <= w - 10 && Math.abs(m.screen.width / m.screen.height - 4 / 3) < 0.01 &&
+            m.editor.bottom <= m.screen.top && inView(m.screen) && inView(m.editor),
+            `${what}: the screen shrinks to the width (${m.screen.width} px), under the editor, both in view`);
+    }
+    await page.screenshot({path: path.join(shotsDir, `playground-${w}x${h}.png`)});
+    await context.close();
   }
 }
 
+// On a slow link the page shows the size still to come; the first visit
+// plays the starting script: the screen is not black.
+// Play on edit plays a moment after a change.
+async function firstVisit(browser, origin) {
+  // On a slow link the page says how much of the player is still to come.
+  const slow = await browser.newContext();
+  const slowPage = await slow.newPage();
+  const cdp = await slow.newCDPSession(slowPage);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 20,
+                                                      downloadThroughput: 400 * 1024, uploadThroughput: 400 * 1024});
+  await slowPage.goto(`${origin}/index.html`);
+  const said = await slowPage.waitForFunction(() => /KB of \d+ KB to come/.test(document.getElementById('status').textContent),
+                                              null, {timeout: kWait}).then(() => true, () => false);
+  check(said, 'on a slow link the page shows how much of the player is still to come');
+  await slow.close();
+
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const v = new Visitor(page);
+  await v.open(`${origin}/index.html`);
+  await page.waitForFunction(() => document.body.dataset.state === 'done', null, {timeout: kWait})
+      .catch(async () => { throw new Error(`the first visit: ${await v.state()} ${await v.content('status')} ${await v.content('error')}`); });
+  check((await v.canvas()).some((b, i) => i % 4 !== 3 && b !== 0), 'the first visit plays the starting script');
+  await page.check('#watch');
+  await v.type('print "watched";\nend\n');
+  const watched = await page.waitForFunction(() => document.getElementById('output').textContent === 'watched\n',
+                                             null, {timeout: 5000}).then(() => true, () => false);
+  check(watched, `play on edit plays the changed script (${await v.state()}: ${JSON.stringify(await v.content('output'))})`);
+
+  // The reference: searchable, an example one click from the editor.
+  await page.click('#help-button');
+  await page.waitForSelector('#help-body section', {timeout: kWait});
+  await page.fill('#help-search', 'goto');
+  const found = await page.evaluate(() => [...document.querySelectorAll('#help-body section')].filter((s) => !s.hidden).length);
+  const all = await page.evaluate(() => document.querySelectorAll('#help-body section').length);
+  check(found > 0 && found < all, `the reference search keeps ${found} of ${all} sections`);
+  v.answers = [true];
+  const example = await page.evaluate(() => [...document.querySelectorAll('#help-body section')]
+      .find((s) => !s.hidden && s.querySelector('pre')).querySelector('pre').textContent);
+  await page.click('#help-body section:not([hidden]) button.try');
+  check((await v.text()).trim() === example.trim(), 'an example goes into the editor with one click');
+  await page.fill('#help-search', 'ellipse');
+  const line = await page.evaluate(() => [...document.querySelectorAll('#help-body button.insert')]
+      .find((b) => !b.closest('section').hidden && b.textContent.startsWith('ellipse(')).textContent);
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.click(`#help-body button.insert >> text="${line}"`);
+  check((await v.text()).trim() === `${example.trim()}\n${line}`, `a table's one-line example goes in at the cursor (${line})`);
+  await page.click('#help-close');
+
+  // The gallery: a picture of each script, drawn by the page's player.
+  await page.click('#gallery-button');
+  await page.waitForFunction(() => [...document.querySelectorAll('#gallery-list canvas')].every((c) => c.dataset.drawn),
+                             null, {timeout: kWait});
+  check(await page.evaluate(() => document.querySelectorAll('#gallery-list canvas').length > 2),
+        'the gallery shows a picture of each script');
+  await page.click('#gallery-close');
+  await context.close();
+}
+
+// The accessibility checker finds nothing serious or critical.
+async function accessibility(v) {
+  await v.page.addScriptTag({path: require.resolve('axe-core/axe.min.js')});
+  const found = await v.page.evaluate(async () => {
+    const r = await window.axe.run(document, {resultTypes: ['violations']});
+    return r.violations.filter((x) => ['serious', 'critical'].includes(x.impact))
+        .map((x) => `${x.id}: ${x.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  check(found.length === 0, `the accessibility checker finds nothing serious ${found.join('; ')}`);
+}
+
 async function main() {
-  fs.mkdirSync(workDir, {recursive: true});
+  fs.mkdirSync(path.join(workDir, 'downloads'), {recursive: true});
   const {server, origin} = await serve(pageDir);
-  const browser = new Browser();
+  const browser = await chromium.launch({executablePath: browserPath(),
+                                         args: ['--disable-dev-shm-usage', '--disable-background-networking']});
   try {
-    const {targetId} = await browser.send('Target.createTarget', {url: 'about:blank'});
-    const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
-    const page = new Page(browser, sessionId);
-    await page.send('Runtime.enable');
-    await page.send('Network.enable');
-    await page.send('Page.enable');
-    await page.open(`${origin}/index.html`);
+    const context = await browser.newContext({viewport: {width: 1320, height: 900}, acceptDownloads: true});
+    const v = new Visitor(await context.newPage());
+    await v.open(`${origin}/index.html`);
+    check(await v.page.evaluate(() => document.body.dataset.input) === 'asks',
+          'the page is cross-origin isolated, so input can ask while a script runs');
+    await menuScripts(v);
+    await input(v);
+    await workKept(v);
+    await keyboard(v);
+    await stopping(v);
+    await files(v, origin);
+    await errorsAndLinks(v, origin);
+    await accessibility(v);
+    const outside = v.requests.filter((u) => !u.startsWith(origin + '/') && !/^(data|blob|about):/.test(u));
+    check(v.requests.length > 0 && outside.length === 0, `the page loads only from its folder ${outside.join(' ')}`);
+    check(v.problems.length === 0, `no script error in the page ${v.problems.join('; ')}`);
+    await context.close();
 
-    // Every script of the menu draws and prints what dosplay does; graf.vec
-    // comes last, for the downloads below.
-    const packed = await page.eval(`[...document.getElementById('menu').options]
-        .map((o) => o.value).filter((v) => v.startsWith('packed:')).map((v) => v.slice(7))`);
-    check(packed.includes('calendar.vec') && packed.includes('graf.vec') && packed.length > 2,
-          `the menu holds the demo and example scripts: ${packed.join(' ')}`);
-    packed.sort((a, b) => (a === 'graf.vec') - (b === 'graf.vec'));
-    for (const name of packed) {
-      const png = path.join(workDir, name.replace('.vec', '.png'));
-      const native = dosplayRun(['--headless', '--save', png, name], workDir);
-      if (!check(native.status === 0, `dosplay plays ${name}`)) continue;
-      check(await page.eval(inPage.load(name)) === name, `the menu loads ${name}`);
-      await play(page);
-      check(await page.eval(`document.body.dataset.state`) === 'done', `${name} runs to its end in the page`);
-      const rgba = Buffer.from(await page.eval(inPage.canvasBase64), 'base64');
-      comparePictures(rgba, readPng(png), name);
-      const printed = await page.eval(`document.getElementById('output').textContent`);
-      check(printed === native.out, `${name} prints what dosplay prints` +
-            (printed === native.out ? '' : `: ${JSON.stringify(printed)} (dosplay: ${JSON.stringify(native.out)})`));
-      if (name === 'calendar.vec' && screenshot) {
-        const shot = await page.send('Page.captureScreenshot', {format: 'png'});
-        fs.writeFileSync(screenshot, Buffer.from(shot.data, 'base64'));
-      }
-    }
+    await firstVisit(browser, origin);
+    await sizes(browser, origin);
 
-    // The downloads of the last run (graf.vec): the picture, and the call
-    // list that dosplay writes for .txt.
-    const calls = path.join(workDir, 'graf.txt');
-    check(dosplayRun(['--headless', '--save', calls, 'graf.vec'], workDir).status === 0, 'dosplay lists the calls of graf.vec');
-    const got = path.join(workDir, 'downloads');
-    await browser.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: got});
-    await page.eval(inPage.click('png'));
-    await page.eval(inPage.click('calls'));
-    const file = (n) => path.join(got, n);
-    await waitFor(() => fs.existsSync(file('graf.png')) && fs.existsSync(file('graf.txt')), 'the two downloads');
-    const shotRgba = readPng(file('graf.png'));
-    const rgba = Buffer.alloc(shotRgba.width * shotRgba.height * 4);
-    for (let i = 0; i < shotRgba.width * shotRgba.height; ++i) shotRgba.rgb.copy(rgba, 4 * i, 3 * i, 3 * i + 3);
-    comparePictures(rgba, readPng(path.join(workDir, 'graf.png')), 'the downloaded PNG');
-    check(fs.readFileSync(file('graf.txt'), 'utf8') === fs.readFileSync(calls, 'utf8'),
-          'the downloaded call list is the one dosplay writes');
-
-    // A run of more calls than the list keeps: the list ends where it is cut, and says so.
-    await page.eval(inPage.type('many.vec', 'for i = 1 to 200010\n  line(0, 0, 10, i % 400)\nnext\nend\n'));
-    await play(page);
-    await page.eval(inPage.click('calls'));
-    await waitFor(() => fs.existsSync(file('many.txt')), 'the call list of many.vec');
-    const many = fs.readFileSync(file('many.txt'), 'utf8').split('\n');
-    check(many.length === 200002 && many[200000].startsWith('# cut') && many[199999].startsWith('lineto 10 '),
-          `the call list of a long run is cut at 200000 calls (${many.length - 1} lines, the last ${JSON.stringify(many[many.length - 2])})`);
-
-    // input reads the lines given before Play, as dosplay reads its
-    // standard input.
-    const kAsk = 'who = ""\nage = 0\ninput "Name? ", who\ninput "Age? ", age\nprint "Hello ", who, " ", age;\nend\n';
-    fs.writeFileSync(path.join(workDir, 'ask.vec'), kAsk);
-    const asked = execFileSync(dosplay, ['--headless', 'ask.vec'], {cwd: workDir, input: 'Ada\n36\n', encoding: 'utf8', stdio: 'pipe'});
-    await page.eval(inPage.type('ask.vec', kAsk));
-    await page.eval(`document.getElementById('input').value = 'Ada\\n36'`);
-    await play(page);
-    const answered = await page.eval(`document.getElementById('output').textContent`);
-    check(answered === asked, `input reads the given lines: ${JSON.stringify(answered)} (dosplay: ${JSON.stringify(asked)})`);
-    await page.eval(`document.getElementById('input').value = ''`);
-
-    // An error: the script comes in through a shared link, the message is
-    // the one dosplay prints, and its line is marked in the editor.
-    fs.writeFileSync(path.join(workDir, 'broken.vec'), kBroken);
-    const native = dosplayRun(['--headless', 'broken.vec'], workDir);
-    check(native.status === 1 && /^line: 3\n/.test(native.out), 'dosplay reports the error of broken.vec at line 3');
-    const link = new URLSearchParams({name: 'broken.vec', script: Buffer.from(kBroken).toString('base64url')});
-    await page.open(`${origin}/index.html#${link}`);
-    check(await page.eval(`document.getElementById('text').value`) === kBroken, 'a shared link fills the editor');
-    await play(page);
-    const shown = await page.eval(`document.getElementById('error').textContent`);
-    check(shown === native.out, `the page shows dosplay's message: ${JSON.stringify(shown)} ` +
-          `(dosplay: ${JSON.stringify(native.out)})`);
-    check(await page.eval(`(document.querySelector('#gutter .error') || {}).textContent`) === '3',
-          'the error line is marked in the editor');
-
-    // The Share button's link brings back the same name and text, whatever
-    // the characters.
-    const kOdd = 'print "a+b/c=d & e?f#g ü €";\n\n  end\n';
-    await page.eval(inPage.type('odd name.vec', kOdd));
-    await page.eval(inPage.click('share'));
-    const shared = await page.eval('location.href');
-    await page.open(shared);
-    check(await page.eval(`document.getElementById('text').value`) === kOdd &&
-          await page.eval(`document.getElementById('name').value`) === 'odd name.vec',
-          'the Share button\'s link holds the name and the text');
-
-    // Stop ends an endless loop at once, and the next run plays.
-    await page.eval(inPage.type('endless.vec', kEndless));
-    await page.eval(inPage.click('play'));
-    await page.until(`document.body.dataset.state === 'running'`, 'the loop to start');
-    await new Promise((r) => setTimeout(r, 500));
-    check(await page.eval(`document.body.dataset.state`) === 'running', 'the endless loop still runs after 0.5 s');
-    const shownWhileRunning = await page.eval(`(() => { const c = document.getElementById('screen');
-        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        let n = 0; for (let i = 0; i < d.length; i += 4) n += d[i] | d[i + 1] | d[i + 2] ? 1 : 0; return n; })()`);
-    const stopped = await page.eval(`new Promise((resolve) => {
-        const t0 = performance.now();
-        document.getElementById('stop').click();
-        const poll = () => document.body.dataset.state === 'stopped' ? resolve(performance.now() - t0)
-                                                                     : setTimeout(poll, 5);
-        poll(); })`);
-    check(stopped < 1000, `Stop ends the loop within a second (${stopped.toFixed(0)} ms)`);
-    check(shownWhileRunning > 0, `the screen is shown while the loop runs (${shownWhileRunning} pixels drawn)`);
-
-    // Escape stops it as well, and a fresh player plays the next script.
-    await page.eval(inPage.click('play'));
-    await page.until(`document.body.dataset.state === 'running'`, 'the loop to start again');
-    for (const type of ['keyDown', 'keyUp'])
-      await page.send('Input.dispatchKeyEvent', {type, key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27});
-    await page.until(`document.body.dataset.state === 'stopped'`, 'Escape to stop the loop');
-    check(await page.eval(`document.getElementById('error').textContent`) === 'User break\n', 'a stop shows "User break"');
-
-    // Saved scripts: kept over a reload, and seen by play in the next run,
-    // which prints what dosplay prints with both files in its folder.
-    const kPart = 'print "from part";\nend\n';
-    const kWhole = 'print "before";\nplay("part.vec")\nprint "after";\nend\n';
-    fs.writeFileSync(path.join(workDir, 'part.vec'), kPart);
-    fs.writeFileSync(path.join(workDir, 'whole.vec'), kWhole);
-    const both = dosplayRun(['--headless', 'whole.vec'], workDir);
-    await page.eval(inPage.type('part.vec', kPart));
-    await page.eval(inPage.click('save'));
-    await page.open(`${origin}/index.html`);
-    check(await page.eval(`[...document.getElementById('menu').options].some((o) => o.value === 'saved:part.vec')`),
-          'a saved script is in the menu after a reload');
-    await page.eval(inPage.type('whole.vec', kWhole));
-    await play(page);
-    const printed = await page.eval(`document.getElementById('output').textContent`);
-    check(both.status === 0 && printed === both.out,
-          `play finds the saved script in the page's folder: ${JSON.stringify(printed)} ` +
-          `(dosplay: ${JSON.stringify(both.out)})`);
-
-    const outside = page.requests.filter((u) => !u.startsWith(origin + '/') && !u.startsWith('data:') && !u.startsWith('blob:'));
-    check(page.requests.length > 0 && outside.length === 0, `the page loads only from its folder ${outside.join(' ')}`);
-    check(page.problems.length === 0, `no script error in the page ${page.problems.join('; ')}`);
+    // From a file, the page says how to serve it.
+    const local = await browser.newContext();
+    const page = await local.newPage();
+    await page.goto(`file://${pageDir}/index.html`);
+    await page.waitForFunction(() => document.body.dataset.state === 'failed', null, {timeout: kWait});
+    check(/python3 -m http\.server/.test(await page.evaluate(() => document.getElementById('error').textContent)),
+          'opened from a file, the page says how to serve it');
+    await local.close();
   } finally {
     server.kill();
     await browser.close();
@@ -413,10 +637,7 @@ async function main() {
   process.exit(failures ? 1 : 0);
 }
 
-if (require.main === module) {
-  main().catch((e) => {
-    console.log(`FAIL ${e.message}`);
-    process.exit(1);
-  });
-}
-module.exports = {Browser, Page, serve, inPage, play};
+main().catch((e) => {
+  console.log(`FAIL ${e.stack || e.message}`);
+  process.exit(1);
+});

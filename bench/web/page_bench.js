@@ -1,0 +1,104 @@
+// The page's player against dosplay on the same scripts; see run.sh.
+//   node page_bench.js PAGE_DIR DOSPLAY SCRIPT_DIR RUNS
+'use strict';
+
+const {spawn, spawnSync, execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {chromium} = require('playwright-core');
+
+const [pageDir, dosplay, scripts] = process.argv.slice(2, 5).map((a) => path.resolve(a));
+const runsArg = process.argv[5];
+const runs = Number(runsArg) || 5;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+function nativeMs(file, cwd) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const t0 = process.hrtime.bigint();
+    const r = spawnSync(dosplay, ['--headless', path.basename(file)], {cwd, stdio: 'ignore'});
+    if (r.status !== 0) throw new Error(`dosplay ${file}: ${r.status}`);
+    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  return median(times);
+}
+
+function serve(dir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+                         {stdio: ['ignore', 'pipe', 'ignore']});
+    server.stdout.on('data', (d) => {
+      const m = /port (\d+)/.exec(String(d));
+      if (m) resolve({server, origin: `http://127.0.0.1:${m[1]}`});
+    });
+    server.on('exit', (code) => reject(new Error(`http.server ended with ${code}`)));
+  });
+}
+
+async function pageMs(page, name, text) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    await page.evaluate(([n, t]) => {
+      document.getElementById('name').value = n;
+      window.quavernaEditor.setText(t);
+    }, [name, text]);
+    await page.click('#play');
+    await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), null, {timeout: 120000});
+    if (await page.evaluate(() => document.body.dataset.state) !== 'done') throw new Error(`${name} failed in the page`);
+    times.push(Number(await page.evaluate(() => document.body.dataset.ms)));
+  }
+  return median(times);
+}
+
+async function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-bench-'));
+  fs.writeFileSync(path.join(work, 'start.vec'), 'end\n');
+  const start = nativeMs(path.join(work, 'start.vec'), work);
+  const exe = execFileSync('sh', ['-c', 'command -v chromium-headless-shell || command -v chromium'], {encoding: 'utf8'}).trim();
+  const {server, origin} = await serve(pageDir);
+  const browser = await chromium.launch({executablePath: exe});
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => ['ready', 'done'].includes(document.body.dataset.state), null, {timeout: 30000});
+    console.log(`dosplay's start-up ${start.toFixed(1)} ms, taken off its times; ${runs} runs each, medians`);
+    console.log('script        page ms   native ms   page / native');
+    for (const s of ['loop', 'strings', 'calls']) {
+      const file = path.join(scripts, `${s}.vec`);
+      fs.copyFileSync(file, path.join(work, `${s}.vec`));
+      const native = nativeMs(path.join(work, `${s}.vec`), work) - start;
+      const inPage = await pageMs(page, `${s}.vec`, fs.readFileSync(file, 'utf8'));
+      console.log(`${s.padEnd(12)} ${inPage.toFixed(1).padStart(8)} ${native.toFixed(1).padStart(11)} ${(inPage / native).toFixed(2).padStart(15)}`);
+    }
+    // A 10 ms timer of the page while an endless print loop runs for 2 s.
+    await page.evaluate(() => {
+      document.getElementById('name').value = 'prints.vec';
+      window.quavernaEditor.setText('n = 0\n#again\nn = n + 1\nprint "line ", n;\ngoto again\n');
+    });
+    await page.click('#play');
+    const late = await page.evaluate(() => new Promise((resolve) => {
+      let worst = 0, last = performance.now();
+      const end = last + 2000;
+      const tick = () => {
+        const now = performance.now();
+        worst = Math.max(worst, now - last - 10);
+        last = now;
+        if (now < end) setTimeout(tick, 10);
+        else resolve(worst);
+      };
+      setTimeout(tick, 10);
+    }));
+    await page.click('#stop');
+    console.log(`a 10 ms timer during an endless print loop: at worst ${late.toFixed(1)} ms late`);
+  } finally {
+    await browser.close();
+    server.kill();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+}
+
+main().catch((e) => {
+  console.error(e.stack || e.message);
+  process.exit(1);
+});
