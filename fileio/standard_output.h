@@ -3,6 +3,7 @@
 // arrive (a full disk under "> out.txt", /dev/full, a stream closed with
 // ">&-") makes the program fail, with a message on standard error, instead
 // of ending with success and half its output lost.
+#include "quaverna/fileio/language_level.h"
 #include <string>
 
 namespace quaverna {

@@ -10,6 +10,7 @@
 //     quaverna::Result r = engine.run_text("color(12)\nline(0, 0, 100, 100)\nx = 7\n");
 //     if (!r) std::cerr << r.message() << "\n";
 //     double x = engine.number("x").value_or(0);
+#include "quaverna/fileio/language_level.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -34,6 +35,12 @@ public:
         int line = 0;
         std::string file;
         std::string message;  // the interpreter's text, e.g. "Not a variable"
+        // The text where the error was found, as the player prints it after
+        // "near:" ("nosuchvar", "end of line"); empty when none is named.
+        std::string near;
+        // Its column (from 1) when the line holds that text more than once,
+        // as the player prints it; 0 otherwise.
+        int column = 0;
     };
 
     // The script draws on device (which must outlive the engine); null
@@ -54,9 +61,17 @@ public:
     // the thread that runs the script; it may call stop().
     void on_error(std::function<void(const Error&)> sink);
 
+    // Called by pause(ms) with the milliseconds asked for: the place to show
+    // what was drawn so far and to wait (keeping a page or a window alive
+    // meanwhile). It may call stop(), and the script then ends with "User
+    // break" at once. Without it, pause(ms) does not wait, as a player
+    // without a screen to show.
+    void on_pause(std::function<void(double ms)> present_and_wait);
+
     // Runs a script file (looked up like the player's scripts) or a program
     // held in a string. Ok when it ran to its end; otherwise the failure
-    // names the file and says "line N: message". Variables stay from one
+    // names the file and says "line N: message"; a file that cannot be read
+    // says why ("It is no file: script not found; looked in ..."). Variables stay from one
     // run to the next; an error clears them, as the language does.
     Result run_file(const std::string& path);
     Result run_text(const std::string& source, const std::string& name = "");
@@ -93,6 +108,7 @@ private:
     std::unique_ptr<Interpreter> interpreter_;
     std::function<void(std::string_view)> print_;
     std::function<void(const Error&)> error_sink_;
+    std::function<void(double)> pause_;
     std::optional<Error> last_error_;
     std::atomic<bool> stop_requested_{false};
 };

@@ -38,6 +38,7 @@ static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "the caller's byte
 Block* g_head = nullptr;
 unsigned long g_in_use = 0;  // the program's bytes
 unsigned long g_budget = 0;  // the most g_in_use may reach; 0: no limit
+unsigned long g_outside = 0;  // bytes held without operator new, counted against the budget
 bool g_budget_reached = false;
 constexpr unsigned long kBudgetReserve = 4ul << 20;
 std::size_t g_blocks = 0;    // the program's blocks
@@ -150,7 +151,8 @@ void* take(std::size_t size, std::size_t align, const void* caller) {
             // Past the budget once, a small reserve lets the failure be
             // reported and unwound; past that too, every block is refused.
             const unsigned long limit = g_budget + (g_budget_reached ? kBudgetReserve : 0);
-            if (size > limit || g_in_use > limit - size) {
+            const unsigned long taken = g_in_use + g_outside;
+            if (size > limit || taken > limit - size) {
                 g_budget_reached = true;
                 b = nullptr;
             }
@@ -228,6 +230,12 @@ void heap_set_budget(unsigned long bytes) {
     Locked lock;
     g_budget = bytes;
     g_budget_reached = false;
+    g_outside = 0;
+}
+
+void heap_count_outside(unsigned long bytes) {
+    Locked lock;
+    g_outside = bytes;
 }
 
 bool heap_budget_reached() {

@@ -1,5 +1,6 @@
 #pragma once
 // The Recorder device: every drawing call kept, as data and as a diffable text.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -13,6 +13,7 @@
 // is uncovered. The device must therefore outlive the window or be let go
 // with detach() first.
 // Polling is cheap: the window system is asked at most every 10 ms.
+#include "quaverna/fileio/language_level.h"
 
 #include <cstdint>
 #include <deque>

@@ -53,6 +53,7 @@ std::optional<std::string> Slang::read_program(std::string_view name, bool from_
         int64_t len = dos::filelength(h);
         if (len < 0 || size_t(len) >= kMaxProgram) {
             dos::close(h);
+            if (len >= 0) near_text = "longer than " + std::to_string(kMaxProgram) + " bytes";
             serror(E_FILE);
             return std::nullopt;
         }
@@ -93,24 +94,19 @@ std::string Slang::script_beside_player(std::string_view name) const {
 
 void Slang::set_text(std::string t) {
     text = std::move(t);
+    variable_names = function_names_used_as_variables(text.data(), text.size());
     ++text_generation;
     prog = buf_begin = token_at = text.c_str();
-    // The current token may be read in place in the memo about to be reset.
-    if (token != token_buf) {
-        std::memmove(token_buf, token, size_t(token_len) + 1);
-        token = token_buf;
-    }
     // No memo is read while a new one is made: when memory runs out making
     // it, the text is read without one until the error is unwound.
     memo_count = 0;
-    cur_memo = nullptr;
-    flat_exprs.clear();
-    memo.assign(text.size() + 1, TokenMemo{});
-    memo_count = memo.size();
+    memo_reset();
 }
 
 int Slang::basic(std::string program) {
     error = 0;
+    start_clock();
+    saved_locals.clear();
     // Loop and return records point into an earlier text.
     for_depth = 0;
     gosub_depth = 0;
@@ -132,6 +128,7 @@ int Slang::basic(std::string program) {
 void Slang::forget_run() {
     close_own_handles();
     error = 0;
+    saved_locals.clear();
     string_mode = 0;
     for (auto& r : play_stack) r.reset();
     play_depth = 0;
@@ -157,7 +154,10 @@ bool Slang::run_text(std::string_view source, std::string_view name) {
 // ------------------------------------------------------------------- labels
 
 void Slang::label_init() {
-    for (Label& l : labels) l.name[0] = '\0';
+    for (Label& l : labels) {
+        l.name[0] = '\0';
+        l.locals = false;
+    }
 }
 
 int Slang::get_next_label(const char* name) const {
@@ -187,14 +187,36 @@ void Slang::get_label() {
 
 const char* Slang::find_label(const char* name) const {
     for (int i = 0; i < kLabelCount && labels[size_t(i)].name[0] != '\0'; ++i)
-        if (labels[size_t(i)].name[0] == name[0] && std::strcmp(labels[size_t(i)].name, name) == 0)
+        if (labels[size_t(i)].name[0] == name[0] && std::strcmp(labels[size_t(i)].name, name) == 0) {
+            found_label = &labels[size_t(i)];
             return at_offset(labels[size_t(i)].position);
+        }
     return nullptr;
 }
 
 void Slang::find_eol() {
     while (*prog && *prog != '\n') ++prog;
     if (*prog) ++prog;
+}
+
+// After a subroutine's name in its definition: marks the label when the
+// body's first statement is local, so that a call keeps its parameters too.
+void Slang::note_locals() {
+    Label* l = nullptr;
+    for (Label& x : labels)
+        if (x.name[0] != '\0' && x.position == offset_of(prog)) l = &x;
+    if (!l) return;
+    const char* saved = prog;
+    get_token();
+    if (token_is('(')) {
+        do {
+            get_token();
+        } while (!error && !token_is(')') && !at_line_end());
+        if (token_is(')')) get_token();
+    }
+    while (!error && (token_code == TK_EOL || token_type == T_COMMENT)) get_token();
+    l->locals = !error && is_word("local");
+    prog = saved;
 }
 
 void Slang::find_return() {
@@ -224,6 +246,7 @@ void Slang::scan_labels() {
         if (error || token_code == TK_EOT) break;
         if (token_code == TK_SUB) {
             get_label();
+            if (!error) note_locals();
             find_return();  // already ends the return line
         }
     }

@@ -2,6 +2,8 @@
 // its dispatch by keyword code.
 #include "quaverna/script/slang.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,11 +20,16 @@ namespace quaverna {
 
 Slang::Slang() : labels(kLabelCount), vars(std::make_unique<VarTable>()) {
     prog = buf_begin = text.c_str();
+    // Unseeded, rnd starts from the clock.
+    seed_random(uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^ uint64_t(uintptr_t(this)));
+    start_clock();
 }
 
 Slang::~Slang() { close_own_handles(); }
 
 void Slang::terminate() {}
+
+void Slang::wait(double) {}
 
 void Slang::error_report(const char* message) { console_write(message); }
 
@@ -54,7 +61,9 @@ void Slang::serror(int n) {
     message += "\n";
     if (!error_reason.empty()) message += "reason: " + error_reason + "\n";
     error_reason.clear();
-    if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
+    if (!near_text.empty()) message += "near: " + near_text + "\n";
+    else if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
+    near_text.clear();
     error_report(message.c_str());
     error = 1;
 }
@@ -152,6 +161,8 @@ void Slang::interprete() { statement_loop(); }
 
 bool Slang::own_statement(char) { return false; }
 
+bool Slang::own_word_statement() { return false; }
+
 void Slang::statement_loop() {
     qv_error_code = 0;
     for (;;) {
@@ -164,11 +175,13 @@ void Slang::statement_loop() {
         const char code = token_code;
         try {
             if (token_type == T_VARIABLE) {
-                assign_from_name();
-            } else if (code == TK_END || (code == TK_EOT && play_depth > 1 && !in_call_here())) {
+                if (!own_word_statement()) assign_from_name();
+            } else if (code == TK_END) {
+                if (!keyword_as_name() && end_program()) return;
+            } else if (code == TK_EOT && play_depth > 1 && !in_call_here()) {
                 // The end of a nested text returns to its caller as its end would.
                 if (end_program()) return;
-                if (code == TK_EOT) continue;
+                continue;
             } else if (!own_statement(code)) {
                 statement(code);
             }
@@ -193,8 +206,10 @@ bool Slang::unwind_error() {
     }
     if (gosub_depth > 0) {
         prog = at_offset(gosub_stack[gosub_depth--].position);
+        if (!saved_locals.empty()) restore_locals(gosub_depth + 1);
         return true;
     }
+    saved_locals.clear();
     for (int i = play_depth; i > 1; --i) play_stack[i].reset();
     if (play_depth > 1) play_depth = 1;
     set_text(std::string());
@@ -205,14 +220,19 @@ bool Slang::unwind_error() {
 }
 
 // ORDER STATEMENTS: one row per statement keyword, in code order. end is
-// the loop's own (it may end the loop); getreal is only a function.
+// the loop's own (it may end the loop). The keywords that start no
+// statement (then, to, endif, the functions) do nothing there, but refuse
+// to be assigned like a variable (keyword_alone).
 constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_IF, &Slang::slang_if},
+    {TK_THEN, &Slang::keyword_alone},
+    {TK_ENDIF, &Slang::keyword_alone},
     {TK_ELSE, &Slang::slang_else},
     {TK_FOR, &Slang::slang_for},
     {TK_CONTINUE, &Slang::slang_continue},
     {TK_BREAK, &Slang::slang_break},
     {TK_NEXT, &Slang::next},
+    {TK_TO, &Slang::keyword_alone},
     {TK_GOTO, &Slang::slang_goto},
     {TK_DELETE, &Slang::del},
     {TK_SUB, &Slang::gosub},
@@ -221,9 +241,14 @@ constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_LPLAY, &Slang::lplay_file},
     {TK_SPLAY, &Slang::splay},
     {TK_RETURN, &Slang::sub_return},
+    {TK_SIN, &Slang::keyword_alone},
+    {TK_COS, &Slang::keyword_alone},
+    {TK_LG, &Slang::keyword_alone},
     {TK_PRINT, &Slang::print},
     {TK_INPUT, &Slang::input},
     {TK_PAUSE, &Slang::pause},
+    {TK_STRCMP, &Slang::keyword_alone},
+    {TK_STRCHR, &Slang::keyword_alone},
     {TK_OPEN, &Slang::slang_open},
     {TK_READ, &Slang::slang_read},
     {TK_WRITE, &Slang::slang_write},
@@ -236,6 +261,7 @@ constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_GETPOS, &Slang::slang_getpos},
     {TK_REMOVE, &Slang::slang_remove},
     {TK_GETTOKEN, &Slang::gettoken},
+    {TK_GETREAL, &Slang::keyword_alone},
     {TK_PUTTOKEN, &Slang::puttoken},
     {TK_NEXT_LINE, &Slang::next_line},
 };
@@ -261,10 +287,19 @@ void Slang::statement(char code) {
     }(), "a statement row names no keyword below the graphics codes, or is out of code order");
     if (code > TK_NONE && code < TK_FIRST_GRAPHICS) {
         if (Statement run = kDispatch.run[int(code)]) (this->*run)();
+    } else if (name_like_keyword(code)) {
+        keyword_alone();  // rot_on and the like, in an interpreter without graphics
     }
 }
 
 void Slang::label_line() { find_eol(); }
+
+void Slang::keyword_alone() {
+    // Only an '=' or '[' after the keyword, or a blank before them, can make
+    // it an assignment.
+    const char c = *prog;
+    if (c == '=' || c == '[' || c == ' ' || c == '\t') keyword_as_name();
+}
 
 void Slang::lplay_file() {
     string_mode = 0;

@@ -23,6 +23,7 @@ struct ProgramOptions {
     bool scale = true;              // --scale N
     bool watch = false;             // --watch
     bool click = false;             // --click left|right
+    bool real_time = false;         // --real-time
     bool memory = false;            // --memory MIB
 };
 
@@ -35,6 +36,7 @@ constexpr unsigned long kMaxMemoryMiB = 1ul << 20;
 struct CommandLine {
     bool headless = false;
     bool watch = false;
+    bool real_time = false;  // pause waits also without a window
     int scale = 1;
     std::vector<std::string> saves;
     std::vector<std::string> clicks;  // "left" or "right", in order
@@ -47,7 +49,7 @@ constexpr int kMaxScale = 16;
 // 0 to go on; -1 when --help or --version was answered; 2 for a usage
 // error, whose one line is on standard error.
 inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, CommandLine& c) {
-    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kMemory };
+    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kMemory };
     std::vector<option> table = {
         {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
         {"headless", no_argument, nullptr, kHeadless}, {"save", required_argument, nullptr, kSave},
@@ -55,6 +57,7 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.scale) table.push_back({"scale", required_argument, nullptr, kScale});
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});
     if (p.click) table.push_back({"click", required_argument, nullptr, kClick});
+    if (p.real_time) table.push_back({"real-time", no_argument, nullptr, kRealTime});
     if (p.memory) table.push_back({"memory", required_argument, nullptr, kMemory});
     table.push_back({nullptr, 0, nullptr, 0});
 
@@ -95,6 +98,7 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
         case kVersion: std::printf("%s %s\n", p.name, quaverna_version()); return -1;
         case kHeadless: c.headless = true; break;
         case kWatch: c.watch = true; break;
+        case kRealTime: c.real_time = true; break;
         case kSave: {
             const std::string ext = file_extension(optarg);
             bool known = false;

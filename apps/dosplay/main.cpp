@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +86,8 @@ constexpr char kUsage[] =
     "  --watch          play SCRIPT, then again each time it or a file it names\n"
     "                   is saved, until a key or the window's close; with\n"
     "                   --save, each replay writes the files again\n"
+    "  --real-time      pause(ms) waits its time also without a window (with\n"
+    "                   one it always does)\n"
     "  --help           show this text\n"
     "  --version        show the toolkit's version\n"
     "  --               what follows is SCRIPT, even when it starts with -\n"
@@ -93,11 +96,12 @@ constexpr char kUsage[] =
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true, true};
 
 struct Options {
     bool headless = false;
     bool watch = false;
+    bool real_time = false;
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
@@ -133,31 +137,35 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now < next_look_ && !look_now) return;
         next_look_ = now + kLookEvery;
+        // The tokenizer's memo takes blocks of its own beside the heap's:
+        // its size counts against the budget all the same.
+        heap_count_outside((unsigned long)memo_rest());
         if (replay_wanted && replay_wanted()) {
             replay_due = true;
             error = 1;
             return;
         }
-        if (!console_kbhit()) {
-            if (window_close_requested()) {
-                broken = true;
-                serror(E_USER_BREAK);
+        take_break();
+    }
+
+    // pause(ms): the picture so far in the window, then the wait, which a
+    // key or the window's close ends at once with "User break". Without a
+    // window the script goes on at once, unless --real-time asks to wait.
+    void wait(double ms) override {
+        if (!present || (!present() && !real_time)) return;
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::microseconds(int64_t(std::min(ms, kLongestPause) * 1000));
+        for (;;) {
+            if (replay_wanted && replay_wanted()) {
+                replay_due = true;
+                error = 1;
+                return;
             }
-            return;
+            if (take_break()) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) return;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kLookEvery * 2));
         }
-        console_getch();
-        // The rest of the same key arrives with it: keys without a
-        // character come as two codes from a window, and as an escape
-        // sequence of up to six bytes from a terminal, which is asked again
-        // only after a few milliseconds. Left over, a byte would end the
-        // key wait that follows.
-        for (int rest = 0; rest < 7; ++rest) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (!console_kbhit()) break;
-            console_getch();
-        }
-        broken = true;
-        serror(E_USER_BREAK);
     }
 
     void error_report(const char* message) override {
@@ -195,8 +203,38 @@ public:
     // be played again.
     std::function<bool()> replay_wanted;
     bool replay_due = false;
+    // Shows the picture drawn so far; false when there is no window.
+    std::function<bool()> present;
+    bool real_time = false;  // --real-time: pause waits without a window too
 
 private:
+    static constexpr double kLongestPause = 1e9;  // ms; more would overflow the clock
+
+    // A key waiting, or the window closed: the script stops with "User
+    // break" (true).
+    bool take_break() {
+        if (!console_kbhit()) {
+            if (!window_close_requested()) return false;
+            broken = true;
+            serror(E_USER_BREAK);
+            return true;
+        }
+        console_getch();
+        // The rest of the same key arrives with it: keys without a
+        // character come as two codes from a window, and as an escape
+        // sequence of up to six bytes from a terminal, which is asked again
+        // only after a few milliseconds. Left over, a byte would end the
+        // key wait that follows.
+        for (int rest = 0; rest < 7; ++rest) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!console_kbhit()) break;
+            console_getch();
+        }
+        broken = true;
+        serror(E_USER_BREAK);
+        return true;
+    }
+
     static constexpr int kStatementsPerLook = 64;
     static constexpr auto kLookEvery = std::chrono::milliseconds(2);
     int countdown_ = 1;
@@ -315,6 +353,12 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     RunResult r;
     auto pic = std::make_unique<Player>(pictures.device());
     pic->replay_wanted = std::move(replay_wanted);
+    pic->real_time = o.real_time;
+    pic->present = [&window, &screen] {
+        if (!window.is_open()) return false;
+        window.show(screen);
+        return true;
+    };
     set_console_wait_break([p = pic.get()] { return p->wait_broken(); });
     // What the run takes, its kept calls and the memos of its texts too,
     // is counted from here; a block past the budget is refused, and the
@@ -442,6 +486,7 @@ int parse(int argc, char** argv, Options& o) {
     }
     o.headless = c.headless;
     o.watch = c.watch;
+    o.real_time = c.real_time;
     o.scale = c.scale;
     o.saves = c.saves;
     o.memory = c.memory_mib << 20;
