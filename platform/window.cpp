@@ -129,10 +129,13 @@ std::string display_drivers() {
 }
 
 // A window destroyed from outside (xdotool windowclose, a window manager's
-// kill) makes every later request about it fail with BadWindow, which the
-// X library's own handler answers by ending the program. Where the window
-// system is X, those errors are taken as the window's close instead; any
-// other error goes on to the handler that was there.
+// kill) makes every later request about it fail (BadWindow, BadDrawable, or
+// an extension's own code such as GLXBadDrawable, whose number is given out
+// at run time), which the X library's own handler answers by ending the
+// program. Where the window system is X, an error is taken as the window's
+// close instead: the script stops as on a close, and the player goes on
+// without the window. (SDL's probes that expect errors set handlers of
+// their own for the moment.)
 struct XErrorMirror {  // the X library's XErrorEvent, which is part of its ABI
     int type;
     void* display;
@@ -143,19 +146,14 @@ struct XErrorMirror {  // the X library's XErrorEvent, which is part of its ABI
     unsigned char minor_code;
 };
 using XErrorHandlerFn = int (*)(void*, XErrorMirror*);
-XErrorHandlerFn g_next_x_handler = nullptr;
 int (*g_x_sync)(void*, int) = nullptr;
 volatile bool g_window_lost = false;
 void* g_lost_display = nullptr;
 
-int on_x_error(void* display, XErrorMirror* e) {
-    constexpr unsigned char kBadWindow = 3, kBadDrawable = 9;
-    if (e && (e->error_code == kBadWindow || e->error_code == kBadDrawable)) {
-        g_window_lost = true;
-        g_lost_display = display;
-        return 0;
-    }
-    return g_next_x_handler ? g_next_x_handler(display, e) : 0;
+int on_x_error(void* display, XErrorMirror*) {
+    g_window_lost = true;
+    g_lost_display = display;
+    return 0;
 }
 
 void take_x_errors() {
@@ -165,10 +163,7 @@ void take_x_errors() {
     using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
     auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
     g_x_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
-    if (set) {
-        XErrorHandlerFn previous = set(on_x_error);
-        if (previous != on_x_error) g_next_x_handler = previous;
-    }
+    if (set) set(on_x_error);
     dlclose(x11);  // SDL keeps it loaded
 }
 

@@ -190,10 +190,12 @@ public:
         if (replay_wanted && !replay_due && replay_wanted()) replay_due = true;  // the change is taken here
         return (w && w->key_waiting()) || window_close_requested() || replay_due;
     }
-    // After the run: a key pressed, or the window closed, during its last
-    // statements is a break too, not the answer to the key wait after it.
+    // After the run: a key pressed, or the window closed, during a long
+    // last statement (no look for a while) is a break too, not the answer
+    // to the key wait after it. A key just after quick statements is left
+    // for that wait: it was meant for it.
     void last_look() {
-        if (!error) look_for_break();
+        if (!error && std::chrono::steady_clock::now() - next_look_ > kLongStatement) look_for_break();
     }
 
     std::string messages;
@@ -209,6 +211,7 @@ public:
 
 private:
     static constexpr double kLongestPause = 1e9;  // ms; more would overflow the clock
+    static constexpr auto kLongStatement = std::chrono::milliseconds(250);
 
     // A key waiting, or the window closed: the script stops with "User
     // break" (true).
