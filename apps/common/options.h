@@ -24,6 +24,8 @@ struct ProgramOptions {
     bool watch = false;             // --watch
     bool click = false;             // --click left|right
     bool real_time = false;         // --real-time
+    bool check = false;             // --check: the operands are scripts to check
+    bool trace = false;             // --trace
     bool memory = false;            // --memory MIB
 };
 
@@ -37,6 +39,8 @@ struct CommandLine {
     bool headless = false;
     bool watch = false;
     bool real_time = false;  // pause waits also without a window
+    bool check = false;      // check the scripts, run nothing
+    bool trace = false;      // name each statement's line as it starts
     int scale = 1;
     std::vector<std::string> saves;
     std::vector<std::string> clicks;  // "left" or "right", in order
@@ -49,7 +53,7 @@ constexpr int kMaxScale = 16;
 // 0 to go on; -1 when --help or --version was answered; 2 for a usage
 // error, whose one line is on standard error.
 inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, CommandLine& c) {
-    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kMemory };
+    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kCheck, kTrace, kMemory };
     std::vector<option> table = {
         {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
         {"headless", no_argument, nullptr, kHeadless}, {"save", required_argument, nullptr, kSave},
@@ -58,6 +62,8 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});
     if (p.click) table.push_back({"click", required_argument, nullptr, kClick});
     if (p.real_time) table.push_back({"real-time", no_argument, nullptr, kRealTime});
+    if (p.check) table.push_back({"check", no_argument, nullptr, kCheck});
+    if (p.trace) table.push_back({"trace", no_argument, nullptr, kTrace});
     if (p.memory) table.push_back({"memory", required_argument, nullptr, kMemory});
     table.push_back({nullptr, 0, nullptr, 0});
 
@@ -99,6 +105,8 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
         case kHeadless: c.headless = true; break;
         case kWatch: c.watch = true; break;
         case kRealTime: c.real_time = true; break;
+        case kCheck: c.check = true; break;
+        case kTrace: c.trace = true; break;
         case kSave: {
             const std::string ext = file_extension(optarg);
             bool known = false;

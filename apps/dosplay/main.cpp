@@ -37,6 +37,7 @@
 #include "apps/common/options.h"
 #include "apps/common/pictures.h"
 #include "apps/common/script_source.h"
+#include "apps/dosplay/trace.h"
 #include "apps/dosplay/watch.h"
 #include "quaverna/fileio/standard_output.h"
 #include "quaverna/gfxscript/oopic.h"
@@ -46,6 +47,7 @@
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
+#include "quaverna/script/check.h"
 
 using namespace quaverna;
 
@@ -65,6 +67,7 @@ constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key
 
 constexpr char kUsage[] =
     "usage: dosplay [OPTION]... [SCRIPT | -]\n"
+    "       dosplay --check SCRIPT... (- for standard input)\n"
     "\n"
     "Without SCRIPT, shows the menu: 1 calendar.vec, 2 graf.vec, 3 a script\n"
     "file you name, 4 exit. With SCRIPT, plays it once and ends with status 0\n"
@@ -88,6 +91,13 @@ constexpr char kUsage[] =
     "                   --save, each replay writes the files again\n"
     "  --real-time      pause(ms) waits its time also without a window (with\n"
     "                   one it always does)\n"
+    "  --check          run nothing: read each SCRIPT whole, and the scripts it\n"
+    "                   plays by name, and print every mistake found as\n"
+    "                   FILE:LINE:COLUMN: message; status 0 when none, else 1\n"
+    "  --trace          print FILE:LINE of each statement as it starts on\n"
+    "                   standard error; the .txt call list of --save gives the\n"
+    "                   line of each call (at=FILE:LINE); in the window a click\n"
+    "                   prints the FILE:LINE of the last call drawn at that pixel\n"
     "  --help           show this text\n"
     "  --version        show the toolkit's version\n"
     "  --               what follows is SCRIPT, even when it starts with -\n"
@@ -96,12 +106,14 @@ constexpr char kUsage[] =
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true, true};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true,
+                                 true, true, true};
 
 struct Options {
     bool headless = false;
     bool watch = false;
     bool real_time = false;
+    bool trace = false;
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
@@ -340,6 +352,8 @@ struct RunResult {
 // read once and kept for replays.
 std::optional<std::string> g_stdin_script;
 int g_stdin_error = 0;  // why it could not be read, if it could not
+// With --trace: the lines of the run, and who drew what, kept for the clicks.
+std::unique_ptr<PlayerTrace> g_trace;
 
 // One run: graphics on, a new interpreter, the script loaded and played,
 // its messages over the picture, the picture saved, the interpreter
@@ -354,7 +368,8 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
     RunResult r;
-    auto pic = std::make_unique<Player>(pictures.device());
+    auto pic = std::make_unique<Player>(g_trace ? g_trace->begin(pictures.device(), pictures.calls()) : pictures.device());
+    if (g_trace) g_trace->attach(*pic);
     pic->replay_wanted = std::move(replay_wanted);
     pic->real_time = o.real_time;
     pic->present = [&window, &screen] {
@@ -392,6 +407,7 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     const std::vector<Result> failed = pictures.save();
     report_failures(failed);
     r.saved = failed.empty() && saves.size() == o.saves.size();
+    if (g_trace) g_trace->end();
     pic.reset();
     // The window keeps the last picture it took: the whole of it, messages
     // included, before the screen goes.
@@ -403,9 +419,13 @@ RunResult play(const std::string& name, const Options& o, Window& window,
 
 // The key wait after a picture in the menu: with nothing to see it, the
 // user is told why.
-void wait_after_picture(const Options& o, const Window& window) {
+void wait_after_picture(const Options& o, Window& window) {
     if (!o.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
-    if (!window_close_requested()) console_getch();
+    if (window_close_requested()) return;
+    if (g_trace && window.is_open())
+        g_trace->wait_key(window);
+    else
+        console_getch();
 }
 
 // The first word of the next line, at most 79 characters (empty for an
@@ -465,6 +485,7 @@ int watch(const Options& o) {
         if (r.broken || window_close_requested()) return 0;
         while (!r.replay_due) {
             if (window_close_requested()) return 0;
+            if (g_trace && window.is_open()) g_trace->answer_clicks(window);
             if (console_kbhit()) {
                 console_getch();
                 return 0;
@@ -479,6 +500,15 @@ int watch(const Options& o) {
 int parse(int argc, char** argv, Options& o) {
     CommandLine c;
     if (const int status = parse_command_line(argc, argv, kProgram, c)) return status;
+    if (c.check) {
+        // Checks the scripts and ends: nothing runs, no heap report.
+        if (c.operands.empty()) {
+            std::fputs("dosplay: --check needs a script file (see dosplay --help)\n", stderr);
+            return 2;
+        }
+        const int found = run_check(c.operands, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
+        std::_Exit(finish_standard_output("dosplay", found));
+    }
     if (c.operands.size() > 1) {
         std::fprintf(stderr, "dosplay: one script at a time: '%s' (see dosplay --help)\n", c.operands[1].c_str());
         return 2;
@@ -490,6 +520,7 @@ int parse(int argc, char** argv, Options& o) {
     o.headless = c.headless;
     o.watch = c.watch;
     o.real_time = c.real_time;
+    o.trace = c.trace;
     o.scale = c.scale;
     o.saves = c.saves;
     o.memory = c.memory_mib << 20;
@@ -516,17 +547,19 @@ int main(int argc, char** argv) {
             else g_stdin_error = errno;
             console_lines_from_terminal();
         }
+        if (options.trace) g_trace = std::make_unique<PlayerTrace>();
         if (options.watch) {
             status = watch(options);
         } else if (!options.script.empty()) {
             Window window(options.headless);
             const RunResult r = play(options.script, options, window);
             // From the command line without a window there is nothing to look at.
-            if (window.is_open()) console_getch();
+            if (window.is_open()) wait_after_picture(options, window);
             status = r.script_ok && r.saved ? 0 : 1;
         } else {
             status = menu(options);
         }
+        g_trace.reset();
     }
     return finish_standard_output("dosplay", status);
 }
