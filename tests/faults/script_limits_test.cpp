@@ -141,7 +141,7 @@ TEST_F(ScriptLimits, ANulByteIsASyntaxErrorAtItsLine) {
         std::string text;
         int line;
     } kCases[] = {
-        {"in a statement", std::string("print 1\r\nprint 2\0print 3\r\nend\r\n", 32), 2},
+        {"in a statement", std::string("print 1\r\nprint 2\0print 3\r\nend\r\n", 31), 2},
         {"in a string", std::string("print 1\r\nprint \"a\0b\"\r\n", 20), 2},
         {"in a comment", std::string("print 1\r\n' note \0 more\r\nprint 2\r\n", 33), 2},
         {"in a block comment", std::string("print 1\r\n/* a\r\n\0 */\r\n", 20), 3},
