@@ -104,7 +104,7 @@ case "${1:-}" in
     # The second compiler is there for its warnings and its optimizer: the
     # programs and unit tests again, not the fuzzers, the page or the install.
     build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_WERROR=ON \
-      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF -DQV_FUZZ_BUILD_TEST=OFF
+      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF -DQV_FUZZ_BUILD_TEST=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
     run_tests build-clang -LE '^web$' -E '^install\.'
     ;;
   *)
