@@ -528,7 +528,8 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     Result opened;
     Fd in(open_regular_file(source, opened));
     if (in.fd < 0) return fail_with(why, Fault::open_source, opened);
-    PcxStream stream(in.fd);
+    // The first block is a chunk of the shared way (see Sharing).
+    PcxStream stream(in.fd, std::clamp<size_t>(sharing.chunk, 1, kStreamBufferSize));
     if (!stream.ok()) return fail(why, Fault::no_memory, source);
     PcxHeader header;
     if (!read_pcx_header(stream, header, why)) {
