@@ -367,6 +367,7 @@ public:
     }
     // Copies n bytes from offset on (all within size()) to dst.
     void copy(size_t offset, size_t n, uint8_t* dst) const {
+        if (n == 0) return;
         size_t i = 0;
         while (starts[i + 1] <= offset) ++i;
         while (n) {
@@ -408,7 +409,10 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
     const size_t line_bytes = shape.rows.size();
     const size_t row_bytes = shape.row_bytes;
     std::vector<Share> shares;
+    // The line begun in the chunk before, and the run that its last count
+    // began, whose value opens this chunk.
     std::vector<uint8_t> partial, next_partial, run;
+    size_t partial_size = 0, run_size = 0;
     std::vector<size_t> bounds(pieces + 1);
     // After what the stream holds, the data comes in chunks, each next one
     // read by a thread of its own while the one before is worked on.
@@ -419,9 +423,9 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
             s.line = shape;
             s.row.resize(out_row);
         }
-        partial.reserve(line_bytes);
-        next_partial.reserve(line_bytes);
-        run.reserve(63);
+        partial.resize(line_bytes);
+        next_partial.resize(line_bytes);
+        run.resize(63);
     } catch (const std::bad_alloc&) {
         return fail(why, Fault::no_memory, source);
     }
@@ -445,9 +449,10 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
             }
             break;   // the end of the data
         }
-        run.clear();
+        run_size = 0;
         if (count) {
-            run.assign(count & 0x3F, data[0]);
+            run_size = count & 0x3F;
+            std::memset(run.data(), data[0], run_size);
             ++data;
             --n;
             count = 0;
@@ -468,8 +473,8 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
         });
         from->take_to(from->limit());
         decoded.clear();
-        decoded.add(partial.data(), partial.size());
-        decoded.add(run.data(), run.size());
+        decoded.add(partial.data(), partial_size);
+        decoded.add(run.data(), run_size);
         for (Share& s : shares) {
             if (s.decoding == 0) return fail(why, Fault::no_memory, source);
             // Only the piece that reaches the chunk's end can end in a count.
@@ -510,8 +515,8 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
         y += int32_t(lines);
         if (y == height) break;
         // The line begun here goes on in the next chunk.
-        next_partial.resize(decoded.size() - lines * line_bytes);
-        decoded.copy(lines * line_bytes, next_partial.size(), next_partial.data());
+        partial_size = decoded.size() - lines * line_bytes;
+        decoded.copy(lines * line_bytes, partial_size, next_partial.data());
         partial.swap(next_partial);
     }
     if (y < height) {
