@@ -58,7 +58,7 @@ void line_to_mono(LineImage& line, int y);
 struct Sharing {
     size_t chunk = 256 * 1024;
     unsigned threads = 0;              // 0: as many as the machine has, up to 4
-    size_t parallel_from = 256 * 1024;
+    size_t parallel_from = 64 * 1024;
 };
 extern Sharing sharing;
 
