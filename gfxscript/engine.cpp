@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "quaverna/gfxscript/oopic.h"
+#include "quaverna/gfxscript/trace.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
 
@@ -136,12 +137,46 @@ private:
     ScriptEngine& engine_;
 };
 
-ScriptEngine::ScriptEngine(Device* device) {
+ScriptEngine::ScriptEngine(Device* device)
+    : device_(std::make_unique<TraceDevice>(device)), trace_(std::make_unique<ScriptTrace>()) {
     const GlobalsScope globals;
-    interpreter_ = std::make_unique<Interpreter>(*this, device);
+    // With no device, nothing is drawn unless the pixels are kept.
+    interpreter_ = std::make_unique<Interpreter>(*this, device ? device_.get() : nullptr);
 }
 
-ScriptEngine::~ScriptEngine() = default;
+ScriptEngine::~ScriptEngine() {
+    trace_->detach();
+}
+
+void ScriptEngine::on_statement(std::function<void(const Line&)> sink) { statement_ = std::move(sink); }
+
+void ScriptEngine::keep_drawing_lines(bool on) {
+    device_->keep_pixels(on);
+    if (on && !interpreter_->device()) interpreter_->set_device(device_.get());
+}
+
+std::optional<ScriptEngine::Line> ScriptEngine::drawn_by(int x, int y) const {
+    const int index = device_->drawn_by(x, y);
+    if (index < 0 || index >= trace_->line_count()) return std::nullopt;
+    const ScriptLine& l = trace_->line(index);
+    return Line{l.file, l.line};
+}
+
+void ScriptEngine::prepare_trace() {
+    const bool pixels = device_->keeps_pixels();
+    if (!statement_ && !pixels) {
+        trace_->detach();
+        device_->follow(nullptr);
+        return;
+    }
+    trace_->clear();
+    device_->forget_pixels();
+    trace_->on_statement = nullptr;
+    if (statement_)
+        trace_->on_statement = [this](const ScriptLine& l) { statement_(Line{l.file, l.line}); };
+    trace_->attach(*interpreter_);
+    device_->follow(trace_.get());
+}
 
 void ScriptEngine::on_print(std::function<void(std::string_view)> sink) { print_ = std::move(sink); }
 
@@ -155,6 +190,7 @@ Result ScriptEngine::run_file(const std::string& path) {
     const FontScope font;
     const ConsoleScope console(print_);
     const std::string found = find_data_file(path);
+    prepare_trace();
     const bool ran = interpreter_->run_file(found);
     Result r = finish(ran);
     // The interpreter says only "It is no file"; the reason is added here.
@@ -170,6 +206,7 @@ Result ScriptEngine::run_text(const std::string& source, const std::string& name
     const GlobalsScope globals;
     const FontScope font;
     const ConsoleScope console(print_);
+    prepare_trace();
     const bool ran = interpreter_->run_text(source, name);
     return finish(ran);
 }

@@ -25,6 +25,8 @@
 namespace quaverna {
 
 class OOPic;
+class ScriptTrace;
+class TraceDevice;
 
 class ScriptEngine {
 public:
@@ -41,6 +43,13 @@ public:
         // Its column (from 1) when the line holds that text more than once,
         // as the player prints it; 0 otherwise.
         int column = 0;
+    };
+
+    // A line of a script: its file (the name a run gave; empty for a
+    // program held in a string without one) and its line, from 1.
+    struct Line {
+        std::string file;
+        int line = 0;
     };
 
     // The script draws on device (which must outlive the engine); null
@@ -60,6 +69,20 @@ public:
     // Receives each error as it is raised (at most one per run). Called on
     // the thread that runs the script; it may call stop().
     void on_error(std::function<void(const Error&)> sink);
+    // Receives the line of each statement as it starts, before it runs
+    // (line ends and comments are none), on the thread that runs the
+    // script; it may call stop(). A run without it pays nothing for it.
+    void on_statement(std::function<void(const Line&)> sink);
+
+    // With on set, each run from the next one on keeps which statement
+    // drew each pixel, for drawn_by: the device calls are drawn again as
+    // the 16-colour screen of 640 x 480 draws them (so a call in the
+    // background colour counts). Off (the default) keeps nothing.
+    void keep_drawing_lines(bool on);
+    // The line of the statement whose drawing call was the last of the
+    // last run to draw at device pixel (x, y); none when nothing drew
+    // there, (x, y) lies off 640 x 480, or keep_drawing_lines is off.
+    std::optional<Line> drawn_by(int x, int y) const;
 
     // Called by pause(ms) with the milliseconds asked for: the place to show
     // what was drawn so far and to wait (keeping a page or a window alive
@@ -104,7 +127,12 @@ public:
 private:
     class Interpreter;
     Result finish(bool ran);
+    // Before a run: the trace follows it when anything asks for it.
+    void prepare_trace();
 
+    std::unique_ptr<TraceDevice> device_;  // between the interpreter and the device
+    std::unique_ptr<ScriptTrace> trace_;
+    std::function<void(const Line&)> statement_;
     std::unique_ptr<Interpreter> interpreter_;
     std::function<void(std::string_view)> print_;
     std::function<void(const Error&)> error_sink_;

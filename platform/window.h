@@ -67,6 +67,10 @@ public:
     // is none.
     Event wait_event();
 
+    // The first mouse button press waiting, taken from the events (keys
+    // and the others stay); false when there is none.
+    bool take_button(Event* e);
+
     // KeySource
     bool key_waiting() override;
     int read_key(bool wait) override;

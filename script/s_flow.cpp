@@ -159,19 +159,9 @@ void Slang::slang_continue() {
         if (!step_loop() && !error) scan_to_next(at);
         return;
     }
-    // The while's condition again, as at its wend.
-    const size_t body = r->position;
-    const char* after = prog;
-    prog = at_offset(r->condition);
-    double value = 0;
-    if (!number_argument(&value)) return;
-    if (value != 0) {
-        prog = at_offset(body);
-        return;
-    }
-    --for_depth;
-    prog = after;
-    if (!skip_block(Block::kWhile) && !error) serror_at(at, E_WHILE_WITHOUT_WEND);
+    // The while's condition again, as at its wend; when it is false, on
+    // after the wend.
+    if (!while_again() && !error && !skip_block(Block::kWhile) && !error) serror_at(at, E_WHILE_WITHOUT_WEND);
 }
 
 // The innermost loop of this script is a while.

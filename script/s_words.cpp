@@ -314,7 +314,7 @@ void Slang::while_statement() {
     if (value != 0) {
         ForRecord r;
         r.is_while = true;
-        r.condition = offset_of(condition);
+        r.condition = uint32_t(offset_of(condition));  // a text is shorter than 32000 bytes and its subroutines
         r.position = offset_of(prog);
         r.level = play_depth;
         token_at = at;  // a loop too many is this while's fault
@@ -329,18 +329,23 @@ void Slang::wend_statement() {
         serror(E_WEND_WITHOUT_WHILE);
         return;
     }
+    while_again();
+}
+
+bool Slang::while_again() {
     const ForRecord& r = for_stack[for_depth - 1];
     const size_t body = r.position;
     const char* after = prog;
     prog = at_offset(r.condition);
     double value = 0;
-    if (!number_argument(&value)) return;
+    if (!number_argument(&value)) return false;
     if (value != 0) {
         prog = at_offset(body);
-        return;
+        return true;
     }
     --for_depth;
     prog = after;
+    return false;
 }
 
 // ------------------------------------------------------------------ skips

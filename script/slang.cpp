@@ -2,6 +2,7 @@
 // its dispatch by keyword code.
 #include "quaverna/script/slang.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -153,6 +154,16 @@ bool Slang::own_statement(char) { return false; }
 bool Slang::own_word_statement() { return false; }
 
 void Slang::statement_loop() {
+    // Observed or not is decided once a loop: the statements of a run
+    // without an observer pay nothing for it.
+    if (observer_)
+        statement_loop_of<true>();
+    else
+        statement_loop_of<false>();
+}
+
+template <bool kObserved>
+void Slang::statement_loop_of() {
     qv_error_code = 0;
     for (;;) {
         terminate();
@@ -162,6 +173,7 @@ void Slang::statement_loop() {
         }
         get_token();
         const char code = token_code;
+        if constexpr (kObserved) tell_observer();
         try {
             if (token_type == T_VARIABLE) {
                 if (!own_word_statement()) assign_from_name();
@@ -177,6 +189,25 @@ void Slang::statement_loop() {
         }
         if ((code == TK_EOT || code == TK_RETURN) && !error) return;
     }
+}
+
+void Slang::tell_observer() {
+    // Only a name, a keyword or a mark starts a statement: line ends,
+    // comments and what a statement left unread (the ')' after a play) do
+    // not. An observer let go while the loop runs is told nothing more.
+    if (!observer_ || error ||
+        (token_type != T_VARIABLE && token_type != T_KEYWORD && token_type != T_MARK))
+        return;
+    if (line_starts_generation_ != text_generation) {
+        line_starts_.assign(1, 0);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') line_starts_.push_back(uint32_t(i + 1));
+        line_starts_generation_ = text_generation;
+    }
+    const size_t at = offset_of(token_at);
+    const int line = int(std::upper_bound(line_starts_.begin(), line_starts_.end(), uint32_t(at)) - line_starts_.begin());
+    observer_->statement_starts(play_depth > 0 ? std::string_view(play_stack[play_depth]->name) : std::string_view(),
+                                line, gosub_depth);
 }
 
 bool Slang::unwind_error() {
@@ -210,7 +241,6 @@ bool Slang::unwind_error() {
 constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_IF, &Slang::slang_if},
     {TK_THEN, &Slang::keyword_alone},
-    {TK_ENDIF, &Slang::keyword_alone},
     {TK_ELSE, &Slang::slang_else},
     {TK_FOR, &Slang::slang_for},
     {TK_CONTINUE, &Slang::slang_continue},
@@ -271,6 +301,7 @@ void Slang::statement(char code) {
     }(), "a statement row names no keyword below the graphics codes, or is out of code order");
     if (code > TK_NONE && code < TK_FIRST_GRAPHICS) {
         if (Statement run = kDispatch.run[int(code)]) (this->*run)();
+        else if (code == TK_ENDIF) keyword_alone();  // endif, the commonest of them, without a call
     } else if (name_like_keyword(code)) {
         keyword_alone();  // rot_on and the like, in an interpreter without graphics
     }

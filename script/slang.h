@@ -97,6 +97,20 @@ public:
     bool run_text(std::string_view source, std::string_view name = "");
 
     bool failed() const { return error != 0; }
+
+    // Told as each statement starts, before it runs (a name, a keyword or a
+    // mark: not for line ends, comments, or a ')' left unread): the running
+    // script's name (empty for a program held in a
+    // string without one), the statement's line counted from 1, and how
+    // many subroutine calls are open. Costs nothing while none is set.
+    class StatementObserver {
+    public:
+        virtual ~StatementObserver() = default;
+        virtual void statement_starts(std::string_view file, int line, int depth) = 0;
+    };
+    void observe_statements(StatementObserver* o) { observer_ = o; }
+    // Subroutine calls open now (0 in the main part).
+    int call_depth() const { return gosub_depth; }
     VarTable& variables() { return *vars; }
     bool has_text() const { return !text.empty(); }
     // Bytes the tokenizer's memo of the installed text takes; it never
@@ -114,18 +128,21 @@ protected:
         bool string_program = false;  // a splay program: runs in string_mode 1
         std::string source;
     };
+    // A for loop, or a while loop (no name; position is its body,
+    // condition where its condition starts). One cache line.
     struct ForRecord {
         char name[kNameSize] = {};
+        bool is_while = false;
+        bool down = false;        // the step is below 0
+        uint32_t condition = 0;   // a while's: offset in the text
         double limit = 0;
         size_t position = 0;  // offset in the text where the body starts
         int16_t level = 0;    // play_depth of the script that opened it
-        bool is_while = false;  // a while loop: position is its body, condition its condition
-        bool down = false;      // the step is below 0
         double step = 1;
-        size_t condition = 0;
         Variable* var = nullptr;  // the loop variable, under var_generation
         uint64_t var_generation = 0;
     };
+    static_assert(sizeof(ForRecord) <= 64, "a loop record no longer fits a cache line");
     struct ReturnRecord {
         size_t position = 0;
         int16_t level = 0;
@@ -493,6 +510,10 @@ protected:
     void local_statement();
     void while_statement();
     void wend_statement();
+    // The condition of the innermost loop, a while, evaluated again: true
+    // with prog at its body; false (the loop closed, prog where it was)
+    // when it no longer holds or an error was raised.
+    bool while_again();
     void randomize_statement();
     // Puts back the variables that the calls at depth and above made their
     // own with local.
@@ -538,19 +559,6 @@ protected:
     void seed_random(uint64_t seed);
     void start_clock();
 
-    uint32_t variable_names = 0;  // a bit per FunctionCode the script names as a variable
-    struct SavedLocal {
-        int16_t depth;  // the gosub_depth of the call that made it its own
-        std::string name;
-        std::unique_ptr<Variable> old;  // null: the name had no variable
-    };
-    std::vector<SavedLocal> saved_locals;
-    uint64_t random_state = 0;
-    int64_t started_ms = 0;  // time() counts from here
-    // Replaces the token the next message's near: line names ("end of
-    // input"); cleared by each message.
-    std::string near_text;
-    mutable const Label* found_label = nullptr;  // the record find_label found
 
     // ---- state
     int16_t string_mode = 0;
@@ -732,6 +740,29 @@ protected:
     // just read at at, done from the memo alone; false (nothing done) otherwise.
     bool assign_flat(TokenMemo* name, size_t at);
     MemoKind memo_kind = kCopy;
+
+    // ---- state of the newer words, after the state every statement reads
+    uint32_t variable_names = 0;  // a bit per FunctionCode the script names as a variable
+    struct SavedLocal {
+        int16_t depth;  // the gosub_depth of the call that made it its own
+        std::string name;
+        std::unique_ptr<Variable> old;  // null: the name had no variable
+    };
+    std::vector<SavedLocal> saved_locals;
+    uint64_t random_state = 0;
+    int64_t started_ms = 0;  // time() counts from here
+    // Replaces the token the next message's near: line names ("end of
+    // input"); cleared by each message.
+    std::string near_text;
+    mutable const Label* found_label = nullptr;  // the record find_label found
+
+    // ---- the statement observer
+    StatementObserver* observer_ = nullptr;
+    template <bool kObserved>
+    void statement_loop_of();  // the loop, telling the observer or not
+    void tell_observer();
+    std::vector<uint32_t> line_starts_;  // of the text of line_starts_generation_
+    uint64_t line_starts_generation_ = ~uint64_t(0);
 };
 
 }  // namespace quaverna

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/common/file_kind.h"
+#include "apps/common/plot_options.h"
 #include "quaverna/platform/datafile.h"
 
 namespace quaverna {
@@ -24,16 +25,21 @@ struct ProgramOptions {
     bool watch = false;             // --watch
     bool click = false;             // --click left|right
     bool real_time = false;         // --real-time
+    bool check = false;             // --check: the operands are scripts to check
+    bool trace = false;             // --trace
 };
 
 struct CommandLine {
     bool headless = false;
     bool watch = false;
     bool real_time = false;  // pause waits also without a window
+    bool check = false;      // check the scripts, run nothing
+    bool trace = false;      // name each statement's line as it starts
     int scale = 1;
     std::vector<std::string> saves;
     std::vector<std::string> clicks;  // "left" or "right", in order
     std::vector<std::string> operands;
+    PlotOptions plot;  // the pen plotter's page, pen and G-code
 };
 
 constexpr int kMaxScale = 16;
@@ -41,7 +47,7 @@ constexpr int kMaxScale = 16;
 // 0 to go on; -1 when --help or --version was answered; 2 for a usage
 // error, whose one line is on standard error.
 inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, CommandLine& c) {
-    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime };
+    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kCheck, kTrace };
     std::vector<option> table = {
         {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
         {"headless", no_argument, nullptr, kHeadless}, {"save", required_argument, nullptr, kSave},
@@ -50,6 +56,9 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});
     if (p.click) table.push_back({"click", required_argument, nullptr, kClick});
     if (p.real_time) table.push_back({"real-time", no_argument, nullptr, kRealTime});
+    if (p.check) table.push_back({"check", no_argument, nullptr, kCheck});
+    if (p.trace) table.push_back({"trace", no_argument, nullptr, kTrace});
+    add_plot_options(table);
     table.push_back({nullptr, 0, nullptr, 0});
 
     auto usage_error = [&](const std::string& what) {
@@ -79,11 +88,15 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
         case kHeadless: c.headless = true; break;
         case kWatch: c.watch = true; break;
         case kRealTime: c.real_time = true; break;
+        case kCheck: c.check = true; break;
+        case kTrace: c.trace = true; break;
         case kSave: {
             const std::string ext = file_extension(optarg);
-            bool known = false;
+            bool known = plot_kind(optarg) != PlotKind::none;
             for (const std::string& k : p.kinds) known |= ext == k;
-            if (!known) return usage_error(std::string("cannot tell how to write '") + optarg + "': name it " + kind_list());
+            if (!known)
+                return usage_error(std::string("cannot tell how to write '") + optarg + "': name it " + kind_list() +
+                                   " (or .hpgl, .plt, .gcode, .nc, -plot.svg, -plot.png for a pen plotter)");
             c.saves.push_back(optarg);
             break;
         }
@@ -102,7 +115,14 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
             c.clicks.push_back(optarg);
             break;
         case ':': return usage_error(given.substr(0, given.find('=')) + " needs a value");
-        default: return usage_error("unknown argument '" + given + "'");
+        default: {
+            std::string bad;
+            if (const int read = read_plot_option(o, optarg, c.plot, bad)) {
+                if (read < 0) return usage_error(bad);
+                break;
+            }
+            return usage_error("unknown argument '" + given + "'");
+        }
         }
     }
     for (; optind < argc; ++optind) c.operands.push_back(argv[optind]);  // after "--"

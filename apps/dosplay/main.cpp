@@ -8,8 +8,9 @@
 //   dosplay --watch [OPTION]... SCRIPT   SCRIPT, and again on every save
 //
 // Each --save FILE is written after each script: .png or .pcx of the
-// screen, .svg or .pdf of the same calls as vectors, or .txt for the list
-// of device calls. Choices are read from standard input, keys from the
+// screen, .svg or .pdf of the same calls as vectors, .txt for the list of
+// device calls, or a pen plotter's file (.hpgl, .gcode, -plot.svg,
+// -plot.png). Choices are read from standard input, keys from the
 // window and the terminal, so a piped menu runs through without waiting. A
 // key pressed or the window closed while a script runs stops it.
 //
@@ -34,6 +35,7 @@
 #include "apps/common/options.h"
 #include "apps/common/pictures.h"
 #include "apps/common/script_source.h"
+#include "apps/dosplay/trace.h"
 #include "apps/dosplay/watch.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
@@ -41,6 +43,7 @@
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
+#include "quaverna/script/check.h"
 
 using namespace quaverna;
 
@@ -60,6 +63,7 @@ constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key
 
 constexpr char kUsage[] =
     "usage: dosplay [OPTION]... [SCRIPT | -]\n"
+    "       dosplay --check SCRIPT... (- for standard input)\n"
     "\n"
     "Without SCRIPT, shows the menu: 1 calendar.vec, 2 graf.vec, 3 a script\n"
     "file you name, 4 exit. With SCRIPT, plays it once and ends with status 0\n"
@@ -69,9 +73,9 @@ constexpr char kUsage[] =
     "\n"
     "  --headless       open no window; the script is only drawn (and saved)\n"
     "  --save FILE      after each script, write the screen to FILE: .png or\n"
-    "                   .pcx, .svg or .pdf (the same drawing as vectors), or\n"
-    "                   .txt for the list of device calls; may be given more\n"
-    "                   than once; --save=FILE too\n"
+    "                   .pcx, .svg or .pdf (the same drawing as vectors), .txt\n"
+    "                   for the list of device calls, or a plotter's file\n"
+    "                   (below); may be given more than once; --save=FILE too\n"
     "  --scale N        PNG files N times as large each way (1 to 16), drawn\n"
     "                   crisp from the same calls\n"
     "  --watch          play SCRIPT, then again each time it or a file it names\n"
@@ -79,23 +83,35 @@ constexpr char kUsage[] =
     "                   --save, each replay writes the files again\n"
     "  --real-time      pause(ms) waits its time also without a window (with\n"
     "                   one it always does)\n"
+    "  --check          run nothing: read each SCRIPT whole, and the scripts it\n"
+    "                   plays by name, and print every mistake found as\n"
+    "                   FILE:LINE:COLUMN: message; status 0 when none, else 1\n"
+    "  --trace          print FILE:LINE of each statement as it starts on\n"
+    "                   standard error; the .txt call list of --save gives the\n"
+    "                   line of each call (at=FILE:LINE); in the window a click\n"
+    "                   prints the FILE:LINE of the last call drawn at that pixel\n"
     "  --help           show this text\n"
     "  --version        show the toolkit's version\n"
     "  --               what follows is SCRIPT, even when it starts with -\n"
+    "\n"
+    QV_PLOT_USAGE
     "\n"
     "A key pressed, in the window or the terminal, or the window closed while\n"
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true,
+                                 true, true};
 
 struct Options {
     bool headless = false;
     bool watch = false;
     bool real_time = false;
+    bool trace = false;
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
+    PlotOptions plot;
 };
 
 void report_failures(const std::vector<Result>& failed) {
@@ -246,6 +262,8 @@ struct RunResult {
 // The script's text, for a script that is no file on disk: standard input,
 // read once and kept for replays.
 std::optional<std::string> g_stdin_script;
+// With --trace: the lines of the run, and who drew what, kept for the clicks.
+std::unique_ptr<PlayerTrace> g_trace;
 
 // One run: graphics on, a new interpreter, the script loaded and played,
 // its messages over the picture, the picture saved, the interpreter
@@ -254,12 +272,13 @@ RunResult play(const std::string& name, const Options& o, Window& window,
                std::function<bool()> replay_wanted = nullptr) {
     Screen16 screen;
     screen.initgraph();
-    ScreenPictures pictures(screen, o.saves, o.scale);
+    ScreenPictures pictures(screen, o.saves, o.scale, o.plot);
     const std::string caption = "QUAVERNA script player: " + name;
     if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
     RunResult r;
-    auto pic = std::make_unique<Player>(pictures.device());
+    auto pic = std::make_unique<Player>(g_trace ? g_trace->begin(pictures.device(), pictures.calls()) : pictures.device());
+    if (g_trace) g_trace->attach(*pic);
     pic->replay_wanted = std::move(replay_wanted);
     pic->real_time = o.real_time;
     pic->present = [&window, &screen] {
@@ -289,6 +308,7 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     const std::vector<Result> failed = pictures.save();
     report_failures(failed);
     r.saved = failed.empty();
+    if (g_trace) g_trace->end();
     pic.reset();
     // The window keeps the last picture it took: the whole of it, messages
     // included, before the screen goes.
@@ -300,9 +320,13 @@ RunResult play(const std::string& name, const Options& o, Window& window,
 
 // The key wait after a picture in the menu: with nothing to see it, the
 // user is told why.
-void wait_after_picture(const Options& o, const Window& window) {
+void wait_after_picture(const Options& o, Window& window) {
     if (!o.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
-    if (!window_close_requested()) console_getch();
+    if (window_close_requested()) return;
+    if (g_trace && window.is_open())
+        g_trace->wait_key(window);
+    else
+        console_getch();
 }
 
 // The first word of the next line that has one, at most 79 characters;
@@ -394,6 +418,7 @@ int watch(const Options& o) {
         if (r.broken || window_close_requested()) return 0;
         while (!r.replay_due) {
             if (window_close_requested()) return 0;
+            if (g_trace && window.is_open()) g_trace->answer_clicks(window);
             if (console_kbhit()) {
                 console_getch();
                 return 0;
@@ -408,6 +433,16 @@ int watch(const Options& o) {
 int parse(int argc, char** argv, Options& o) {
     CommandLine c;
     if (const int status = parse_command_line(argc, argv, kProgram, c)) return status;
+    if (c.check) {
+        // Checks the scripts and ends: nothing runs, no heap report.
+        if (c.operands.empty()) {
+            std::fputs("dosplay: --check needs a script file (see dosplay --help)\n", stderr);
+            return 2;
+        }
+        const int found = run_check(c.operands, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
+        std::fflush(stdout);
+        std::_Exit(found);
+    }
     if (c.operands.size() > 1) {
         std::fprintf(stderr, "dosplay: one script at a time: '%s' (see dosplay --help)\n", c.operands[1].c_str());
         return 2;
@@ -419,8 +454,10 @@ int parse(int argc, char** argv, Options& o) {
     o.headless = c.headless;
     o.watch = c.watch;
     o.real_time = c.real_time;
+    o.trace = c.trace;
     o.scale = c.scale;
     o.saves = c.saves;
+    o.plot = c.plot;
     if (!c.operands.empty()) o.script = c.operands[0];
     return 0;
 }
@@ -442,17 +479,19 @@ int main(int argc, char** argv) {
             if (read_whole(STDIN_FILENO, text, Slang::kMaxProgram - 1)) g_stdin_script = std::move(text);
             console_lines_from_terminal();
         }
+        if (options.trace) g_trace = std::make_unique<PlayerTrace>();
         if (options.watch) {
             status = watch(options);
         } else if (!options.script.empty()) {
             Window window(options.headless);
             const RunResult r = play(options.script, options, window);
             // From the command line without a window there is nothing to look at.
-            if (window.is_open()) console_getch();
+            if (window.is_open()) wait_after_picture(options, window);
             status = r.script_ok && r.saved ? 0 : 1;
         } else {
             status = menu(options);
         }
+        g_trace.reset();
     }
     std::fflush(stdout);
     return status;
