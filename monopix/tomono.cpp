@@ -300,21 +300,25 @@ public:
         }
         if (sleepers.load()) start.notify_all();
         job(0);
-        for (unsigned spins = 0; running.load() != 0;) {
-            if (++spins < kSpins) continue;
-            std::this_thread::yield();
+        for (unsigned spins = 0; running.load() != 0 && ++spins < kSpins;) {
+        }
+        if (running.load() != 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return running.load() == 0; });
         }
     }
 
 private:
-    static constexpr unsigned kSpins = 1u << 16;
+    // A few microseconds: long enough for the gap between two jobs, short
+    // enough that a machine with no processor to spare loses little.
+    static constexpr unsigned kSpins = 1u << 11;
 
     void serve(unsigned k) {
         uint64_t seen = 0;
         for (;;) {
             // Awake for a while, then asleep until the next job.
             unsigned spins = 0;
-            while (round.load() == seen && ++spins < kSpins * 4) {
+            while (round.load() == seen && ++spins < kSpins) {
             }
             if (round.load() == seen) {
                 std::unique_lock<std::mutex> lock(mutex);
@@ -325,13 +329,16 @@ private:
             seen = round.load();
             if (stop.load()) return;
             (*current)(k);
-            running.fetch_sub(1);
+            if (running.fetch_sub(1) == 1) {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.notify_one();
+            }
         }
     }
 
     std::vector<std::thread> team;
     std::mutex mutex;
-    std::condition_variable start;
+    std::condition_variable start, finished;
     const Job* current = nullptr;
     std::atomic<uint64_t> round{0};
     std::atomic<unsigned> running{0}, sleepers{0};
@@ -342,9 +349,13 @@ constexpr unsigned kPiecesPerThread = 4;
 
 unsigned sharing_threads() {
     if (sharing.threads) return sharing.threads;
-    // More threads than four gained nothing on a busy machine of 15
-    // processors: they wait for one another.
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // Threads beyond the processors that are idle only wait for one another
+    // (on a machine with no processor to spare the team was slower than the
+    // two-thread way), and more than four gained nothing.
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) load = 0;
+    return unsigned(std::clamp(processors - load + 1, 1.0, 4.0));
 }
 
 // The decoded bytes of a chunk as one stream: the line begun before it,
