@@ -443,6 +443,7 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
 
     PcxStream* from = &stream;
     DecodedStream decoded;
+    DecodedBytes written;   // the chunk's coded lines, in order
     uint8_t count = 0;   // a count that ended the chunk before, its value in this one
     int32_t y = 0;
     while (y < height) {
@@ -518,11 +519,17 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
                 }
             }
         });
+        // One write a chunk, whatever the number of threads, so that the
+        // calls a run makes depend on the picture alone.
+        written.size = 0;
         for (Share& s : shares) {
-            if (!s.room) return fail(why, Fault::no_memory, source);
-            if (Result w = out.write(s.coded.data.get(), s.coded.size); !w)
-                return fail_with(why, Fault::write_result, w);
+            if (!s.room || !written.make_room(s.coded.size)) return fail(why, Fault::no_memory, source);
+            if (s.coded.size) std::memcpy(written.data.get() + written.size, s.coded.data.get(), s.coded.size);
+            written.size += s.coded.size;
         }
+        if (written.size)
+            if (Result w = out.write(written.data.get(), written.size); !w)
+                return fail_with(why, Fault::write_result, w);
         y += int32_t(lines);
         if (y == height) break;
         // The line begun here goes on in the next chunk.
