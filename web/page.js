@@ -11,7 +11,6 @@
 // brings it back even then); a shared link is read once and taken out of
 // the address bar, so a reload shows the draft, not the link.
 import {makeEditor} from './editor.js';
-import {svgFromCalls} from './svg.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -44,7 +43,8 @@ let ready = null;         // the worker's ready message: scripts, palette, size
 let pending = null;       // a run asked for before the worker was ready
 let running = false;
 let haveCalls = false;
-let lastRun = null;       // {name, calls} of the last run that ended
+let lastRun = null;       // {name, made: {kind: text}} of the last run that ended
+let madeWanted = {};      // kind -> the callbacks waiting for the worker's text
 let baseline = null;      // the text as last loaded or saved: edits are measured from it
 let fromLink = null;      // a shared script not opened (the draft was kept)
 const screen = ui.screen.getContext('2d');
@@ -313,6 +313,7 @@ ui.fullscreen.addEventListener('click', () => {
 function startWorker() {
   ready = null;
   haveCalls = false;
+  madeWanted = {};
   worker = new Worker('worker.js');
   worker.onmessage = (e) => onWorker(e.data);
   worker.onerror = (e) => {
@@ -362,28 +363,29 @@ function onWorker(m) {
     appendOutput(m.done.output);
     drawOutput();
     haveCalls = true;
-    lastRun = {name: runName, calls: null};
+    lastRun = {name: runName, made: {}};
     showError(m.done.messages);
     showFiles(m.done.written || {});
     document.body.dataset.ms = m.done.ms.toFixed(1);
     if (m.done.ok) setState('done', `${runName} ran to its end (${m.done.ms < 10 ? m.done.ms.toFixed(1) : Math.round(m.done.ms)} ms).`);
     else setState('failed', `${runName} stopped with an error.`);
-  } else if (m.calls !== undefined) {
-    lastRun.calls = m.calls;
-    const want = callsWanted;
-    callsWanted = [];
-    for (const f of want) f(m.calls);
+  } else if (m.made) {
+    const {kind, text} = m.made;
+    lastRun.made[kind] = text;
+    const want = madeWanted[kind] || [];
+    delete madeWanted[kind];
+    for (const f of want) f(text);
   }
 }
 
 let runName = '';
-let callsWanted = [];
-
-function withCalls(f) {
+// f(text) with what the player makes of the last run: 'calls', its call
+// list, or 'svg', the SVG that dosplay writes for those calls.
+function withMade(kind, f) {
   if (!haveCalls || running) return;
-  if (lastRun.calls !== null) return f(lastRun.calls);
-  callsWanted.push(f);
-  if (callsWanted.length === 1) worker.postMessage({calls: true});
+  if (kind in lastRun.made) return f(lastRun.made[kind]);
+  (madeWanted[kind] ||= []).push(f);
+  if (madeWanted[kind].length === 1) worker.postMessage({made: kind});
 }
 
 // The console pane shows the last part of the output, redrawn at most once
@@ -552,11 +554,10 @@ ui.downloadScript.addEventListener('click', () => {
 ui.png.addEventListener('click', () => {
   ui.screen.toBlob((blob) => blob && download(`${baseName(runName || ui.name.value)}.png`, blob), 'image/png');
 });
-ui.calls.addEventListener('click', () => withCalls((text) =>
+ui.calls.addEventListener('click', () => withMade('calls', (text) =>
   download(`${baseName(lastRun.name)}.txt`, new Blob([text], {type: 'text/plain'}))));
-ui.svg.addEventListener('click', () => withCalls((text) =>
-  download(`${baseName(lastRun.name)}.svg`,
-           new Blob([svgFromCalls(text, ready.palette, ready.width, ready.height)], {type: 'image/svg+xml'}))));
+ui.svg.addEventListener('click', () => withMade('svg', (text) =>
+  download(`${baseName(lastRun.name)}.svg`, new Blob([text], {type: 'image/svg+xml'}))));
 document.addEventListener('click', (e) => {
   if (ui.downloads.open && !ui.downloads.contains(e.target)) ui.downloads.open = false;
   else if (e.target.closest && e.target.closest('#downloads .menu button')) ui.downloads.open = false;

@@ -28,6 +28,7 @@
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/recorder.h"
 #include "quaverna/platform/screen16.h"
+#include "quaverna/platform/svg.h"
 
 using namespace quaverna;
 
@@ -77,6 +78,7 @@ struct Run {
     std::string input;   // the lines `input` reads, each ended by '\n'
     size_t input_at = 0;
     std::string call_text;
+    std::string svg_text;
 };
 
 Run g_run;
@@ -165,6 +167,7 @@ EMSCRIPTEN_KEEPALIVE int qv_play(const char* name, const char* input) {
         g_run.messages = std::move(pic->messages);
     }
     g_run.call_text.clear();
+    g_run.svg_text.clear();
     return g_run.ok ? 1 : 0;
 }
 
@@ -191,6 +194,13 @@ EMSCRIPTEN_KEEPALIVE const char* qv_calls() {
         if (g_run.calls.cut()) g_run.call_text += "# cut: more calls than the list holds\n";
     }
     return g_run.call_text.c_str();
+}
+
+// The SVG of the last run's drawing calls, the file dosplay writes for them
+// (of the calls the list kept, when it was cut).
+EMSCRIPTEN_KEEPALIVE const char* qv_svg() {
+    if (g_run.svg_text.empty()) g_run.svg_text = screen_svg(g_run.calls.calls());
+    return g_run.svg_text.c_str();
 }
 
 }  // extern "C"

@@ -5,14 +5,14 @@
 // page -> worker:  {start: {wasm}}                        the player's code, fetched by the page
 //                  {run: {name, source, files, input, shared}}
 //                        files: {name: text}; shared: a SharedArrayBuffer for answers to input
-//                  {calls: true}                          the last run's call list
+//                  {made: 'calls' | 'svg'}                the last run's call list or its SVG
 // worker -> page:  {ready: {scripts, palette, width, height}}
 //                  {frame: {pixels, output}}             while a script runs
 //                  {ask: true}                            input waits for a line
 //                  {done: {ok, ms, messages, pixels, output, written}}
 //                        ms: the time the script took, waits for input included
 //                        written: {name: bytes} the files the run made or changed
-//                  {calls: text}
+//                  {made: {kind, text}}
 //
 // Each run starts from the same folder: the packed scripts as they were
 // built in, the saved scripts of the page and the script played. Nothing a
@@ -128,7 +128,8 @@ onmessage = (event) => {
     importScripts('player.js');
   } else if (m.run) {
     playRun(m.run);
-  } else if (m.calls) {
-    postMessage({calls: Module.UTF8ToString(Module._qv_calls())});
+  } else if (m.made) {
+    const made = {calls: Module._qv_calls, svg: Module._qv_svg}[m.made];
+    if (made) postMessage({made: {kind: m.made, text: Module.UTF8ToString(made())}});
   }
 };

@@ -198,31 +198,28 @@ async function menuScripts(v) {
   comparePictures(png.data, readPng(path.join(workDir, 'graf.png')), 'the downloaded PNG');
   check(fs.readFileSync(await v.download('#calls'), 'utf8') === fs.readFileSync(calls, 'utf8'),
         'the downloaded call list is the one dosplay writes');
-  // The SVG, drawn by this browser beside dosplay's own SVG of the same
-  // script: the same drawing, up to the smoothing of edges.
-  const svg = await v.download('#svg');
-  const nativeSvg = path.join(workDir, 'graf-native.svg');
-  check(dosplayRun(['--headless', '--save', nativeSvg, 'graf.vec'], workDir).status === 0, 'dosplay writes graf.vec as SVG');
-  const near = await v.page.evaluate(async ([a, b]) => {
-    const draw = async (text) => {
-      const img = new Image();
-      img.src = URL.createObjectURL(new Blob([text], {type: 'image/svg+xml'}));
-      await img.decode();
-      const c = new OffscreenCanvas(640, 480);
-      const g = c.getContext('2d');
-      g.fillStyle = '#000';
-      g.fillRect(0, 0, 640, 480);
-      g.drawImage(img, 0, 0, 640, 480);
-      return g.getImageData(0, 0, 640, 480).data;
-    };
-    const [x, y] = [await draw(a), await draw(b)];
-    let differ = 0;
-    for (let i = 0; i < x.length; i += 4) {
-      if (Math.abs(x[i] - y[i]) + Math.abs(x[i + 1] - y[i + 1]) + Math.abs(x[i + 2] - y[i + 2]) > 96) ++differ;
-    }
-    return differ / (x.length / 4);
-  }, [fs.readFileSync(svg, 'utf8'), fs.readFileSync(nativeSvg, 'utf8')]);
-  check(near < 0.01, `the page's SVG draws as dosplay's SVG does (${(near * 100).toFixed(2)} % of pixels differ)`);
+  // The SVG: the player's own SVG writer, the very file dosplay writes,
+  // for graf.vec and for a script of every line style, width and fill
+  // pattern with RGB pens.
+  const svgOf = async (name) => {
+    const native = path.join(workDir, `${name}-native.svg`);
+    if (!check(dosplayRun(['--headless', '--save', native, name], workDir).status === 0, `dosplay writes ${name} as SVG`)) return;
+    const page = fs.readFileSync(await v.download('#svg'), 'utf8');
+    const want = fs.readFileSync(native, 'utf8');
+    let at = 0;
+    while (at < want.length && page[at] === want[at]) ++at;
+    check(page === want, `the page's SVG of ${name} is dosplay's` + (page === want ? '' :
+          `: from byte ${at} ${JSON.stringify(page.slice(at, at + 60))} (dosplay: ${JSON.stringify(want.slice(at, at + 60))})`));
+  };
+  await svgOf('graf.vec');
+  const styles = fs.readFileSync(path.join(__dirname, '../apps/every_style.vec'), 'utf8')
+      .replace(/^end$/m, 'set_rgb(255, 0, 0)\nline(5, 475, 635, 475)\nset_rgb(0, 0, 200)\nfill(1)\npoly(3, 600, 20, 630, 20, 615, 60)\nend');
+  fs.writeFileSync(path.join(workDir, 'styles.vec'), styles);
+  await v.name('styles.vec');
+  await v.type(styles);
+  await v.play();
+  check(await v.state() === 'done', 'styles.vec runs to its end in the page');
+  await svgOf('styles.vec');
 
   // A run of more calls than the list keeps: the list ends where it is cut, and says so.
   await v.name('many.vec');
