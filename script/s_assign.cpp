@@ -23,9 +23,7 @@ void Slang::assign_from_name() {
     if (name_memo && assign_flat(name_memo)) return;
     const uint64_t text_at_start = text_generation;
     char name[kTokenSize];
-    // Most names are short: a fixed-size copy (token is larger) needs no call.
-    if (token_len < 8) std::memcpy(name, token, 8);
-    else std::memcpy(name, token, size_t(token_len) + 1);
+    copy_token(name);
     const std::string_view var(name, size_t(token_len));
     if (!next_token()) return;
     if (token_is('=')) {

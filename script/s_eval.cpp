@@ -178,7 +178,7 @@ void Slang::level7(double* result) {
     }
     if (token_type == T_VARIABLE && *prog == '[') {
         char name[kTokenSize];
-        std::memcpy(name, token, size_t(token_len) + 1);
+        copy_token(name);
         int len = token_len;
         get_token();  // [
         get_token();
@@ -191,7 +191,7 @@ void Slang::level7(double* result) {
             return;
         }
         if (!expect(']', E_BRACKET)) return;
-        std::memcpy(token_buf, name, size_t(len) + 1);
+        std::memcpy(token_buf, name, size_t(len) < kShortText ? kShortText : size_t(len) + 1);
         token = token_buf;
         token_len = len;
         token_type = T_VARIABLE;

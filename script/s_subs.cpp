@@ -93,8 +93,8 @@ void Slang::gosub() {
     }
     const char* target = label_argument();
     if (!target) return;
-    char name[kNameSize];  // a label name: it was found, so it fits
-    std::memcpy(name, token, size_t(token_len) + 1);
+    char name[kShortText];  // a label name: it was found, so it fits
+    std::memcpy(name, token, sizeof name);  // see copy_token
     const uint64_t text_at_start = text_generation;
     int count = assign_arguments();
     if (error) return;

@@ -135,6 +135,15 @@ protected:
         return get_token_memo();
     }
     int get_token_memo();  // get_token's other cases
+    // Copies the token's text with its NUL to `to`, kTokenSize long. The
+    // token lies in a memo's text or in token_buf, so a short one is moved
+    // as one block of kShortText bytes, which needs no call to memcpy (in
+    // the WebAssembly build a short memcpy is a slow loop).
+    static constexpr size_t kShortText = 16;
+    void copy_token(char* to) const {
+        if (size_t(token_len) < kShortText) std::memcpy(to, token, kShortText);
+        else std::memcpy(to, token, size_t(token_len) + 1);
+    }
     int scan_token();      // get_token without the memo
     // At a NUL byte inside the text: raises "Syntax error" there, true.
     bool nul_in_text(const char* p);
@@ -475,7 +484,7 @@ protected:
         char code = 0;
         MemoKind kind = kNone;
         bool lower = false;  // kLong: the characters are folded to lower case
-        char text[16] = {};  // kShort: the token text with its NUL
+        char text[kShortText] = {};  // kShort: the token text with its NUL
         double number = 0;   // the value of a number token
         // The variable a name here was found as, under var_generation.
         Variable* var = nullptr;

@@ -96,12 +96,10 @@ class WebPlayer : public OOPic {
 public:
     using OOPic::OOPic;
 
+    // Called before every statement, so kept to a count: the clock is
+    // read in a call of its own, which alone needs a stack frame.
     void terminate() override {
-        if ((++statements_ & 1023) != 0) return;
-        const double now = emscripten_get_now();
-        if (now - last_frame_ < kFrameMilliseconds) return;
-        last_frame_ = now;
-        show_progress();
+        if ((++statements_ & 1023) == 0) look();
     }
 
     // Kept apart from the console output: the page shows it under it.
@@ -110,6 +108,13 @@ public:
     std::string messages;
 
 private:
+    [[gnu::noinline]] void look() {
+        const double now = emscripten_get_now();
+        if (now - last_frame_ < kFrameMilliseconds) return;
+        last_frame_ = now;
+        show_progress();
+    }
+
     uint32_t statements_ = 0;
     double last_frame_ = emscripten_get_now();
 };
