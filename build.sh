@@ -20,6 +20,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   hershey-fonts-data
   netpbm imagemagick
+  hyperfine yabasic brandy lua5.4 time
   librsvg2-bin poppler-utils
   strace
   xvfb xdotool x11-apps

@@ -1,5 +1,6 @@
 #pragma once
 // The numbers of one chart axis: its scale, label step, tick positions and texts.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +31,26 @@ public:
     static double ajust_axe(double min, double max);
 
     // Fills labels, label positions and minor ticks for an automatic axis
-    // with sub minor subdivisions per interval; returns n_labels. A range
-    // that is empty, reversed or not finite gives no labels and no ticks.
+    // with sub minor subdivisions per interval; returns n_labels. Each label
+    // and tick stands on the pixel of its value (as the chart plots it, one
+    // pixel in from the start); values outside the range get no label. A
+    // range that is empty, reversed or not finite gives no labels and no
+    // ticks.
     int calc_labels(double min, double max, int sub);
+    // The same on a base-10 logarithmic axis over min ... max (both above
+    // 0): a label at each decade inside the range, minor ticks at 2 ... 9
+    // times each decade; positions by the logarithm of the value.
+    int calc_log_labels(double min, double max);
+
+    // A label format: printf's text with exactly one conversion of a double
+    // (f F e E g G a A, with flags, a width and a precision of at most two
+    // digits each) and %% for a per cent sign; at most 40 characters.
+    static bool format_ok(const std::string& format);
+    // Labels of an automatic axis are written with format ("%g" unless
+    // set); a format that is not format_ok is refused (false) and the old
+    // one kept. An automatic axis is labelled again at once.
+    bool set_format(const std::string& format);
+    const std::string& format() const { return format_; }
 
     // Where label i is written for an axis placed at origin; (0, 0) here.
     virtual loc get_label_pos(loc origin, int i);
@@ -47,6 +65,18 @@ public:
     std::vector<std::string> labels;
     int16_t n_labels = 0;
     int16_t n_ticks = 0;
+    // Labels and ticks computed from a range (calc_labels), each at its
+    // value; false for positions given by the caller.
+    bool automatic = false;
+    bool logarithmic = false;  // labelled by calc_log_labels
+
+private:
+    // Forgets labels and ticks; the range and kind of the labelling to come.
+    void start_automatic(double min, double max, int sub, bool log);
+
+    std::string format_ = "%g";
+    double range_min_ = 0, range_max_ = 0;  // of the last automatic labelling
+    int sub_ = 0;
 };
 
 }  // namespace quaverna

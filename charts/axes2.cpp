@@ -23,19 +23,39 @@ void Axes2::set_axe(int which, int length, double min, double max, int n_labels,
     // on side 1.
     made->set_type(slot >= 2, slot % 2, text_dir);
     axis[slot] = std::move(made);
+    if (min != max) relabel(slot, min, max);
 }
+
+void Axes2::relabel(int slot, double min, double max) {
+    HV_Axes& a = *axis[slot];
+    if (log_mask_ & (1 << slot)) a.calc_log_labels(min, max);
+    // Labels again in the slot's format when it is not the plain one.
+    if (a.format() != label_format_[slot]) a.set_format(label_format_[slot]);
+}
+
+bool Axes2::set_label_format(int which, const std::string& format) {
+    const int slot = slot_of(which);
+    if (slot < 0 || !Axe::format_ok(format)) return false;
+    label_format_[slot] = format;
+    if (axis[slot] && axis[slot]->automatic) axis[slot]->set_format(format);
+    return true;
+}
+
+void Axes2::set_log_labels(int mask) { log_mask_ = mask & 15; }
 
 HV_Axes* Axes2::get_axe(int which) const {
     int slot = slot_of(which);
     return slot < 0 ? nullptr : axis[slot].get();
 }
 
-void Axes2::show(loc origin, int axis_colour, int label_colour, int thickness,
+bool Axes2::show(loc origin, int axis_colour, int label_colour, int thickness,
                  int tick_thickness, int mask) {
+    bool ok = true;
     for (int slot = 0; slot < 4; ++slot) {
         if ((mask & (1 << slot)) && axis[slot])
-            axis[slot]->draw_axe(origin, axis_colour, label_colour, thickness, tick_thickness);
+            ok = axis[slot]->draw_axe(origin, axis_colour, label_colour, thickness, tick_thickness) && ok;
     }
+    return ok;
 }
 
 void Axes2::setlinestyle(int thickness, int style) { draw_tool_setlinestyle(thickness, style); }

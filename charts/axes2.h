@@ -1,6 +1,8 @@
 #pragma once
 // The four-axis frame of a chart, and the axis bits that name its sides.
+#include "quaverna/fileio/language_level.h"
 #include <memory>
+#include <string>
 
 #include "quaverna/charts/hv_axes.h"
 
@@ -22,10 +24,20 @@ public:
     void set_axe(int which, int length, double min, double max, int n_labels,
                  const int* label_pos, int n_ticks, const int* tick_pos,
                  const char* const* labels, int text_dir);
+    // How the next automatic axis of a slot is labelled (and the one there
+    // now, at once): its label format (Axe::format_ok; false and nothing
+    // changed for a bad one or a `which` that is no axis bit) ...
+    bool set_label_format(int which, const std::string& format);
+    // ... and base-10 logarithmic labels for each axis of mask (the others
+    // linear). Graf::set_log_axes also maps the data logarithmically.
+    void set_log_labels(int mask);
+    int log_labels() const { return log_mask_; }
+
     // The axis in the slot of `which`; null when absent or not an axis bit.
     HV_Axes* get_axe(int which) const;
-    // Draws, in the order 1, 2, 4, 8, each axis of mask that exists.
-    void show(loc origin, int axis_colour, int label_colour, int thickness,
+    // Draws, in the order 1, 2, 4, 8, each axis of mask that exists. False
+    // when an axis could not load its label font.
+    bool show(loc origin, int axis_colour, int label_colour, int thickness,
               int tick_thickness, int mask);
 
     // Hooks acting on drawTool, as those of HV_Axes.
@@ -37,6 +49,11 @@ public:
 
 protected:
     static int slot_of(int which);
+    // Labels the automatic axis of slot as its settings say.
+    void relabel(int slot, double min, double max);
+
+    std::string label_format_[4] = {"%g", "%g", "%g", "%g"};
+    int log_mask_ = 0;
 };
 
 }  // namespace quaverna

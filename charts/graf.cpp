@@ -70,7 +70,13 @@ void Graf::calc_scale(const double* data, int y_axis, int reset, int n, int mode
     }
     min = std::min(min, lo);
     max = std::max(max, hi);
-    if (mode > 0) {
+    if (mode > 0 && (y_axis ? log_y() : log_x())) {
+        // Whole decades; a range that reaches 0 or below has none.
+        if (min > 0 && max >= min) {
+            max = std::pow(10.0, std::ceil(std::log10(max) - 1e-9));
+            min = std::pow(10.0, std::floor(std::log10(min) + 1e-9));
+        }
+    } else if (mode > 0) {
         double step = Axe::ajust_axe(min, max);
         if (step > 0) {
             max = step * std::ceil(max / step);
@@ -79,8 +85,14 @@ void Graf::calc_scale(const double* data, int y_axis, int reset, int n, int mode
     }
 }
 
+double Graf::log_fraction(double v, double lo, double hi) const {
+    if (!(v > 0) || !(lo > 0) || !(hi > lo)) return 0;
+    return (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo));
+}
+
 double Graf::x_pixel(double x) const {
     if (x_max == x_min) return clip_x1;
+    if (log_x()) return plot_width() * log_fraction(x, x_min, x_max) + clip_x1;
     return plot_width() * (x - x_min) / (x_max - x_min) + clip_x1;
 }
 
@@ -88,11 +100,12 @@ int Graf::px(double x) const { return sat16_from_double(x_pixel(x)); }
 
 int Graf::py(double y) const {
     if (y_max == y_min) return clip_y2;
+    if (log_y()) return sat16_from_double(clip_y2 - plot_height() * log_fraction(y, y_min, y_max));
     return sat16_from_double(clip_y2 - plot_height() * (y - y_min) / (y_max - y_min));
 }
 
 int Graf::zero_offset() const {
-    if (y_min > 0) return 0;
+    if (y_min > 0 || log_y()) return 0;  // a logarithmic axis has no 0: bars stand on its bottom
     if (y_max < 0) return plot_height();
     if (y_max == y_min) return 0;
     return sat16_from_double(plot_height() * (-y_min) / (y_max - y_min));
@@ -272,7 +285,7 @@ void Graf::cross() {
     lineto(x0, clip_y2);
 }
 
-void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
+Result Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
                      int thickness, int tick_thickness, int mask) {
     const DrawToolScope scope(this);
     setcolor(grid_colour);
@@ -280,13 +293,20 @@ void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid
     HV_Axes* left = get_axe(AXIS_LEFT);
     if (grid_style != -1 && bottom && left) {
         setlinestyle(tick_thickness, grid_style);
-        for (size_t i = 1; i < bottom->tick_pos.size(); ++i) {
-            int x = clip_x1 + bottom->tick_pos[i];
+        // The first tick of a manual axis, and a tick at the start of an
+        // automatic one, would draw over the frame's other axis.
+        auto skipped = [](const HV_Axes& a, size_t i) { return a.automatic ? a.tick_pos[i] <= 1 : i == 0; };
+        for (size_t i = 0; i < bottom->tick_pos.size(); ++i) {
+            if (skipped(*bottom, i)) continue;
+            int tick = bottom->tick_pos[i];
+            int x = clip_x1 + tick;
             moveto(x, clip_y1);
             lineto(x, clip_y2);
         }
-        for (size_t i = 1; i < left->tick_pos.size(); ++i) {
-            int y = clip_y1 + left->length - left->tick_pos[i];
+        for (size_t i = 0; i < left->tick_pos.size(); ++i) {
+            if (skipped(*left, i)) continue;
+            int tick = left->tick_pos[i];
+            int y = clip_y1 + left->length - tick;
             moveto(clip_x1, y);
             lineto(clip_x2, y);
         }
@@ -294,10 +314,20 @@ void Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid
     }
     const loc origins[4] = {loc(clip_x1, clip_y2 + 1), loc(clip_x1, clip_y1),
                             loc(clip_x1, clip_y1), loc(clip_x2 + 1, clip_y1)};
+    bool labels_ok = true;
     for (int slot = 0; slot < 4; ++slot) {
         int bit = 1 << slot;
-        if (mask & bit) show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit);
+        if (mask & bit) labels_ok = show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit) && labels_ok;
     }
+    show_titles(label_colour, mask);
+    if (labels_ok) return Result();
+    // Asked again for the reason; the code the axes left stays for callers
+    // that read it.
+    const int code = qv_error_code;
+    Result why = load_font(HV_Axes::kLabelFont);
+    qv_error_code = code;
+    if (why) return Result::failure(HV_Axes::kLabelFont, "the axis labels' font did not load");
+    return Result::failure(why.file(), "the axis labels' font did not load: " + why.reason());
 }
 
 }  // namespace quaverna

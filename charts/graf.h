@@ -1,5 +1,7 @@
 #pragma once
 // The chart plotter Graf: data ranges to pixels, the chart types, markers, grid and axes.
+#include "quaverna/fileio/language_level.h"
+#include <string>
 #include <vector>
 
 #include "quaverna/charts/axes2.h"
@@ -62,9 +64,48 @@ public:
     // whatever drawTool points at (it is set to this chart for the call and
     // given back after). Leaves the painter as the axes left it: colour
     // label_colour, font "litt.chr", the justification of the last labels
-    // drawn, line width tick_thickness, solid.
-    void show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
+    // drawn, line width tick_thickness, solid. A failure says why the label
+    // font did not load (the axes are drawn all the same, their labels in
+    // the font loaded before, if any).
+    Result show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
                    int thickness, int tick_thickness, int mask);
+
+    // ---- chart furniture
+    // Base-10 logarithmic axes: each axis of mask is labelled at the
+    // decades of its range with minor ticks at 2 ... 9 times each, and the
+    // data are mapped by their logarithm along x when mask holds
+    // AXIS_BOTTOM, along y when it holds AXIS_LEFT (a value or range end at
+    // or below 0 maps to the low edge). calc_scale with mode > 0 rounds
+    // such a range out to whole decades. Set before set_axe; 0 for linear.
+    void set_log_axes(int mask);
+    bool log_x() const { return (log_labels() & AXIS_BOTTOM) != 0; }
+    bool log_y() const { return (log_labels() & AXIS_LEFT) != 0; }
+
+    // A title beside the labels of an axis (which: one axis bit), drawn by
+    // show_axes in the label colour and font: centred along the axis,
+    // outside its labels; on a left or right axis turned to run upward
+    // unless turned is 0, then horizontal above the axis' top end. Empty
+    // text: no title.
+    void set_axis_title(int which, const std::string& text, int turned = 1);
+    // A title centred above the chart (above a top axis and its title when
+    // one is drawn), at twice the label size; drawn by show_axes.
+    void set_chart_title(const std::string& text);
+
+    // A legend: each add_legend makes an entry of the text and a sample of
+    // plot type `type` (1 ... 3: a line and/or marker `marker`; 4 ... 6: a
+    // bar) in the pen, fill and marker size the painter has now, so call it
+    // beside the plot_data it describes. show_legend draws the entries in a
+    // box, in a corner of the plot rectangle (LEGEND_TOP_LEFT ...) or with
+    // its top-left corner at (x, y) (LEGEND_AT), framed in frame_colour,
+    // filled with fill_colour (-1: not filled), the texts in text_colour in
+    // the label font; then the entries are forgotten. It leaves the
+    // painter's settings as they were. A failure says the font did not load
+    // (the box and samples are drawn all the same).
+    enum : int { LEGEND_AT = 0, LEGEND_TOP_LEFT = 1, LEGEND_TOP_RIGHT = 2, LEGEND_BOTTOM_LEFT = 3, LEGEND_BOTTOM_RIGHT = 4 };
+    void add_legend(const std::string& text, int type, int marker);
+    Result show_legend(int where, int frame_colour, int text_colour, int fill_colour, int x = 0, int y = 0);
+    void clear_legend() { legend_.clear(); }
+    std::size_t legend_entries() const { return legend_.size(); }
 
     // Data value to pixel; a zero-width range maps everything to its low
     // edge.
@@ -78,6 +119,25 @@ public:
     int16_t marker_size = 8;  // marker half size and bar width
 
 private:
+    struct LegendEntry {
+        std::string text;
+        int type, marker, marker_size;
+        Settings pen;
+    };
+    struct Title {
+        std::string text;
+        int turned = 1;
+    };
+    // The titles of show_axes, after the axes of mask.
+    void show_titles(int label_colour, int mask);
+    // How far the labels of the axis in slot reach out from it, in pixels.
+    int label_reach(int slot);
+    double log_fraction(double v, double lo, double hi) const;
+
+    Title axis_title_[4];
+    std::string chart_title_;
+    std::vector<LegendEntry> legend_;
+
     void bars(const double* x, const double* y, int n, std::vector<int>* bar_count);
     void bars3d(const double* x, const double* y, int n, std::vector<int>* bar_count);
     void stacked(const double* x, const double* stack, int n);

@@ -42,7 +42,7 @@ void HV_Axes::show_axe(loc origin, int colour, int thickness, int tick_thickness
     ticks(tick_pos, 2);
 }
 
-void HV_Axes::show_labels(loc origin) {
+bool HV_Axes::show_labels(loc origin) {
     // (h, v) justification, so that the text stands outside the plot area.
     static const int kJustify[2][2][2][2] = {
         // horizontal text: horizontal axis, vertical axis; side 0, side 1
@@ -51,7 +51,9 @@ void HV_Axes::show_labels(loc origin) {
         {{{2, 1}, {0, 1}}, {{1, 0}, {1, 2}}},
     };
     const int* hv = kJustify[text_dir != 0][vertical != 0][side != 0];
-    load("litt.chr");
+    qv_error_code = QV_NO_ERROR;
+    load(kLabelFont);
+    const bool font_ok = qv_error_code == QV_NO_ERROR || n_labels == 0;
     settextjustify(hv[0], hv[1]);
     // Label positions run from 1 to length + 1, so a horizontal axis ends
     // one pixel further for its labels than for its line: counting from the
@@ -61,13 +63,14 @@ void HV_Axes::show_labels(loc origin) {
         if (vertical ? origin.y + length < p.y : origin.x + length + 1 < p.x) break;
         outtextxy(p.x, p.y, labels[i].c_str(), text_dir);
     }
+    return font_ok || !drawTool;
 }
 
-void HV_Axes::draw_axe(loc origin, int axis_colour, int label_colour, int thickness,
+bool HV_Axes::draw_axe(loc origin, int axis_colour, int label_colour, int thickness,
                        int tick_thickness) {
     show_axe(origin, axis_colour, thickness, tick_thickness);
     if (drawTool) drawTool->setcolor(label_colour);
-    show_labels(origin);
+    return show_labels(origin);
 }
 
 void HV_Axes::load(const char* name) {

@@ -1,5 +1,6 @@
 #pragma once
 // A drawn horizontal or vertical axis, and drawTool, the painter every axis draws through.
+#include "quaverna/fileio/language_level.h"
 #include "quaverna/charts/axe.h"
 #include "quaverna/drawing/bgipaint.h"
 
@@ -28,10 +29,14 @@ public:
     // One font height off the axis, on the side given by set_type.
     loc get_label_pos(loc origin, int i) override;
     void show_axe(loc origin, int colour, int thickness, int tick_thickness);
-    // Stops at the first label that lies past the axis end.
-    void show_labels(loc origin);
-    void draw_axe(loc origin, int axis_colour, int label_colour, int thickness,
+    // Stops at the first label that lies past the axis end. False when
+    // the label font (kLabelFont) did not load for labels to be drawn.
+    bool show_labels(loc origin);
+    bool draw_axe(loc origin, int axis_colour, int label_colour, int thickness,
                   int tick_thickness);
+
+    // The stroke font every axis writes its labels in.
+    static constexpr const char* kLabelFont = "litt.chr";
 
     // The drawing hooks; each acts on drawTool.
     virtual void load(const char* name);

@@ -74,9 +74,14 @@ foreach(lib ${qv_installed_libraries})
 endforeach()
 set(qv_shared_libraries ${qv_installed_libraries})
 list(TRANSFORM qv_shared_libraries APPEND _shared)
-install(TARGETS ${qv_installed_libraries} ${qv_shared_libraries} EXPORT quavernaTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+# Two export sets: the shared libraries carry libpng inside them, so a
+# program linked to them needs none of its development files; only the
+# static archives, whose users link libpng themselves, need them.
+install(TARGETS ${qv_shared_libraries} EXPORT quavernaTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS ${qv_installed_libraries} EXPORT quavernaStaticTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 foreach(prog ${QV_PROGRAMS})
@@ -97,6 +102,10 @@ install(FILES docs/language.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 
 install(EXPORT quavernaTargets NAMESPACE quaverna::
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quaverna)
+install(EXPORT quavernaStaticTargets NAMESPACE quaverna::
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quaverna)
+# The components find_package(quaverna COMPONENTS ...) accepts.
+set(QV_COMPONENTS ${qv_installed_libraries})
 configure_package_config_file(cmake/quavernaConfig.cmake.in
   "${PROJECT_BINARY_DIR}/quavernaConfig.cmake"
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quaverna)

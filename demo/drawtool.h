@@ -1,5 +1,6 @@
 #pragma once
 // The built-in drawing and chart scenes (Demo) that the demo programs show.
+#include "quaverna/fileio/language_level.h"
 #include "quaverna/charts/graf.h"
 
 namespace quaverna {

@@ -41,6 +41,7 @@ struct SharedFont {
     std::shared_ptr<const std::vector<uint8_t>> image;  // null: no font
     Layout layout;
     uint64_t generation = 1;  // changes whenever the image is replaced or discarded
+    long live_fonts = 0;      // font objects (every painter is one) in existence
 };
 
 SharedFont& shared() {
@@ -97,12 +98,17 @@ int clamp_int(int64_t v) { return int(sat16(v)); }
 
 }  // namespace
 
+// The image lives while any font object does: a painter made or destroyed
+// leaves the others their font, and the last one gone frees it, so a
+// program that makes its painters afresh starts each time with no font.
 BGI_Font::BGI_Font(const char* path) : poly(2 * kMaxPolyPoints, 0) {
-    discard_shared_font();
+    ++shared().live_fonts;
     if (path != nullptr) load(path);
 }
 
-BGI_Font::~BGI_Font() { discard_shared_font(); }
+BGI_Font::~BGI_Font() {
+    if (--shared().live_fonts == 0) discard_shared_font();
+}
 
 namespace {
 
@@ -241,7 +247,11 @@ int BGI_Font::draw_char(int x, int y, char c, int vertical) {
     const std::shared_ptr<const std::vector<uint8_t>> image = shared().image;
     const Layout l = shared().layout;
     const int code = uint8_t(c);
-    if (image == nullptr || code < l.first_char || code >= l.first_char + l.nchars) {
+    if (image == nullptr) {
+        qv_error_code = QV_NO_FONT;
+        return 0;
+    }
+    if (code < l.first_char || code >= l.first_char + l.nchars) {
         qv_error_code = QV_CHAR_OUTSIDE_FONT;
         return 0;
     }
@@ -287,23 +297,48 @@ int BGI_Font::draw_char(int x, int y, char c, int vertical) {
     return b[l.widths + index] * mx / dx;
 }
 
-int BGI_Font::gettextwidth(const char* text) {
+int BGI_Font::gettextwidth(const char* text) { return text_width(text, 1, 1); }
+
+int BGI_Font::gettextwidth_scaled(const char* text) { return text_width(text, mult_x, divisor(div_x)); }
+
+int BGI_Font::text_width(const char* text, int mult, int div) {
     if (text == nullptr || !sync()) return 0;
     const std::vector<uint8_t>& b = *shared().image;
     const Layout& l = shared().layout;
     int64_t w = 0;
     for (const char* t = text; *t != '\0'; ++t) {
         const int code = uint8_t(*t);
-        if (code >= l.first_char && code < l.first_char + l.nchars) w += b[l.widths + code - l.first_char];
+        // Each advance truncated as draw_char returns it.
+        if (code >= l.first_char && code < l.first_char + l.nchars) w += b[l.widths + code - l.first_char] * mult / div;
     }
     return w > INT32_MAX ? INT32_MAX : int(w);
 }
 
+Result BGI_Font::draw_text(int x, int y, const std::string& text, int vertical) {
+    if (!font_loaded()) {
+        qv_error_code = QV_NO_FONT;
+        return Result::failure("", "no font loaded, the text was not drawn (load_font first)");
+    }
+    qv_error_code = QV_NO_ERROR;
+    outtextxy(x, y, text.c_str(), vertical);
+    if (qv_error_code == QV_CHAR_OUTSIDE_FONT)
+        return Result::failure("", "characters outside the font were left out of the text");
+    return Result();
+}
+
 int BGI_Font::outtextxy(int x, int y, const char* text, int vertical) {
     if (text == nullptr) return 0;
-    sync();
-    const int64_t voff = int64_t(shared().layout.top) * vjust / 2;
-    const int64_t w = gettextwidth(text);
+    if (!sync()) {
+        // Nothing can be drawn: said once for the whole text.
+        if (*text != '\0') qv_error_code = QV_NO_FONT;
+        return 0;
+    }
+    // Justified by the size the text is drawn at. A turned glyph takes the
+    // x scale across the line and the advance along it.
+    const int64_t across = vertical == 0 ? int64_t(mult_y) * shared().layout.top / divisor(div_y)
+                                         : int64_t(mult_x) * shared().layout.top / divisor(div_x);
+    const int64_t voff = across * vjust / 2;
+    const int64_t w = gettextwidth_scaled(text);
     const int64_t shift = hjust == 1 ? w / 2 : hjust == 2 ? w : 0;
     int64_t sum = 0;
     for (const char* t = text; *t != '\0'; ++t) {

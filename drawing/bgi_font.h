@@ -1,5 +1,6 @@
 #pragma once
 // Stroke fonts read from font files, and the three drawing slots under every painter.
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,11 +25,14 @@ public:
 
 // A stroke font read from a font file. All font objects share one image of
 // the last file read (at most 16000 bytes): loading a font changes the glyphs
-// of every font object, and constructing or destroying a font object discards
-// the shared image, so every object draws nothing until the next load.
+// of every font object. The image lives while any font object does (every
+// painter is one): making or destroying one leaves the others their font;
+// when the last is gone the image is freed, and the next object made starts
+// with no font.
 //
 // Errors go to qv_error_code (drawing/paint.h): 2 file not opened, not read
-// or not a valid font, 3 character outside the font, 4 out of memory.
+// or not a valid font, 3 character outside the font, 4 out of memory, 5 text
+// drawn with no font loaded.
 class BGI_Font : public AbstractGraphics {
 public:
     static constexpr std::size_t kBufferSize = 16000;  // longer files are cut here
@@ -58,11 +62,19 @@ public:
     static void restore_font(const Saved& saved);
     // Draws one glyph with its origin at (x, y); returns its scaled advance.
     int draw_char(int x, int y, char c, int vertical);
-    // Draws a string with the current justification; returns the total
-    // scaled advance.
+    // Draws a string with the current justification, measured at the size
+    // it is drawn at (mult_x / div_x along the line, the capital height
+    // scaled across it); returns the total scaled advance. With no font
+    // loaded it draws nothing and sets qv_error_code to QV_NO_FONT.
     int outtextxy(int x, int y, const char* text, int vertical);
+    // outtextxy, saying what went wrong: a failure when no font is loaded
+    // (nothing drawn) or when characters outside the font were left out.
+    Result draw_text(int x, int y, const std::string& text, int vertical = 0);
     // Sum of the unscaled widths; characters outside the font count 0.
     int gettextwidth(const char* text);
+    // The width the text is drawn at: the sum of the advances outtextxy
+    // moves by (each width times mult_x / div_x, truncated).
+    int gettextwidth_scaled(const char* text);
     // True when the shared image holds a font that this object can draw.
     bool font_loaded();
 
@@ -93,6 +105,7 @@ private:
     // Brings the members above in step with the shared image, which another
     // object may have loaded or discarded since this one last looked.
     bool sync();
+    int text_width(const char* text, int mult, int div);
     uint64_t seen_generation_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // The device layer To_Paint and the painter QV_Paint with its drawing primitives.
+#include "quaverna/fileio/language_level.h"
 #include "quaverna/drawing/paint.h"
 #include "quaverna/platform/device.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 // The painter's coordinate pipeline (mirror, rotations, scroll, zoom), points, error values.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ enum : int {
     QV_FONT_NOT_READ = 2,      // font file not opened, not read or not a font
     QV_CHAR_OUTSIDE_FONT = 3,
     QV_OUT_OF_MEMORY = 4,
+    QV_NO_FONT = 5,            // text drawn while no font is loaded
 };
 
 // 16-bit results saturate instead of wrapping.

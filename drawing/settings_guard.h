@@ -1,5 +1,6 @@
 #pragma once
 // A guard that puts a painter's drawing settings back at the end of a scope.
+#include "quaverna/fileio/language_level.h"
 #include "quaverna/drawing/bgipaint.h"
 
 namespace quaverna {

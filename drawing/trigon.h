@@ -1,5 +1,6 @@
 #pragma once
 // The integer sine table behind the painter's rotations and ellipses.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The 16-bit little-endian fields of the toolkit's file formats (PCX
 // headers, stroke fonts), read and written in one way everywhere.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <vector>
 

@@ -3,6 +3,7 @@
 // pictures and the converter's black-and-white ones: runs of up to 63 equal
 // bytes as 0xC0 | count, value; a single byte below 0xC0 as itself; a single
 // byte of 0xC0 or above as 0xC1, byte. Runs never cross the row's end.
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -3,6 +3,7 @@
 // regular file will do. The open never blocks, so a named pipe with no
 // writer or a device is refused at once instead of hanging or reading as
 // empty or endless.
+#include "quaverna/fileio/language_level.h"
 #include <string>
 
 #include "quaverna/fileio/result.h"

@@ -25,6 +25,7 @@
 //   copy can leave it part old, part new; its owner, mode and other hard
 //   links stay as they were.
 // - A device or a named pipe (/dev/stdout, /dev/null) is written directly.
+#include "quaverna/fileio/language_level.h"
 #include <sys/stat.h>
 #include <sys/types.h>
 

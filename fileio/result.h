@@ -2,6 +2,7 @@
 // The outcome of a call that can fail: success, or the reason and the file
 // it concerns, ready to be shown to a person ("trip.chr: no such file").
 // The toolkit reports failures as data, never by exceptions.
+#include "quaverna/fileio/language_level.h"
 #include <string>
 #include <utility>
 

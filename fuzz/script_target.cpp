@@ -1,5 +1,6 @@
 // Arbitrary text as a script for the interpreter with graphics, drawing on a
-// call recorder. Every run plays in a fresh scratch folder with
+// call recorder, and for the checker of dosplay --check (which reads it whole,
+// and the scripts it plays only from the same text). Every run plays in a fresh scratch folder with
 // the file statements confined to it, no keyboard and no standard input, and
 // is stopped as by a user break after a budget of statements or when the
 // heap grows past a cap, so every input ends.
@@ -18,6 +19,7 @@
 #include "quaverna/platform/keys.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/recorder.h"
+#include "quaverna/script/check.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -98,6 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Recorder recorder;
         BoundedPic slang(&recorder);
         slang.run_text(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.vec");
+    }
+    {
+        // Every message names a place inside the text it checked.
+        const std::string_view text(reinterpret_cast<const char*>(data), size);
+        CheckOptions o;
+        o.locate = [](const std::string& name, const std::string&) { return name == "fuzz.vec" ? name : std::string(); };
+        o.read = [text](const std::string&, std::string& out) {
+            out.assign(text);
+            return true;
+        };
+        for (const CheckMessage& m : check_source(text, "fuzz.vec", o))
+            if (m.line < 1 || m.column < 1 || m.text.empty()) std::abort();
     }
     fuzzing::close_all_handles();
     if (::chdir(home) != 0) std::abort();

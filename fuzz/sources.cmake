@@ -23,7 +23,7 @@ set(QV_FUZZ_SCRIPT_SOURCES
   ${QV_FUZZ_SCRIPT_LIB}
   ${QV_ROOT}/drawing/paint.cpp ${QV_ROOT}/drawing/trigon.cpp
   ${QV_ROOT}/drawing/bgi_font.cpp ${QV_ROOT}/drawing/bgipaint.cpp
-  ${QV_ROOT}/platform/recorder.cpp ${QV_ROOT}/platform/palette.cpp
+  ${QV_ROOT}/platform/recorder.cpp ${QV_ROOT}/platform/palette.cpp ${QV_ROOT}/platform/screen16.cpp
   ${QV_ROOT}/platform/console.cpp ${QV_ROOT}/platform/keys.cpp
   ${QV_ROOT}/platform/datafile.cpp)
 

@@ -1,16 +1,22 @@
 #include "quaverna/gfxscript/engine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "quaverna/gfxscript/oopic.h"
+#include "quaverna/gfxscript/trace.h"
 #include "quaverna/platform/console.h"
+#include "quaverna/platform/datafile.h"
 
 namespace quaverna {
 
 namespace {
 
-// "line: 3\nfile: a.vec\nNot a variable\n", or the last line alone for an
-// error raised where no script text is being read.
+// "line: 3\nfile: a.vec\nNot a variable\nnear: x (column 7)\n", or the
+// message alone for an error raised where no script text is being read.
 ScriptEngine::Error parse_report(std::string_view report) {
     ScriptEngine::Error e;
     auto take_line = [&report]() {
@@ -24,7 +30,37 @@ ScriptEngine::Error parse_report(std::string_view report) {
         if (report.rfind("file: ", 0) == 0) e.file = std::string(take_line().substr(6));
     }
     e.message = std::string(take_line());
+    if (report.rfind("near: ", 0) == 0) {
+        std::string_view near = take_line().substr(6);
+        constexpr std::string_view kColumn = " (column ";
+        const std::size_t at = near.rfind(kColumn);
+        if (at != std::string_view::npos && near.back() == ')') {
+            e.column = std::atoi(std::string(near.substr(at + kColumn.size())).c_str());
+            near = near.substr(0, at);
+        }
+        e.near = std::string(near);
+    }
     return e;
+}
+
+// Why a script file could not be read, as the file writers say it: the
+// system's reason, or for a bare name found nowhere every folder searched.
+std::string unreadable_reason(const std::string& given, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) {
+            const std::vector<std::string> folders = data_search_folders(given);
+            if (folders.empty()) return "no such script file";
+            std::string reason = "script not found; looked in";
+            for (std::size_t i = 0; i < folders.size(); ++i) reason += (i == 0 ? " " : ", ") + folders[i];
+            return reason;
+        }
+        return Result::from_errno("", err).reason();
+    }
+    if (!S_ISREG(st.st_mode)) return "not a regular file, not read as a script";
+    if (::access(path.c_str(), R_OK) != 0) return Result::from_errno("", errno).reason();
+    return {};
 }
 
 // The interpreter points the globals the drawing core keeps (the axes'
@@ -43,6 +79,20 @@ public:
 private:
     QV_Paint* draw_tool_;
     int error_code_;
+};
+
+// Each run starts with no font, as a script played by the player does; the
+// program's painters find their font again when the run ends (a font the
+// script loads is theirs too while it runs: the font is shared).
+class FontScope {
+public:
+    FontScope() : saved_(BGI_Font::current_font()) { BGI_Font::restore_font(BGI_Font::Saved()); }
+    ~FontScope() { BGI_Font::restore_font(saved_); }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    BGI_Font::Saved saved_;
 };
 
 // Hands print output to the engine's sink for as long as a run lasts.
@@ -72,6 +122,12 @@ public:
         if (!error && engine_.stop_requested_.load()) serror(E_USER_BREAK);
     }
 
+    void wait(double ms) override {
+        if (!engine_.pause_) return;
+        engine_.pause_(ms);
+        if (!error && engine_.stop_requested_.load()) serror(E_USER_BREAK);
+    }
+
     void error_report(const char* message) override {
         engine_.last_error_ = parse_report(message);
         if (engine_.error_sink_) engine_.error_sink_(*engine_.last_error_);
@@ -81,29 +137,76 @@ private:
     ScriptEngine& engine_;
 };
 
-ScriptEngine::ScriptEngine(Device* device) {
+ScriptEngine::ScriptEngine(Device* device)
+    : device_(std::make_unique<TraceDevice>(device)), trace_(std::make_unique<ScriptTrace>()) {
     const GlobalsScope globals;
-    interpreter_ = std::make_unique<Interpreter>(*this, device);
+    // With no device, nothing is drawn unless the pixels are kept.
+    interpreter_ = std::make_unique<Interpreter>(*this, device ? device_.get() : nullptr);
 }
 
-ScriptEngine::~ScriptEngine() = default;
+ScriptEngine::~ScriptEngine() {
+    trace_->detach();
+}
+
+void ScriptEngine::on_statement(std::function<void(const Line&)> sink) { statement_ = std::move(sink); }
+
+void ScriptEngine::keep_drawing_lines(bool on) {
+    device_->keep_pixels(on);
+    if (on && !interpreter_->device()) interpreter_->set_device(device_.get());
+}
+
+std::optional<ScriptEngine::Line> ScriptEngine::drawn_by(int x, int y) const {
+    const int index = device_->drawn_by(x, y);
+    if (index < 0 || index >= trace_->line_count()) return std::nullopt;
+    const ScriptLine& l = trace_->line(index);
+    return Line{l.file, l.line};
+}
+
+void ScriptEngine::prepare_trace() {
+    const bool pixels = device_->keeps_pixels();
+    if (!statement_ && !pixels) {
+        trace_->detach();
+        device_->follow(nullptr);
+        return;
+    }
+    trace_->clear();
+    device_->forget_pixels();
+    trace_->on_statement = nullptr;
+    if (statement_)
+        trace_->on_statement = [this](const ScriptLine& l) { statement_(Line{l.file, l.line}); };
+    trace_->attach(*interpreter_);
+    device_->follow(trace_.get());
+}
 
 void ScriptEngine::on_print(std::function<void(std::string_view)> sink) { print_ = std::move(sink); }
 
 void ScriptEngine::on_error(std::function<void(const Error&)> sink) { error_sink_ = std::move(sink); }
 
+void ScriptEngine::on_pause(std::function<void(double)> present_and_wait) { pause_ = std::move(present_and_wait); }
+
 Result ScriptEngine::run_file(const std::string& path) {
     last_error_.reset();
     const GlobalsScope globals;
+    const FontScope font;
     const ConsoleScope console(print_);
-    const bool ran = interpreter_->run_file(path);
-    return finish(ran);
+    const std::string found = find_data_file(path);
+    prepare_trace();
+    const bool ran = interpreter_->run_file(found);
+    Result r = finish(ran);
+    // The interpreter says only "It is no file"; the reason is added here.
+    if (!r && last_error_ && last_error_->line == 0 && last_error_->message == error_string[E_NO_FILE]) {
+        if (std::string why = unreadable_reason(path, found); !why.empty())
+            r = Result::failure(r.file().empty() ? path : r.file(), r.reason() + ": " + why);
+    }
+    return r;
 }
 
 Result ScriptEngine::run_text(const std::string& source, const std::string& name) {
     last_error_.reset();
     const GlobalsScope globals;
+    const FontScope font;
     const ConsoleScope console(print_);
+    prepare_trace();
     const bool ran = interpreter_->run_text(source, name);
     return finish(ran);
 }

@@ -10,6 +10,7 @@
 //     quaverna::Result r = engine.run_text("color(12)\nline(0, 0, 100, 100)\nx = 7\n");
 //     if (!r) std::cerr << r.message() << "\n";
 //     double x = engine.number("x").value_or(0);
+#include "quaverna/fileio/language_level.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@
 namespace quaverna {
 
 class OOPic;
+class ScriptTrace;
+class TraceDevice;
 
 class ScriptEngine {
 public:
@@ -34,6 +37,19 @@ public:
         int line = 0;
         std::string file;
         std::string message;  // the interpreter's text, e.g. "Not a variable"
+        // The text where the error was found, as the player prints it after
+        // "near:" ("nosuchvar", "end of line"); empty when none is named.
+        std::string near;
+        // Its column (from 1) when the line holds that text more than once,
+        // as the player prints it; 0 otherwise.
+        int column = 0;
+    };
+
+    // A line of a script: its file (the name a run gave; empty for a
+    // program held in a string without one) and its line, from 1.
+    struct Line {
+        std::string file;
+        int line = 0;
     };
 
     // The script draws on device (which must outlive the engine); null
@@ -53,10 +69,32 @@ public:
     // Receives each error as it is raised (at most one per run). Called on
     // the thread that runs the script; it may call stop().
     void on_error(std::function<void(const Error&)> sink);
+    // Receives the line of each statement as it starts, before it runs
+    // (line ends and comments are none), on the thread that runs the
+    // script; it may call stop(). A run without it pays nothing for it.
+    void on_statement(std::function<void(const Line&)> sink);
+
+    // With on set, each run from the next one on keeps which statement
+    // drew each pixel, for drawn_by: the device calls are drawn again as
+    // the 16-colour screen of 640 x 480 draws them (so a call in the
+    // background colour counts). Off (the default) keeps nothing.
+    void keep_drawing_lines(bool on);
+    // The line of the statement whose drawing call was the last of the
+    // last run to draw at device pixel (x, y); none when nothing drew
+    // there, (x, y) lies off 640 x 480, or keep_drawing_lines is off.
+    std::optional<Line> drawn_by(int x, int y) const;
+
+    // Called by pause(ms) with the milliseconds asked for: the place to show
+    // what was drawn so far and to wait (keeping a page or a window alive
+    // meanwhile). It may call stop(), and the script then ends with "User
+    // break" at once. Without it, pause(ms) does not wait, as a player
+    // without a screen to show.
+    void on_pause(std::function<void(double ms)> present_and_wait);
 
     // Runs a script file (looked up like the player's scripts) or a program
     // held in a string. Ok when it ran to its end; otherwise the failure
-    // names the file and says "line N: message". Variables stay from one
+    // names the file and says "line N: message"; a file that cannot be read
+    // says why ("It is no file: script not found; looked in ..."). Variables stay from one
     // run to the next; an error clears them, as the language does.
     Result run_file(const std::string& path);
     Result run_text(const std::string& source, const std::string& name = "");
@@ -89,10 +127,16 @@ public:
 private:
     class Interpreter;
     Result finish(bool ran);
+    // Before a run: the trace follows it when anything asks for it.
+    void prepare_trace();
 
+    std::unique_ptr<TraceDevice> device_;  // between the interpreter and the device
+    std::unique_ptr<ScriptTrace> trace_;
+    std::function<void(const Line&)> statement_;
     std::unique_ptr<Interpreter> interpreter_;
     std::function<void(std::string_view)> print_;
     std::function<void(const Error&)> error_sink_;
+    std::function<void(double)> pause_;
     std::optional<Error> last_error_;
     std::atomic<bool> stop_requested_{false};
 };

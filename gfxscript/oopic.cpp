@@ -1,5 +1,6 @@
 #include "quaverna/gfxscript/oopic.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,15 +55,22 @@ constexpr GraphicsRow kGraphicsStmt[] = {
     {TK_GRAFSCALE, &OOPic::chart_grafscale},
     {TK_MARKER_SIZE, &OOPic::chart_marker_size},
     {TK_PLOT, &OOPic::chart_plot},
+    {TK_LEGEND, &OOPic::chart_legend},
+    {TK_SHOW_LEGEND, &OOPic::chart_show_legend},
+    {TK_AXIS_TITLE, &OOPic::chart_axis_title},
+    {TK_CHART_TITLE, &OOPic::chart_title_statement},
+    {TK_AXIS_FORMAT, &OOPic::chart_axis_format},
+    {TK_LOG_AXES, &OOPic::chart_log_axes},
 };
 static_assert(std::size(kGraphicsStmt) == TK_LAST_GRAPHICS - TK_FIRST_GRAPHICS + 1,
               "a graphics code has no handler");
 static_assert([] {
     for (std::size_t i = 0; i < std::size(kGraphicsStmt); ++i)
-        if (kGraphicsStmt[i].code != TK_FIRST_GRAPHICS + int(i) || keyword_row(kGraphicsStmt[i].code) < 0)
+        if (kGraphicsStmt[i].code != TK_FIRST_GRAPHICS + int(i) ||
+            (keyword_row(kGraphicsStmt[i].code) < 0 && !keyword_checks::is_chart_word(kGraphicsStmt[i].code)))
             return false;
     return true;
-}(), "a graphics handler row is out of code order or names no keyword");
+}(), "a graphics handler row is out of code order or names no keyword or chart word");
 
 int as_int(double v) { return sat16_from_double(v); }
 
@@ -95,7 +103,49 @@ bool OOPic::own_statement(char code) {
     return true;
 }
 
+bool OOPic::own_word_statement() {
+    if (token_len <= 0 || token_len >= int(sizeof kChartWords[0].name)) return false;
+    char name[sizeof kChartWords[0].name] = {};
+    for (int i = 0; i < token_len; ++i) name[i] = char(std::tolower(static_cast<unsigned char>(token[i])));
+    const char code = chart_word(name, size_t(token_len));
+    if (code == 0) return false;
+    // "legend = 3" and "legend[4];" stay what they always were.
+    const char* p = prog;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '=' || *p == '[') return false;
+    (this->*kGraphicsStmt[code - TK_FIRST_GRAPHICS].run)();
+    return true;
+}
+
 // ------------------------------------------------------------ arguments
+
+bool OOPic::text_argument(std::string& out) {
+    if (error) return false;
+    if (token_is(')') || at_line_end()) {
+        serror(E_ARG_COUNT);
+        return false;
+    }
+    if (!next_token()) return false;
+    if (token_is(')') || token_code == TK_EOL) {
+        serror(E_ARG_COUNT);
+        return false;
+    }
+    if (token_type == T_STRING) {
+        out.assign(token, size_t(token_len));
+        get_token();
+        return !error;
+    }
+    const char* at = token_at;
+    double v = 0;
+    const char* s = exp_from_current(&v);
+    if (error) return false;
+    if (s == nullptr) {
+        serror_at(at, E_ARG_TYPE);
+        return false;
+    }
+    out = s;
+    return true;
+}
 
 bool OOPic::read_args(double* out, int n, const char** starts) {
     for (int i = 0; i < n; ++i) {
@@ -207,7 +257,7 @@ void OOPic::text() {
     }
     if (!next_token()) return;
     std::string out;
-    if (token_type == T_STRING) {
+    if (literal_alone()) {
         out.assign(token, size_t(token_len));
     } else {
         double v = 0;
@@ -327,16 +377,17 @@ void OOPic::Mirror() {
     set_mirror(as_int(x));
 }
 
+// rot_on = 1 and the like were taken for these statements: refused.
 void OOPic::rot_on() {
-    if (!error) set_rot_mode(1);
+    if (!error && !keyword_as_name()) set_rot_mode(1);
 }
 
 void OOPic::rot_off() {
-    if (!error) set_rot_mode(0);
+    if (!error && !keyword_as_name()) set_rot_mode(0);
 }
 
 void OOPic::endrotate() {
-    if (!error) rot_stack->pop();
+    if (!error && !keyword_as_name()) rot_stack->pop();
 }
 
 }  // namespace quaverna

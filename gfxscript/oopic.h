@@ -7,6 +7,7 @@
 // A front end lends it a device (set_device), runs a script (run_file,
 // run_text, or load_program and basic) and may override terminate to stop a
 // running script and error_report to show the messages elsewhere.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,11 +73,24 @@ public:
     void chart_grafscale();
     void chart_marker_size();
     void chart_plot();
+    // ---- chart furniture (names, not keywords: kChartWords)
+    void chart_legend();
+    void chart_show_legend();
+    void chart_axis_title();
+    void chart_title_statement();
+    void chart_axis_format();
+    void chart_log_axes();
 
 protected:
     // Runs the graphics statement of code (TK_FIRST_GRAPHICS ...
     // TK_LAST_GRAPHICS); false for any other code.
     bool own_statement(char code) override;
+    // The chart words of kChartWords at the start of a statement.
+    bool own_word_statement() override;
+    // The last argument of a statement: a text (a string literal, a string
+    // variable or a string expression); a number raises "Wrong argument
+    // type".
+    bool text_argument(std::string& out);
 
     // Reads n numeric arguments. An argument list that ends, at ")" or at
     // the end of the line, before the n-th argument raises error 15 "Wrong

@@ -204,3 +204,79 @@ void OOPic::chart_plot() {
 }
 
 }  // namespace quaverna
+
+namespace quaverna {
+
+// ---------------------------------------------------------- chart furniture
+//
+// Numbers first and the text last, as in text(x, y, "..."). An axis is
+// named by its bit (1 bottom, 2 left, 4 top, 8 right); any other value is a
+// syntax error at that argument.
+
+namespace {
+
+bool axis_bit(int which) {
+    return which == AXIS_BOTTOM || which == AXIS_LEFT || which == AXIS_TOP || which == AXIS_RIGHT;
+}
+
+}  // namespace
+
+void OOPic::chart_legend() {
+    double a[2];
+    std::string text;
+    if (!read_open_paren() || !read_args(a, 2) || !text_argument(text)) return;
+    add_legend(text, as_int(a[0]), as_int(a[1]));
+}
+
+void OOPic::chart_show_legend() {
+    double a[6] = {};
+    if (!read_open_paren() || !read_args(a, 4)) return;
+    // At a point (where 0): its two coordinates follow.
+    if (as_int(a[0]) == LEGEND_AT && !read_args(a + 4, 2)) return;
+    show_legend(as_int(a[0]), as_int(a[1]), as_int(a[2]), as_int(a[3]), as_int(a[4]), as_int(a[5]));
+}
+
+void OOPic::chart_axis_title() {
+    double a[2];
+    const char* at[2];
+    std::string text;
+    if (!read_open_paren() || !read_args(a, 2, at)) return;
+    if (!axis_bit(as_int(a[0]))) {
+        serror_at(at[0], E_SYNTAX);
+        return;
+    }
+    if (!text_argument(text)) return;
+    set_axis_title(as_int(a[0]), text, as_int(a[1]));
+}
+
+void OOPic::chart_title_statement() {
+    std::string text;
+    if (!read_open_paren() || !text_argument(text)) return;
+    set_chart_title(text);
+}
+
+void OOPic::chart_axis_format() {
+    double which;
+    const char* at[1];
+    std::string format;
+    if (!read_open_paren() || !read_args(&which, 1, at)) return;
+    if (!axis_bit(as_int(which))) {
+        serror_at(at[0], E_SYNTAX);
+        return;
+    }
+    const char* format_at = prog;
+    if (!text_argument(format)) return;
+    // One number conversion, nothing that would read another argument.
+    if (!set_label_format(as_int(which), format)) {
+        while (*format_at == ' ' || *format_at == ',') ++format_at;
+        serror_at(format_at, E_ARG_TYPE);
+    }
+}
+
+void OOPic::chart_log_axes() {
+    double mask;
+    if (!read_open_paren() || !read_args(&mask, 1)) return;
+    set_log_axes(as_int(mask));
+}
+
+}  // namespace quaverna

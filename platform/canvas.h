@@ -20,6 +20,7 @@
 // 4 cross, 5 diagonal cross. Hatch lines are 8 pixels apart, anchored at the
 // origin, over an opaque white background. Other values fill solid and are
 // counted (unknown_fill_styles).
+#include "quaverna/fileio/language_level.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,6 +7,7 @@
 // read their choices from standard input, so a piped run reads its choices
 // while a key wait with neither a window nor a terminal returns at once.
 // Output goes to standard output; lines are read from standard input.
+#include "quaverna/fileio/language_level.h"
 #include <functional>
 #include <string>
 #include <string_view>

@@ -48,6 +48,11 @@ bool is_inside(const fs::path& dir, const fs::path& folder) {
     return std::mismatch(folder.begin(), folder.end(), dir.begin(), dir.end()).first == folder.end();
 }
 
+std::string& program_data_folder() {
+    static std::string folder;
+    return folder;
+}
+
 void add_root(std::vector<fs::path>& roots, const fs::path& dir) {
     if (!dir.empty() && std::find(roots.begin(), roots.end(), dir) == roots.end()) roots.push_back(dir);
 }
@@ -59,6 +64,7 @@ std::vector<fs::path> data_roots() {
     std::vector<fs::path> roots;
     if (const char* dir = std::getenv("QUAVERNA_DATA_DIR"); dir != nullptr && *dir != '\0')
         roots.emplace_back(dir);
+    add_root(roots, program_data_folder());
     const fs::path bin = executable_dir();
     if (is_inside(bin, QV_BUILD_DIR)) {
         add_root(roots, QV_SOURCE_DATA_DIR);
@@ -76,6 +82,10 @@ std::vector<fs::path> data_roots() {
 constexpr const char* kDataSubfolders[] = {"", "fonts", "scripts", "scripts/examples"};
 
 }  // namespace
+
+void set_data_folder(const std::string& folder) { program_data_folder() = folder; }
+
+std::string data_folder() { return program_data_folder(); }
 
 std::string installed_data_dir() {
     const fs::path bin = executable_dir();

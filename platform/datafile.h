@@ -1,5 +1,6 @@
 #pragma once
 // Where fonts and scripts given by name are found: the data folders and their order.
+#include "quaverna/fileio/language_level.h"
 #include <string>
 #include <vector>
 
@@ -7,7 +8,8 @@ namespace quaverna {
 
 // Fonts and scripts are looked up by name in the current directory first,
 // then in the folder named by the environment variable QUAVERNA_DATA_DIR,
-// then in the toolkit's data directory: for a program run from the build
+// then in the folder the program named with set_data_folder, then in the
+// toolkit's data directory: for a program run from the build
 // tree, the source tree it was built from; for any other, share/quaverna
 // beside the program's bin folder (so an install under any prefix works)
 // and, for a program linked to the toolkit's shared libraries, share/quaverna
@@ -24,6 +26,15 @@ std::string find_data_file(const std::string& name);
 // current directory); empty for a name with a folder in it, which is taken
 // as given. For messages that say where a file was looked for.
 std::vector<std::string> data_search_folders(const std::string& name);
+
+// Names the data folder of the program (the share/quaverna of an install,
+// or any folder laid out like it: fonts/, scripts/ ...), searched after
+// QUAVERNA_DATA_DIR and before the toolkit's own guesses. A program linked
+// to the static archives and run away from the install it was built
+// against finds its fonts this way. An empty folder forgets it.
+void set_data_folder(const std::string& folder);
+// The folder set_data_folder named; empty when none.
+std::string data_folder();
 
 // share/quaverna beside the running program's bin folder (empty when the
 // program's own path is unknown).

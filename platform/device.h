@@ -7,6 +7,7 @@
 // libraries did; what the numbers of setfillstyle and setlinestyle mean is
 // the device's business (a palette screen and an RGB canvas read them
 // differently).
+#include "quaverna/fileio/language_level.h"
 
 namespace quaverna {
 

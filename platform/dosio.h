@@ -6,6 +6,7 @@
 // standard streams): a script can only reach files it opened itself.
 // Handles not in binary mode translate line ends: CR LF reads as LF, LF
 // writes as CR LF.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 
 namespace quaverna {

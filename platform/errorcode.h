@@ -1,5 +1,6 @@
 #pragma once
 // qv_error_code, the status word of the drawing core.
+#include "quaverna/fileio/language_level.h"
 
 namespace quaverna {
 

@@ -6,6 +6,7 @@
 // file, a file the user may not write is refused, and the old file's mode,
 // owner and symbolic link are kept. Each returns the outcome: on failure the
 // file and the system's reason.
+#include "quaverna/fileio/language_level.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // Where key presses come from besides the terminal: an open window
 // registers itself here, and the console's key wait and key test ask it
 // first. With no window registered, only the controlling terminal counts.
+#include "quaverna/fileio/language_level.h"
 
 namespace quaverna {
 

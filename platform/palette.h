@@ -1,5 +1,6 @@
 #pragma once
 // The 16-colour palette and the nearest palette index of an RGB colour.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 
 namespace quaverna {

@@ -23,6 +23,7 @@ void Recorder::record(RecordedCall::Op op, int n, const int* points) {
     call.op = op;
     call.points.assign(points, points + 2 * n);
     call.pen = pen_;
+    call.source = source_;
     calls_.push_back(std::move(call));
 }
 
@@ -126,10 +127,30 @@ std::string Recorder::line(const RecordedCall& call) {
     return s;
 }
 
+void Recorder::set_source(std::string_view source) {
+    if (source.empty()) {
+        source_ = -1;
+        return;
+    }
+    if (source_ >= 0 && sources_[size_t(source_)] == source) return;
+    auto it = source_index_.find(std::string(source));
+    if (it != source_index_.end()) {
+        source_ = it->second;
+        return;
+    }
+    sources_.emplace_back(source);
+    source_ = int(sources_.size() - 1);
+    source_index_.emplace(sources_.back(), source_);
+}
+
 std::string Recorder::text() const {
     std::string out;
     for (const RecordedCall& c : calls_) {
         out += line(c);
+        if (c.source >= 0) {
+            out += " at=";
+            out += sources_[size_t(c.source)];
+        }
         out += '\n';
     }
     return out;

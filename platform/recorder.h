@@ -1,7 +1,10 @@
 #pragma once
 // The Recorder device: every drawing call kept, as data and as a diffable text.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quaverna/fileio/result.h"
@@ -28,6 +31,10 @@ namespace quaverna {
 // style and fill palette index as given to setfillstyle, or F,rgb:R,G,B
 // (fill=1,rgb:0,128,255) when the fill was set by setfillstyle_RGB. The setters
 // themselves are not lines: their effect shows on the calls that follow.
+//
+// A call marked with set_source ends with " at=SOURCE" (the line of the
+// script that made it: at=calendar.vec:12); unmarked calls, and every call
+// of a recorder never marked, have no such field.
 //
 // A fresh Recorder starts as a graphics screen does: colour 15, line 1,0,
 // fill 1,15, current position (0, 0). lineto and moveto move the current
@@ -57,6 +64,7 @@ struct RecordedCall {
     Op op = Op::moveto;
     std::vector<int> points;  // x, y pairs; one pair for moveto, lineto, putpixel
     PenState pen;
+    int source = -1;  // index of Recorder::sources(), -1 when unmarked
 
     int n() const { return int(points.size() / 2); }
     int x(int i = 0) const { return points[2 * i]; }
@@ -82,6 +90,10 @@ public:
 
     const std::vector<RecordedCall>& calls() const { return calls_; }
     const PenState& pen() const { return pen_; }
+    // Marks the calls that follow as made by source (empty: unmarked).
+    void set_source(std::string_view source);
+    const std::vector<std::string>& sources() const { return sources_; }
+
     // Forgets the calls; pen and current position stay.
     void clear() { calls_.clear(); }
 
@@ -98,6 +110,9 @@ private:
     void record(RecordedCall::Op op, int n, const int* points);
 
     std::vector<RecordedCall> calls_;
+    std::vector<std::string> sources_;
+    std::unordered_map<std::string, int> source_index_;
+    int source_ = -1;
     PenState pen_;
     int cx_ = 0;
     int cy_ = 0;

@@ -11,6 +11,7 @@
 //
 // Drawing works whether or not graphics is "on"; initgraph/closegraph only
 // reset the state and decide what getmaxx/getmaxy report.
+#include "quaverna/fileio/language_level.h"
 
 #include <cstdint>
 #include <functional>

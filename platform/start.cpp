@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "quaverna/platform/canvas.h"
+#ifndef __EMSCRIPTEN__
+#include "quaverna/platform/cairolib.h"  // the browser build has no cairo at all
+#endif
 #include "quaverna/platform/window.h"
 
 namespace quaverna {
@@ -28,6 +31,12 @@ Result open_window(Window& window, const std::string& caption, int width, int he
 
 Result canvas_ready(const Canvas& canvas) {
     if (canvas.ok()) return Result();
+    // A canvas that failed for want of cairo is no shortage of memory.
+#ifdef __EMSCRIPTEN__
+    return Result::failure("", "this build has no vector library, so no canvas");
+#else
+    if (!load_cairo()) return Result::failure("", kCairoMissing);
+#endif
     return Result::failure("", "the canvas of " + std::to_string(canvas.image_width()) + " x " +
                                    std::to_string(canvas.image_height()) +
                                    " pixels could not be made (out of memory?)");

@@ -1,6 +1,7 @@
 #pragma once
 // Starting a device, with the reason when it does not start, for programs
 // of one's own (the toolkit's programs test the plain bool and ok()).
+#include "quaverna/fileio/language_level.h"
 #include <string>
 
 #include "quaverna/fileio/result.h"

@@ -364,6 +364,16 @@ Event Window::wait_event() {
     }
 }
 
+bool Window::take_button(Event* e) {
+    pump(false);
+    auto b = std::find_if(events_.begin(), events_.end(),
+                          [](const Event& x) { return x.type == Event::LeftButton || x.type == Event::RightButton; });
+    if (b == events_.end()) return false;
+    *e = *b;
+    events_.erase(b);
+    return true;
+}
+
 bool Window::key_waiting() {
     pump(false);
     return std::any_of(events_.begin(), events_.end(), [](const Event& e) { return e.type == Event::Key; });

@@ -13,6 +13,7 @@
 // is uncovered. The device must therefore outlive the window or be let go
 // with detach() first.
 // Polling is cheap: the window system is asked at most every 10 ms.
+#include "quaverna/fileio/language_level.h"
 
 #include <cstdint>
 #include <deque>
@@ -65,6 +66,10 @@ public:
     // Blocks until an event comes; Close when the window is closed or there
     // is none.
     Event wait_event();
+
+    // The first mouse button press waiting, taken from the events (keys
+    // and the others stay); false when there is none.
+    bool take_button(Event* e);
 
     // KeySource
     bool key_waiting() override;

@@ -1,10 +1,12 @@
 // The tokenizer of Slang: tokens read straight from the program text, and
 // the memo of what was found at each position.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
 #include <functional>
 
 #include "quaverna/script/slang.h"
@@ -92,53 +94,168 @@ int Slang::get_token_memo() {
     cur_memo = nullptr;
     token_at = prog;
     if (in_text) {
-        TokenMemo& m = memo[at];
-        if (m.kind != kNone) {
+        size_t end = 0;
+        if (const TokenMemo* found = memo_read(at, &end)) {
+            TokenMemo& m = const_cast<TokenMemo&>(*found);
             token_type = m.type;
             token_code = m.code;
             if (m.kind == kShort) {
                 token = m.text;
                 token_len = m.len;
                 token_number = m.number;
-            } else if (m.kind == kLong) {
-                const char* src = begin + m.src;
-                for (unsigned i = 0; i < m.len; ++i) {
-                    char c = src[i];
-                    token_buf[i] = m.lower && c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-                }
-                token_buf[m.len] = '\0';
-                token = token_buf;
-                token_len = m.len;
-                token_number = m.number;
             }
             // kKeep: a comment leaves the token text as it was
-            prog = begin + m.end;
+            prog = begin + end;
             cur_memo = &m;
+            cur_pos = at;
             return token_type;
         }
     }
     int type = scan_token();
     if (in_text && !error) {
-        TokenMemo& m = memo[at];
-        m.end = uint32_t(prog - begin);
-        m.src = uint32_t(memo_src - begin);
-        m.len = uint8_t(token_len);
-        m.type = token_type;
-        m.code = token_code;
-        m.number = token_number;
-        if (memo_kind == kKeep) {
-            m.kind = kKeep;
-        } else if (size_t(token_len) < sizeof m.text) {
-            m.kind = kShort;
-            std::memcpy(m.text, token, size_t(token_len) + 1);
-            token = m.text;
-        } else {
-            m.kind = kLong;
-            m.lower = memo_kind == kLower;
+        size_t end = size_t(prog - begin);
+        // A comment or a line end is followed by nothing that any reader
+        // acts on until the next line that holds more than blanks and a
+        // comment: the memo goes on past such lines at once.
+        if (token_code == TK_LINE_COMMENT || token_code == TK_EOL) {
+            end = past_blank_run(end);
+            prog = begin + end;  // the first read goes on as every later one does
         }
-        cur_memo = &m;
+        memo_keep(at, end);
     }
     return type;
+}
+
+size_t Slang::past_blank_run(size_t end) const {
+    const char* p = text.c_str() + end;
+    for (;;) {
+        const char* q = p;
+        while (*q == ' ' || *q == '\t') ++q;
+        if (q[0] == '\r' && q[1] == '\n') {
+            p = q + 2;
+        } else if (*q == '\'') {
+            while (*q && *q != '\n') ++q;
+            if (*q != '\n') break;  // a comment that ends the text (or meets a NUL) is read as it is
+            p = q + 1;
+        } else {
+            break;
+        }
+    }
+    return size_t(p - text.c_str());
+}
+
+size_t Slang::memo_budget() const {
+    // With the slots, 5 bytes a byte: a splay program, also held by the
+    // caller's string and kept for coming back to, stays within 8.
+    constexpr size_t kLeast = 1 << 20;
+    return std::max(text.size(), kLeast);
+}
+
+bool Slang::room_for_site() const {
+    if (memo_sites.size() < memo_sites.capacity()) return true;
+    const size_t grown = std::max<size_t>(2 * memo_sites.capacity(), 64);
+    return memo_sites.size() < kMemoSite && memo_rest() + (grown - memo_sites.capacity()) * sizeof(MemoSite) <= memo_budget();
+}
+
+Slang::MemoSite* Slang::memo_site(size_t at) {
+    if (at >= memo_count) return nullptr;
+    uint32_t& s = memo_slot[at];
+    if (s == 0) return nullptr;
+    if (!(s & kMemoSite)) {
+        if (!room_for_site()) return nullptr;
+        if (memo_sites.size() == memo_sites.capacity())
+            memo_sites.reserve(std::max<size_t>(2 * memo_sites.capacity(), 64));
+        memo_sites.push_back({s >> kMemoIdShift, uint32_t(at + (s & kMemoDeltaMask)), 0, 0});
+        s = kMemoSite | uint32_t(memo_sites.size() - 1);
+    }
+    return &memo_sites[s & ~kMemoSite];
+}
+
+void Slang::memo_reset() {
+    // The current token may be read in place in the memo about to go.
+    if (token != token_buf) {
+        std::memmove(token_buf, token, size_t(token_len) + 1);
+        token = token_buf;
+    }
+    cur_memo = nullptr;
+    // A memo much larger than the new text's is given back.
+    if (memo_slot.capacity() > 2 * (text.size() + 1)) std::vector<uint32_t>().swap(memo_slot);
+    memo_slot.assign(text.size() + 1, 0);
+    memo_count = memo_slot.size();
+    std::vector<MemoSite>().swap(memo_sites);
+    memo_tokens = 0;
+    // Token 0 stays all zeros: the token of a slot where nothing was read.
+    memo_pool_size = uint32_t(std::min<size_t>({text.size() + 2, memo_budget() / sizeof(TokenMemo), kMemoMaxId}));
+    memo_pool.reset(static_cast<TokenMemo*>(std::calloc(memo_pool_size, sizeof(TokenMemo))));
+    if (!memo_pool) {
+        memo_count = 0;  // no memo: every token is read from the text
+        memo_pool_size = 0;
+    }
+    memo_arena.clear();
+    arena_used = arena_bytes = 0;
+    std::unordered_map<std::string_view, uint32_t>().swap(memo_ids);
+    flat_exprs.clear();
+    flat_exprs.shrink_to_fit();
+    memo_used = 0;
+}
+
+void Slang::memo_keep(size_t at, size_t end) {
+    // The token's key: its kind, type and code, then its text.
+    const MemoKind kind = memo_kind == kKeep ? kKeep : kShort;
+    char key[kTokenSize + 4];
+    key[0] = char(kind);
+    key[1] = token_type;
+    key[2] = token_code;
+    size_t key_len = 3;
+    if (kind == kShort) {
+        std::memcpy(key + 3, token, size_t(token_len));
+        key_len += size_t(token_len);
+    }
+    uint32_t id = 0;
+    auto known = memo_ids.find(std::string_view(key, key_len));
+    if (known != memo_ids.end()) {
+        id = known->second;
+    } else {
+        // A map node, the token and its key with a NUL.
+        constexpr size_t kNodeBytes = 64;
+        const size_t cost = kNodeBytes + sizeof(TokenMemo) + key_len + 1;
+        if (memo_tokens + 1 >= memo_pool_size || memo_rest() + cost + kArenaBlock > memo_budget()) return;
+        if (arena_used + key_len + 1 > arena_bytes) {
+            memo_arena.emplace_back(new char[kArenaBlock]);
+            memo_used += kArenaBlock;
+            arena_used = 0;
+            arena_bytes = kArenaBlock;
+        }
+        char* stored = memo_arena.back().get() + arena_used;
+        std::memcpy(stored, key, key_len);
+        stored[key_len] = '\0';
+        arena_used += key_len + 1;
+        id = ++memo_tokens;
+        TokenMemo& m = memo_token(id);
+        m.kind = kind;
+        m.type = token_type;
+        m.code = token_code;
+        if (kind == kShort) {
+            m.text = stored + 3;
+            m.len = uint8_t(token_len);
+            m.number = token_number;
+        }
+        memo_ids.emplace(std::string_view(stored, key_len), id);
+        memo_used += kNodeBytes + sizeof(TokenMemo);
+    }
+    TokenMemo& m = memo_token(id);
+    if (end - at <= kMemoDeltaMask) {
+        memo_slot[at] = id << kMemoIdShift | uint32_t(end - at);
+    } else {
+        if (!room_for_site()) return;
+        if (memo_sites.size() == memo_sites.capacity())
+            memo_sites.reserve(std::max<size_t>(2 * memo_sites.capacity(), 64));
+        memo_slot[at] = kMemoSite | uint32_t(memo_sites.size());
+        memo_sites.push_back({id, uint32_t(end), 0, 0});
+    }
+    if (kind == kShort) token = m.text;
+    cur_memo = &m;
+    cur_pos = at;
 }
 
 bool Slang::nul_in_text(const char* p) {
@@ -153,7 +270,6 @@ bool Slang::nul_in_text(const char* p) {
 }
 
 int Slang::scan_token() {
-    memo_src = prog;
     // Every case but the comments writes the text; a comment leaves the
     // token as it was.
     const char* const before = token;
@@ -220,7 +336,6 @@ int Slang::scan_token() {
         return token_type = T_DELIMITER;
     case '"': {
         ++p;
-        memo_src = p;
         int n = 0;
         while (*p != '"') {
             if (*p == '\r' || *p == '\0') {
@@ -244,7 +359,6 @@ int Slang::scan_token() {
     }
     case '#':
     case '@':
-        memo_src = p;
         memo_kind = kCopy;
         token_buf[0] = *p;
         token_buf[1] = '\0';
@@ -265,7 +379,6 @@ int Slang::scan_token() {
         break;
     }
 
-    memo_src = p;
     memo_kind = kCopy;
     if (is_relational(p[0]) && is_relational(p[1])) {
         token_buf[0] = p[0];
@@ -293,10 +406,7 @@ int Slang::scan_token() {
                 return 0;
             }
             char c = *p++;
-            if (name && c >= 'A' && c <= 'Z') {
-                c = char(c + ('a' - 'A'));
-                memo_kind = kLower;
-            }
+            if (name && c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
             token_buf[n++] = c;
         }
         token_buf[n] = '\0';

@@ -1,5 +1,6 @@
 #pragma once
 // nRet, the line counter of the script error messages.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <string_view>
 

@@ -31,6 +31,10 @@ const char* const error_string[kErrorCount] = {
     "Use IF - THEN - ELSE - ENDIF",
     "Wrong argument type",
     "USER ERROR",
+    "Keyword used as a name",
+    "LOCAL outside a subroutine",
+    "WEND without WHILE",
+    "WHILE without WEND",
 };
 
 }  // namespace quaverna

@@ -1,11 +1,13 @@
 #pragma once
 // Error numbers and texts of the script interpreter.
+#include "quaverna/fileio/language_level.h"
 #include "quaverna/platform/errorcode.h"  // qv_error_code, reset by every statement loop
 
 namespace quaverna {
 
-// Indexed by the error number; error 20 keeps its trailing blank.
-constexpr int kErrorCount = 28;
+// Indexed by the error number; error 20 keeps its trailing blank. 0 ... 27
+// are the old messages, each raised where it always was.
+constexpr int kErrorCount = 32;
 extern const char* const error_string[kErrorCount];
 
 enum ScriptError {
@@ -37,6 +39,11 @@ enum ScriptError {
     E_IF_BLOCK = 25,
     E_ARG_TYPE = 26,
     E_USER = 27,
+    // Added with the words of the newer language; the numbers above stay.
+    E_KEYWORD_AS_NAME = 28,
+    E_LOCAL_OUTSIDE = 29,
+    E_WEND_WITHOUT_WHILE = 30,
+    E_WHILE_WITHOUT_WEND = 31,
 };
 
 

@@ -20,21 +20,28 @@ void Slang::assign_from_name() {
     // text and with it the memo: the memo of the name is only used while
     // the text it belongs to is still installed.
     TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
-    if (name_memo && assign_flat(name_memo)) return;
+    if (name_memo && assign_flat(name_memo, cur_pos)) {
+        keyword_after_expression();
+        return;
+    }
     const uint64_t text_at_start = text_generation;
     char name[kTokenSize];
-    copy_token(name);
+    // Most names are short: a fixed-size copy (token is larger) needs no call.
+    if (token_len < 8) std::memcpy(name, token, 8);
+    else std::memcpy(name, token, size_t(token_len) + 1);
     const std::string_view var(name, size_t(token_len));
+    const char* const name_at = token_at;
+    const char* const after_name = prog;
     if (!next_token()) return;
     if (token_is('=')) {
         if (!next_token()) return;
-        if (token_type == T_STRING) {
+        if (literal_alone()) {
             if (!vars->assign(std::string_view(token, size_t(token_len)), var)) serror(E_MEMORY);
             return;
         }
         double value = 0;
         const char* s = exp_from_current(&value);
-        if (error) return;
+        if (error || keyword_after_expression()) return;
         if (text_generation != text_at_start) name_memo = nullptr;
         if (value_type != V_STRING && name_memo && name_memo->var &&
             name_memo->var_generation == vars->generation() && name_memo->var->type == V_NUMBER) {
@@ -52,6 +59,9 @@ void Slang::assign_from_name() {
         }
         return;
     }
+    // A name followed by neither '=' nor '[' is no assignment: a statement
+    // word (local, while, wend, randomize), or the error it always was.
+    if (!token_is('[') && word_statement(var, name_at, after_name)) return;
     if (!expect('[', E_EQUALS_OR_ARRAY)) return;
     double index = 0;
     const char* index_at = prog;
@@ -68,7 +78,7 @@ void Slang::assign_from_name() {
     }
     if (!expect('=', E_EQUALS_OR_ARRAY)) return;
     double value = 0;
-    if (!number_argument(&value, E_NOT_EXPRESSION)) return;  // an element holds a number
+    if (!number_argument(&value, E_NOT_EXPRESSION) || keyword_after_expression()) return;  // an element holds a number
     double i = std::trunc(index);
     if (i >= 1 && i <= double(kMaxArrayElements)) vars->assign(value, var, int64_t(i));  // else ignored
 }
@@ -96,14 +106,18 @@ const char* Slang::get_exp(double* result) {
 const char* Slang::exp_from_current(double* result) {
     if (error) return nullptr;
     value_type = V_NUMBER;
-    if (token[0] == '\0' || token_len == 0) {
+    if ((token_len == 0 || token[0] == '\0') && token_type != T_STRING) {  // "" is a text
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }
-    if (TokenMemo* m = cur_memo; m && nesting < kMaxNesting) {
-        if (m->flat == 0) m->flat = decode_flat(size_t(m - memo.data()));
-        if (m->flat != 0 && m->flat != kNoFlat) {
-            const FlatExpr& e = flat_exprs[m->flat - 1];
+    if (cur_memo && nesting < kMaxNesting) {
+        const size_t at = cur_pos;
+        uint32_t flat = memo_flat(at);
+        if (flat == 0) {
+            if (MemoSite* site = memo_site(at)) flat = site->flat = decode_flat(at);
+        }
+        if (flat != 0 && flat != kNoFlat) {
+            const FlatExpr& e = flat_exprs[flat - 1];
             if (e.one_number) {  // a literal argument, the commonest of all
                 *result = e.items[0].number;
                 value_type = V_NUMBER;
@@ -112,7 +126,7 @@ const char* Slang::exp_from_current(double* result) {
                 return nullptr;
             }
             if (run_flat(e, result)) return nullptr;
-            m->flat = 0;  // decoded again next time, with the variables as they are then
+            if (MemoSite* site = memo_site(at)) site->flat = 0;  // decoded again next time, with the variables as they are then
         }
     }
     level0(result);
@@ -139,16 +153,17 @@ bool Slang::number_from_current(double* result, int wrong_kind) {
     return true;
 }
 
-bool Slang::assign_flat(TokenMemo* name) {
+bool Slang::assign_flat(TokenMemo* name, size_t at) {
     // name = a flat expression, all three decoded before: the '=' and the
     // expression's first token need not be read again to be found.
     Variable* v = name->var;
     if (!v || name->var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
-    if (name->end >= memo_count) return false;
-    const TokenMemo& eq = memo[name->end];
-    if (eq.kind != kShort || eq.type != T_DELIMITER || eq.len != 1 || eq.text[0] != '=' || eq.end >= memo_count)
+    size_t eq_at = 0, eq_end = 0;
+    if (!memo_read(at, &eq_at)) return false;
+    const TokenMemo* eq = memo_read(eq_at, &eq_end);
+    if (!eq || eq->kind != kShort || eq->type != T_DELIMITER || eq->len != 1 || eq->text[0] != '=')
         return false;
-    const uint32_t f = memo[eq.end].flat;
+    const uint32_t f = memo_flat(eq_end);
     if (f == 0 || f == kNoFlat) return false;
     double value = 0;
     if (!run_flat(flat_exprs[f - 1], &value)) return false;
@@ -165,13 +180,15 @@ uint32_t Slang::decode_flat(size_t at) {
     } waiting[4];  // operators of rising level, whose right operand is being read
     int n_waiting = 0;
     for (size_t p = at;;) {
-        if (p >= memo_count || memo[p].kind == kNone) return 0;
-        const TokenMemo& a = memo[p];
+        size_t a_end = 0;
+        const TokenMemo* a_memo = memo_read(p, &a_end);
+        if (!a_memo) return 0;
+        const TokenMemo& a = *a_memo;
         FlatItem operand;
         if (a.kind != kShort) return kNoFlat;
         if (a.type == T_NUMBER) {
             operand.number = a.number;
-        } else if (a.type == T_VARIABLE && begin[a.end] != '[') {
+        } else if (a.type == T_VARIABLE && begin[a_end] != '[' && begin[a_end] != '(') {
             operand.code = kFlatVariable;
             operand.var = vars->find(std::string_view(a.text, a.len));
             if (!operand.var || operand.var->type != V_NUMBER) return kNoFlat;
@@ -180,9 +197,11 @@ uint32_t Slang::decode_flat(size_t at) {
         }
         if (e.items.size() == kMaxFlatItems) return kNoFlat;
         e.items.push_back(operand);
-        p = a.end;
-        if (p >= memo_count || memo[p].kind == kNone) return 0;
-        const TokenMemo& o = memo[p];
+        p = a_end;
+        size_t o_end = 0;
+        const TokenMemo* o_memo = memo_read(p, &o_end);
+        if (!o_memo) return 0;
+        const TokenMemo& o = *o_memo;
         int level = 0;
         if (o.type == T_DELIMITER && o.kind == kShort) {
             if (o.len == 1 && o.text[0] == '^') return kNoFlat;
@@ -201,12 +220,15 @@ uint32_t Slang::decode_flat(size_t at) {
         op.op = c;
         op.op2 = level == 2 ? o.text[1] : '\0';
         waiting[n_waiting++] = {op, level};
-        p = o.end;
+        p = o_end;
     }
     while (n_waiting > 0) e.items.push_back(waiting[--n_waiting].item);
     if (e.items.size() > kMaxFlatItems) return kNoFlat;
     e.var_generation = vars->generation();
     e.one_number = e.items.size() == 1 && e.items[0].code == kFlatNumber;
+    const size_t cost = sizeof(FlatExpr) + e.items.size() * sizeof(FlatItem);
+    if (memo_rest() + cost > memo_budget()) return kNoFlat;
+    memo_used += cost;
     flat_exprs.push_back(std::move(e));
     return uint32_t(flat_exprs.size());
 }

@@ -10,8 +10,6 @@
 
 namespace quaverna {
 
-namespace {
-
 // A print format must take exactly one double: flags, width, precision and
 // one of f e E g G a A, with %% anywhere. Width and precision have at most
 // three digits.
@@ -43,6 +41,8 @@ bool one_double_format(std::string_view f) {
     }
     return conversions == 1;
 }
+
+namespace {
 
 constexpr double kMaxTab = 32767;  // the column counter was a 16-bit int
 
@@ -96,7 +96,7 @@ void Slang::print() {
             if (!next_token()) return;
         }
         if (at_line_end()) return;  // groups at the end of the line print nothing more
-        if (token_type == T_STRING) {
+        if (literal_alone()) {
             console_write(std::string_view(token, size_t(token_len)));
             column += token_len;
             get_token();
@@ -148,7 +148,7 @@ void Slang::input() {
         if (!expect('[', E_BRACKET) || !number_argument(&index) || !expect(']', E_BRACKET)) return;
     }
     std::string line;
-    console_read_line(line);
+    const bool typed_line = console_read_line(line);
     if (line.size() > size_t(kInputLine)) line.resize(size_t(kInputLine));
     if (type == V_STRING) {
         if (!vars->assign(std::string_view(line), name)) serror(E_MEMORY);
@@ -162,7 +162,9 @@ void Slang::input() {
     memo_count = 0;
     prog = buf_begin = line.c_str();
     double value = 0;
+    if (!typed_line) near_text = "end of input";  // the message stays "Not an expression"
     const char* s = get_exp(&value);
+    near_text.clear();
     std::string typed = s ? s : "";
     int16_t typed_type = value_type;
     prog = saved_prog;
@@ -178,7 +180,16 @@ void Slang::input() {
     }
 }
 
-void Slang::pause() {}
+void Slang::pause() {
+    if (keyword_as_name()) return;
+    // pause alone does nothing, as it always did; pause(ms) waits.
+    const char* p = prog;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != '(') return;
+    double ms = 0;
+    if (!read_open_paren() || !number_argument(&ms) || !expect(')', E_PAREN)) return;
+    if (ms > 0) wait(ms);
+}
 
 // ---------------------------------------------------------- string functions
 

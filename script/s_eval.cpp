@@ -2,6 +2,7 @@
 // parentheses, calls, array elements and built-in functions.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "quaverna/script/slang.h"
 
@@ -44,6 +45,24 @@ void Slang::climb(double* result, int min_level) {
         if (error) return;
         int level = binary_level();
         if (level > 0 && value_type == V_STRING) {
+            // Texts join with + (and take no other operator); a text and a
+            // number stay an error.
+            if (level == 3 && min <= 3 && token[0] == '+') {
+                std::string left = string_result;
+                const char* left_at = operand_at;
+                get_token();
+                operand_at = token_at;
+                double ignored = 0;
+                operand(&ignored);
+                if (!error && token_is('^')) power(&ignored);  // refuses the text
+                if (error) return;
+                if (value_type != V_STRING) {
+                    serror_at(left_at, E_ARG_TYPE);  // the text, as for any operator
+                    return;
+                }
+                string_result.insert(0, left);
+                continue;
+            }
             serror_at(operand_at, E_ARG_TYPE);
             return;
         }
@@ -125,7 +144,7 @@ void Slang::level5(double* result) {
         op = token[0];
         get_token();
     }
-    if (token_type == T_VARIABLE && *prog != '[') {  // the common case, with no call in between
+    if (token_type == T_VARIABLE && *prog != '[' && *prog != '(') {  // the common case, with no call in between
         Variable* v = current_variable();
         if (!v) {
             serror(E_NOT_VARIABLE);
@@ -178,7 +197,7 @@ void Slang::level7(double* result) {
     }
     if (token_type == T_VARIABLE && *prog == '[') {
         char name[kTokenSize];
-        copy_token(name);
+        std::memcpy(name, token, size_t(token_len) + 1);
         int len = token_len;
         get_token();  // [
         get_token();
@@ -191,7 +210,7 @@ void Slang::level7(double* result) {
             return;
         }
         if (!expect(']', E_BRACKET)) return;
-        std::memcpy(token_buf, name, size_t(len) < kShortText ? kShortText : size_t(len) + 1);
+        std::memcpy(token_buf, name, size_t(len) + 1);
         token = token_buf;
         token_len = len;
         token_type = T_VARIABLE;
@@ -207,6 +226,7 @@ void Slang::primitive(double* result) {
     if (error) return;
     switch (token_type) {
     case T_VARIABLE: {
+        if (*prog == '(' && call_function(result)) return;
         Variable* v = current_variable();
         if (!v) {
             array_index_set = 0;
@@ -226,10 +246,14 @@ void Slang::primitive(double* result) {
         math(result);
         get_token();
         return;
-    case T_STRING:  // a string literal is never an operand
-        serror(E_ARG_TYPE);
+    case T_STRING:  // a text, which only + takes as an operand
+        string_result.assign(token, size_t(token_len));
+        value_type = V_STRING;
+        get_token();
         return;
     default:
+        // "y = x +": the line ended where an operand belongs.
+        if (at_line_end() || token_type == T_COMMENT) serror(E_NOT_EXPRESSION);
         return;  // nothing to fetch: the result keeps its value
     }
 }

@@ -135,13 +135,16 @@ void Slang::slang_read() {
 void Slang::slang_write() {
     int handle;
     std::string data;
-    if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma() || !string_argument(&data))
+    // A literal alone is stored in retval first, as it always was; any
+    // other argument is an expression: a text, or a number as str writes it.
+    bool literal = false;
+    if (!read_open_paren() || !handle_argument(E_NOT_VARIABLE, &handle) || !read_comma() ||
+        !text_argument(&data, &literal))
         return;
-    if (token_type == T_STRING && !vars->assign(std::string_view(data), "retval")) {
+    if (literal && !vars->assign(std::string_view(data), "retval")) {
         serror(E_MEMORY);
         return;
     }
-    if (!next_token()) return;
     forget_read_ahead(handle, true);  // the write goes where the reading stands
     size_t n = data.size();
     if (token_is(',')) {
@@ -303,8 +306,8 @@ void Slang::puttoken() {
         serror(E_NOT_EXPRESSION);
         return;
     }
-    // The target as found now: the second argument evaluates nothing, so
-    // no variable is freed before the append.
+    // The target as found now: a literal or a variable alone evaluates
+    // nothing, so no variable is freed before the append.
     Variable* target = current_variable();
     if (!target || target->type != V_STRING) target_name.assign(token, size_t(token_len));
     if (!read_comma() || !next_token()) return;
@@ -312,8 +315,20 @@ void Slang::puttoken() {
     // buffer kept from call to call (it may be the target's own text), so
     // that nothing is allocated once the buffer has grown.
     std::string_view piece(token, size_t(token_len));
-    if (token_type != T_STRING) {
-        if (!string_from_current(&scratch, E_NOT_VARIABLE)) return;
+    if (!literal_alone()) {
+        const char* p = prog;
+        while (*p == ' ' || *p == '\t') ++p;
+        const Variable* alone = token_type == T_VARIABLE && *p == ')' ? current_variable() : nullptr;
+        if (alone && alone->type == V_STRING) {
+            if (!string_from_current(&scratch, E_NOT_VARIABLE)) return;
+        } else {
+            // Any other expression: a text, or a number as str writes it. A
+            // call in it may change the variables: the target is looked up
+            // again by its name.
+            if (target) target_name = target->name;
+            if (!text_from_current(&scratch)) return;
+            target = vars->find(target_name);
+        }
         piece = scratch;
     }
     const size_t have = target && target->type == V_STRING ? target->text.size() : 0;

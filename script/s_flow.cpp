@@ -18,44 +18,30 @@ void Slang::slang_if() {
     if (value != 0) return;
     // The skip from here always ends at the same else or endif: the memo of
     // this position keeps where, and the token there is read again.
-    TokenMemo* from = cur_memo;
-    if (from && from->skip_to) {
-        prog = text_begin() + from->skip_to;
+    const bool from = cur_memo != nullptr;
+    const size_t from_at = cur_pos;
+    if (from && memo_skip(from_at)) {
+        prog = text_begin() + memo_skip(from_at);
         get_token();
         return;
     }
     const char* last = prog;
-    do {
-        last = prog;
-        get_token();
-    } while (!error && token_code != TK_ELSE && token_code != TK_ENDIF && token_code != TK_EOT);
-    if (error) return;
-    if (token_code == TK_EOT) {
-        serror_at(at, E_IF_BLOCK);  // the line of the if, not the end of the text
+    if (!skip_block(Block::kIf, &last)) {
+        if (!error) serror_at(at, E_IF_BLOCK);  // the line of the if, not the end of the text
         return;
     }
-    if (from && buf_begin == text_begin()) from->skip_to = uint32_t(offset_of(last));
+    if (from && buf_begin == text_begin()) memo_set_skip(from_at, uint32_t(offset_of(last)));
 }
 
 void Slang::slang_else() {
     const char* at = token_at;  // the keyword: errors found later name it
-    do {
-        get_token();
-    } while (!error && token_code != TK_ENDIF && token_code != TK_END && token_code != TK_RETURN &&
-             token_code != TK_EOT);
-    if (!error && token_code != TK_ENDIF) serror_at(at, E_IF_BLOCK);
+    if (!skip_block(Block::kElse) && !error) serror_at(at, E_IF_BLOCK);
 }
 
 bool Slang::scan_to_next(const char* report_at) {
-    do {
-        get_token();
-    } while (!error && token_code != TK_NEXT && token_code != TK_EOT);
-    if (error) return false;
-    if (token_code == TK_EOT) {
-        serror_at(report_at, E_NEXT_WITHOUT_FOR);
-        return false;
-    }
-    return true;
+    if (skip_block(Block::kLoop)) return true;
+    if (!error) serror_at(report_at, E_NEXT_WITHOUT_FOR);
+    return false;
 }
 
 void Slang::slang_for() {
@@ -71,6 +57,7 @@ void Slang::slang_for() {
     if (!next_token()) return;
     if (!expect('=', E_EQUALS)) return;
     double start = 0;
+    const char* start_at = prog;
     if (!number_argument(&start)) return;
     if (!vars->assign(start, r.name)) {
         serror(E_MEMORY);
@@ -81,8 +68,22 @@ void Slang::slang_for() {
         return;
     }
     if (!number_argument(&r.limit)) return;
-    if (start > r.limit) {
+    if (token_type == T_VARIABLE && token_len == 4 && std::memcmp(token, "step", 4) == 0) {
+        const char* step_at = prog;
+        if (!number_argument(&r.step)) return;
+        if (r.step == 0 || r.step != r.step) {  // a loop that would never end
+            serror_at(step_at, E_RANGE);
+            return;
+        }
+    }
+    if (keyword_after_expression()) return;
+    r.down = r.step < 0;
+    if (r.down ? start < r.limit : start > r.limit) {
         scan_to_next(at);
+        return;
+    }
+    if (start + r.step == start) {  // too large to count in steps of this size: it would never end
+        serror_at(start_at, E_RANGE);
         return;
     }
     r.position = offset_of(prog);
@@ -123,21 +124,27 @@ Slang::ForRecord* Slang::open_loop() {
 bool Slang::step_loop() {
     ForRecord& r = for_stack[for_depth - 1];
     uint64_t g = vars->generation();
+    // A while has no variable (its name is empty, which finds none).
     Variable* v = r.var && r.var_generation == g ? r.var : vars->find(r.name);
     r.var = v;
     r.var_generation = g;
     if (!v || v->type != V_NUMBER) {
         --for_depth;
-        serror(E_NOT_VARIABLE);
+        serror(r.is_while ? E_NEXT_WITHOUT_FOR : E_NOT_VARIABLE);  // a next inside a while
         return false;
     }
-    v->number += 1;
-    if (!(v->number <= r.limit)) {
-        --for_depth;
-        return false;
+    const double before = v->number;
+    const double now = before + r.step;
+    v->number = now;
+    if (r.down ? now >= r.limit : now <= r.limit) {
+        if (now != before) {
+            prog = at_offset(r.position);
+            return true;
+        }
+        serror(E_RANGE);  // counted up to where a step changes nothing: it would never end
     }
-    prog = at_offset(r.position);
-    return true;
+    --for_depth;
+    return false;
 }
 
 void Slang::next() {
@@ -146,19 +153,52 @@ void Slang::next() {
 
 void Slang::slang_continue() {
     const char* at = token_at;  // the keyword: errors found later name it
-    if (!open_loop()) return;
-    if (!step_loop() && !error) scan_to_next(at);
+    ForRecord* r = open_loop();
+    if (!r) return;
+    if (!r->is_while) {
+        if (!step_loop() && !error) scan_to_next(at);
+        return;
+    }
+    // The while's condition again, as at its wend; when it is false, on
+    // after the wend.
+    if (!while_again() && !error && !skip_block(Block::kWhile) && !error) serror_at(at, E_WHILE_WITHOUT_WEND);
+}
+
+// The innermost loop of this script is a while.
+bool Slang::in_while() const {
+    return for_depth > 0 && for_stack[for_depth - 1].level == play_depth && for_stack[for_depth - 1].is_while;
 }
 
 void Slang::slang_break() {
     const char* at = token_at;  // the keyword: errors found later name it
     if (!next_token()) return;
-    if (!expect_name(E_NOT_VARIABLE)) return;
-    std::string name(token, size_t(token_len));
     ForRecord r;
+    if (token_type != T_VARIABLE) {
+        // Alone: the innermost loop, a for or a while.
+        if (!at_line_end() && token_type != T_COMMENT && token_code != TK_ENDIF && token_code != TK_ELSE) {
+            serror(E_NOT_VARIABLE);
+            return;
+        }
+        token_at = at;  // no loop open is the break's fault
+        if (!open_loop()) return;
+        const bool w = in_while();
+        if (!skip_block(w ? Block::kWhile : Block::kLoop)) {
+            if (!error) serror_at(at, w ? E_WHILE_WITHOUT_WEND : E_NEXT_WITHOUT_FOR);
+            return;
+        }
+        for_pop(&r);
+        return;
+    }
+    // break name: the loop of name, and the loops open inside it.
+    std::string name(token, size_t(token_len));
     do {
-        if (!scan_to_next(at) || !for_pop(&r)) return;
-    } while (for_depth > 0 && for_stack[for_depth - 1].level == play_depth && name != r.name);
+        const bool w = in_while();
+        if (w ? !skip_block(Block::kWhile) : !scan_to_next(at)) {
+            if (w && !error) serror_at(at, E_WHILE_WITHOUT_WEND);
+            return;
+        }
+        if (!for_pop(&r)) return;
+    } while (for_depth > 0 && for_stack[for_depth - 1].level == play_depth && (r.is_while || name != r.name));
 }
 
 const char* Slang::label_argument() {

@@ -40,6 +40,7 @@ std::optional<std::string> Slang::read_program(std::string_view name, bool from_
         int32_t len = dos::filelength(h);
         if (len < 0 || size_t(len) >= kMaxProgram) {
             dos::close(h);
+            if (len >= 0) near_text = "longer than " + std::to_string(kMaxProgram) + " bytes";
             serror(E_FILE);
             return std::nullopt;
         }
@@ -66,21 +67,16 @@ std::optional<std::string> Slang::load_program(std::string_view name) {
 
 void Slang::set_text(std::string t) {
     text = std::move(t);
+    variable_names = function_names_used_as_variables(text.data(), text.size());
     ++text_generation;
     prog = buf_begin = token_at = text.c_str();
-    // The current token may be read in place in the memo about to be reset.
-    if (token != token_buf) {
-        std::memmove(token_buf, token, size_t(token_len) + 1);
-        token = token_buf;
-    }
-    memo.assign(text.size() + 1, TokenMemo{});
-    flat_exprs.clear();
-    memo_count = memo.size();
-    cur_memo = nullptr;
+    memo_reset();
 }
 
 int Slang::basic(std::string program) {
     error = 0;
+    start_clock();
+    saved_locals.clear();
     // Loop and return records point into an earlier text.
     for_depth = 0;
     gosub_depth = 0;
@@ -101,6 +97,7 @@ int Slang::basic(std::string program) {
 
 void Slang::forget_run() {
     error = 0;
+    saved_locals.clear();
     string_mode = 0;
     for (auto& r : play_stack) r.reset();
     play_depth = 0;
@@ -126,7 +123,10 @@ bool Slang::run_text(std::string_view source, std::string_view name) {
 // ------------------------------------------------------------------- labels
 
 void Slang::label_init() {
-    for (Label& l : labels) l.name[0] = '\0';
+    for (Label& l : labels) {
+        l.name[0] = '\0';
+        l.locals = false;
+    }
 }
 
 int Slang::get_next_label(const char* name) const {
@@ -156,14 +156,36 @@ void Slang::get_label() {
 
 const char* Slang::find_label(const char* name) const {
     for (int i = 0; i < kLabelCount && labels[size_t(i)].name[0] != '\0'; ++i)
-        if (labels[size_t(i)].name[0] == name[0] && std::strcmp(labels[size_t(i)].name, name) == 0)
+        if (labels[size_t(i)].name[0] == name[0] && std::strcmp(labels[size_t(i)].name, name) == 0) {
+            found_label = &labels[size_t(i)];
             return at_offset(labels[size_t(i)].position);
+        }
     return nullptr;
 }
 
 void Slang::find_eol() {
     while (*prog && *prog != '\n') ++prog;
     if (*prog) ++prog;
+}
+
+// After a subroutine's name in its definition: marks the label when the
+// body's first statement is local, so that a call keeps its parameters too.
+void Slang::note_locals() {
+    Label* l = nullptr;
+    for (Label& x : labels)
+        if (x.name[0] != '\0' && x.position == offset_of(prog)) l = &x;
+    if (!l) return;
+    const char* saved = prog;
+    get_token();
+    if (token_is('(')) {
+        do {
+            get_token();
+        } while (!error && !token_is(')') && !at_line_end());
+        if (token_is(')')) get_token();
+    }
+    while (!error && (token_code == TK_EOL || token_type == T_COMMENT)) get_token();
+    l->locals = !error && is_word("local");
+    prog = saved;
 }
 
 void Slang::find_return() {
@@ -193,6 +215,7 @@ void Slang::scan_labels() {
         if (error || token_code == TK_EOT) break;
         if (token_code == TK_SUB) {
             get_label();
+            if (!error) note_locals();
             find_return();  // already ends the return line
         }
     }

@@ -23,7 +23,9 @@ const char* Slang::sub_pop() {
         serror(E_RETURN_WITHOUT_GOSUB);
         return nullptr;
     }
-    return at_offset(gosub_stack[gosub_depth--].position);
+    const char* p = at_offset(gosub_stack[gosub_depth--].position);
+    if (!saved_locals.empty()) restore_locals(gosub_depth + 1);
+    return p;
 }
 
 int Slang::assign_arguments() {
@@ -55,10 +57,15 @@ int Slang::assign_arguments() {
             get_token();  // a comma, a sign, a parenthesis: skipped, not counted
         }
     }
+    if (!error && i == 10 && !token_is(')')) {
+        // An eleventh argument has no variable to travel in.
+        if (token_is(',')) get_token();
+        if (!error && !token_is(')')) serror(E_ARG_COUNT);
+    }
     return i;
 }
 
-int Slang::reassign_arguments() {
+int Slang::reassign_arguments(const char* call_at, bool make_locals) {
     get_token();  // the '('
     int j = 0;
     for (;;) {
@@ -69,9 +76,10 @@ int Slang::reassign_arguments() {
         const char argument[2] = {char('0' + j), '\0'};
         Variable* a = cached_find(arg_cache[j], argument);
         if (!a) {
-            serror(E_ARG_COUNT);
+            serror_at(call_at, E_ARG_COUNT);
             break;
         }
+        if (make_locals && !make_local(std::string_view(token, size_t(token_len)))) break;
         // The parameter through the memo of its name in the definition.
         Variable* p = current_variable();
         std::string_view param(token, size_t(token_len));
@@ -93,8 +101,10 @@ void Slang::gosub() {
     }
     const char* target = label_argument();
     if (!target) return;
-    char name[kShortText];  // a label name: it was found, so it fits
-    std::memcpy(name, token, sizeof name);  // see copy_token
+    const char* call_at = token_at;  // a count that does not match is the call's fault
+    const bool locals = found_label && found_label->locals;
+    char name[kNameSize];  // a label name: it was found, so it fits
+    std::memcpy(name, token, size_t(token_len) + 1);
     const uint64_t text_at_start = text_generation;
     int count = assign_arguments();
     if (error) return;
@@ -106,11 +116,12 @@ void Slang::gosub() {
     }
     if (!sub_push(prog)) return;
     prog = target;
-    int params = reassign_arguments();
-    if (!error && params != count) serror(E_ARG_COUNT);
+    int params = reassign_arguments(call_at, locals);
+    if (!error && params != count) serror_at(call_at, E_ARG_COUNT);
     if (error) {
         // No nested loop will run to take this call's return record off.
         prog = at_offset(gosub_stack[gosub_depth--].position);
+        if (!saved_locals.empty()) restore_locals(gosub_depth + 1);
         return;
     }
     interprete();
@@ -121,7 +132,7 @@ void Slang::sub_return() {
     if (!next_token()) return;
     // A delimiter (line end, ':', '(') means no value; so does a comment,
     // which has swallowed the line end.
-    if (token_type == T_STRING) {
+    if (literal_alone()) {
         if (!vars->assign(std::string_view(token, size_t(token_len)), "retval")) {
             serror(E_MEMORY);
             return;
@@ -129,7 +140,7 @@ void Slang::sub_return() {
     } else if (token_type != T_DELIMITER && token_type != T_COMMENT) {
         double value = 0;
         const char* s = exp_from_current(&value);
-        if (error) return;
+        if (error || keyword_after_expression()) return;
         Variable* rv = value_type == V_STRING ? nullptr : cached_find(retval_cache, "retval");
         if (rv && rv->type == V_NUMBER) {
             rv->number = value;

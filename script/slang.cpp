@@ -2,6 +2,9 @@
 // its dispatch by keyword code.
 #include "quaverna/script/slang.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,11 +21,16 @@ namespace quaverna {
 
 Slang::Slang() : labels(kLabelCount), vars(std::make_unique<VarTable>()) {
     prog = buf_begin = text.c_str();
+    // Unseeded, rnd starts from the clock.
+    seed_random(uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^ uint64_t(uintptr_t(this)));
+    start_clock();
 }
 
 Slang::~Slang() = default;
 
 void Slang::terminate() {}
+
+void Slang::wait(double) {}
 
 void Slang::error_report(const char* message) { console_write(message); }
 
@@ -48,7 +56,9 @@ void Slang::serror(int n) {
     }
     message += error_string[n];
     message += "\n";
-    if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
+    if (!near_text.empty()) message += "near: " + near_text + "\n";
+    else if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
+    near_text.clear();
     error_report(message.c_str());
     error = 1;
 }
@@ -141,7 +151,19 @@ void Slang::interprete() { statement_loop(); }
 
 bool Slang::own_statement(char) { return false; }
 
+bool Slang::own_word_statement() { return false; }
+
 void Slang::statement_loop() {
+    // Observed or not is decided once a loop: the statements of a run
+    // without an observer pay nothing for it.
+    if (observer_)
+        statement_loop_of<true>();
+    else
+        statement_loop_of<false>();
+}
+
+template <bool kObserved>
+void Slang::statement_loop_of() {
     qv_error_code = 0;
     for (;;) {
         terminate();
@@ -151,11 +173,12 @@ void Slang::statement_loop() {
         }
         get_token();
         const char code = token_code;
+        if constexpr (kObserved) tell_observer();
         try {
             if (token_type == T_VARIABLE) {
-                assign_from_name();
+                if (!own_word_statement()) assign_from_name();
             } else if (code == TK_END) {
-                if (end_program()) return;
+                if (!keyword_as_name() && end_program()) return;
             } else if (!own_statement(code)) {
                 statement(code);
             }
@@ -166,6 +189,25 @@ void Slang::statement_loop() {
         }
         if ((code == TK_EOT || code == TK_RETURN) && !error) return;
     }
+}
+
+void Slang::tell_observer() {
+    // Only a name, a keyword or a mark starts a statement: line ends,
+    // comments and what a statement left unread (the ')' after a play) do
+    // not. An observer let go while the loop runs is told nothing more.
+    if (!observer_ || error ||
+        (token_type != T_VARIABLE && token_type != T_KEYWORD && token_type != T_MARK))
+        return;
+    if (line_starts_generation_ != text_generation) {
+        line_starts_.assign(1, 0);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') line_starts_.push_back(uint32_t(i + 1));
+        line_starts_generation_ = text_generation;
+    }
+    const size_t at = offset_of(token_at);
+    const int line = int(std::upper_bound(line_starts_.begin(), line_starts_.end(), uint32_t(at)) - line_starts_.begin());
+    observer_->statement_starts(play_depth > 0 ? std::string_view(play_stack[play_depth]->name) : std::string_view(),
+                                line, gosub_depth);
 }
 
 bool Slang::unwind_error() {
@@ -180,8 +222,10 @@ bool Slang::unwind_error() {
     }
     if (gosub_depth > 0) {
         prog = at_offset(gosub_stack[gosub_depth--].position);
+        if (!saved_locals.empty()) restore_locals(gosub_depth + 1);
         return true;
     }
+    saved_locals.clear();
     for (int i = play_depth; i > 1; --i) play_stack[i].reset();
     if (play_depth > 1) play_depth = 1;
     set_text(std::string());
@@ -191,14 +235,18 @@ bool Slang::unwind_error() {
 }
 
 // ORDER STATEMENTS: one row per statement keyword, in code order. end is
-// the loop's own (it may end the loop); getreal is only a function.
+// the loop's own (it may end the loop). The keywords that start no
+// statement (then, to, endif, the functions) do nothing there, but refuse
+// to be assigned like a variable (keyword_alone).
 constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_IF, &Slang::slang_if},
+    {TK_THEN, &Slang::keyword_alone},
     {TK_ELSE, &Slang::slang_else},
     {TK_FOR, &Slang::slang_for},
     {TK_CONTINUE, &Slang::slang_continue},
     {TK_BREAK, &Slang::slang_break},
     {TK_NEXT, &Slang::next},
+    {TK_TO, &Slang::keyword_alone},
     {TK_GOTO, &Slang::slang_goto},
     {TK_DELETE, &Slang::del},
     {TK_SUB, &Slang::gosub},
@@ -207,9 +255,14 @@ constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_LPLAY, &Slang::lplay_file},
     {TK_SPLAY, &Slang::splay},
     {TK_RETURN, &Slang::sub_return},
+    {TK_SIN, &Slang::keyword_alone},
+    {TK_COS, &Slang::keyword_alone},
+    {TK_LG, &Slang::keyword_alone},
     {TK_PRINT, &Slang::print},
     {TK_INPUT, &Slang::input},
     {TK_PAUSE, &Slang::pause},
+    {TK_STRCMP, &Slang::keyword_alone},
+    {TK_STRCHR, &Slang::keyword_alone},
     {TK_OPEN, &Slang::slang_open},
     {TK_READ, &Slang::slang_read},
     {TK_WRITE, &Slang::slang_write},
@@ -222,6 +275,7 @@ constexpr Slang::StatementRow Slang::kStatements[] = {
     {TK_GETPOS, &Slang::slang_getpos},
     {TK_REMOVE, &Slang::slang_remove},
     {TK_GETTOKEN, &Slang::gettoken},
+    {TK_GETREAL, &Slang::keyword_alone},
     {TK_PUTTOKEN, &Slang::puttoken},
     {TK_NEXT_LINE, &Slang::next_line},
 };
@@ -247,10 +301,20 @@ void Slang::statement(char code) {
     }(), "a statement row names no keyword below the graphics codes, or is out of code order");
     if (code > TK_NONE && code < TK_FIRST_GRAPHICS) {
         if (Statement run = kDispatch.run[int(code)]) (this->*run)();
+        else if (code == TK_ENDIF) keyword_alone();  // endif, the commonest of them, without a call
+    } else if (name_like_keyword(code)) {
+        keyword_alone();  // rot_on and the like, in an interpreter without graphics
     }
 }
 
 void Slang::label_line() { find_eol(); }
+
+void Slang::keyword_alone() {
+    // Only an '=' or '[' after the keyword, or a blank before them, can make
+    // it an assignment.
+    const char c = *prog;
+    if (c == '=' || c == '[' || c == ' ' || c == '\t') keyword_as_name();
+}
 
 void Slang::lplay_file() {
     string_mode = 0;

@@ -11,14 +11,18 @@
 // a running script by raising E_USER_BREAK from terminate. A derived
 // interpreter adds statements through the own_statement hook of the one
 // statement loop (see statement_loop).
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "quaverna/script/qv_error.h"
@@ -30,6 +34,13 @@ namespace quaverna {
 // The C decimal conversion (no hexadecimal, infinity or NaN forms). With
 // overflow given, it is set when the value is too large for a double.
 double decimal_value(const char* s, bool* overflow);
+
+// A print or str format that takes exactly one double: flags, width and
+// precision of at most three digits, one of f e E g G a A, with other text
+// and %% around it.
+bool one_double_format(std::string_view f);
+// A number as str and write give it: the %g form.
+std::string number_text(double value);
 
 // The binary level (1 & |, 2 comparisons, 3 + -, 4 * / %) of an
 // operator by its first character.
@@ -65,6 +76,10 @@ public:
     virtual void error_report(const char* message);
     // Called before every statement; empty here.
     virtual void terminate();
+    // pause(ms): shows what was drawn and waits ms milliseconds, stopping
+    // early (by raising "User break") for a key or a close. Here: returns
+    // at once, as a player without a screen to show does.
+    virtual void wait(double ms);
 
     // Reads a script file (string_mode 0) or takes name itself as the
     // program (string_mode 1), pushes its play record and returns the text
@@ -82,8 +97,26 @@ public:
     bool run_text(std::string_view source, std::string_view name = "");
 
     bool failed() const { return error != 0; }
+
+    // Told as each statement starts, before it runs (a name, a keyword or a
+    // mark: not for line ends, comments, or a ')' left unread): the running
+    // script's name (empty for a program held in a
+    // string without one), the statement's line counted from 1, and how
+    // many subroutine calls are open. Costs nothing while none is set.
+    class StatementObserver {
+    public:
+        virtual ~StatementObserver() = default;
+        virtual void statement_starts(std::string_view file, int line, int depth) = 0;
+    };
+    void observe_statements(StatementObserver* o) { observer_ = o; }
+    // Subroutine calls open now (0 in the main part).
+    int call_depth() const { return gosub_depth; }
     VarTable& variables() { return *vars; }
     bool has_text() const { return !text.empty(); }
+    // Bytes the tokenizer's memo of the installed text takes; it never
+    // grows past 5 bytes for each byte of text (with at least 1 MiB for
+    // the tokens of a short one), whatever the program does.
+    size_t memo_bytes() const { return memo_slot.capacity() * sizeof(uint32_t) + memo_rest(); }
 
 protected:
     struct PlayRecord {
@@ -95,14 +128,21 @@ protected:
         bool string_program = false;  // a splay program: runs in string_mode 1
         std::string source;
     };
+    // A for loop, or a while loop (no name; position is its body,
+    // condition where its condition starts). One cache line.
     struct ForRecord {
         char name[kNameSize] = {};
+        bool is_while = false;
+        bool down = false;        // the step is below 0
+        uint32_t condition = 0;   // a while's: offset in the text
         double limit = 0;
         size_t position = 0;  // offset in the text where the body starts
         int16_t level = 0;    // play_depth of the script that opened it
+        double step = 1;
         Variable* var = nullptr;  // the loop variable, under var_generation
         uint64_t var_generation = 0;
     };
+    static_assert(sizeof(ForRecord) <= 64, "a loop record no longer fits a cache line");
     struct ReturnRecord {
         size_t position = 0;
         int16_t level = 0;
@@ -110,6 +150,7 @@ protected:
     struct Label {
         char name[kNameSize] = {};
         size_t position = 0;  // offset just after the name in the text
+        bool locals = false;  // a subroutine whose body starts with local
     };
 
     // ---- tokenizer
@@ -119,7 +160,19 @@ protected:
         // memo_count is 0 while prog reads another buffer than the text.
         size_t at = size_t(prog - begin);
         if (at < memo_count) {
-            TokenMemo& m = memo[at];
+            // A slot of 0 (nothing read there) names token 0, which is no token.
+            const uint32_t s = memo_slot[at];
+            uint32_t id;
+            size_t end;
+            if (s & kMemoSite) {
+                const MemoSite& site = memo_sites[s & ~kMemoSite];
+                id = site.token;
+                end = site.end;
+            } else {
+                id = s >> kMemoIdShift;
+                end = at + (s & kMemoDeltaMask);
+            }
+            TokenMemo& m = memo_token(id);
             if (m.kind == kShort) {
                 token_at = prog;
                 token_type = m.type;
@@ -127,23 +180,15 @@ protected:
                 token = m.text;  // decoded once, read in place
                 token_len = m.len;
                 token_number = m.number;
-                prog = begin + m.end;
+                prog = begin + end;
                 cur_memo = &m;
+                cur_pos = at;
                 return token_type;
             }
         }
         return get_token_memo();
     }
     int get_token_memo();  // get_token's other cases
-    // Copies the token's text with its NUL to `to`, kTokenSize long. The
-    // token lies in a memo's text or in token_buf, so a short one is moved
-    // as one block of kShortText bytes, which needs no call to memcpy (in
-    // the WebAssembly build a short memcpy is a slow loop).
-    static constexpr size_t kShortText = 16;
-    void copy_token(char* to) const {
-        if (size_t(token_len) < kShortText) std::memcpy(to, token, kShortText);
-        else std::memcpy(to, token, size_t(token_len) + 1);
-    }
     int scan_token();      // get_token without the memo
     // At a NUL byte inside the text: raises "Syntax error" there, true.
     bool nul_in_text(const char* p);
@@ -235,7 +280,7 @@ protected:
             value_type = V_NUMBER;
             return true;
         }
-        if (token_type != T_VARIABLE || *prog == '[') return false;
+        if (token_type != T_VARIABLE || *prog == '[' || *prog == '(') return false;
         Variable* v = current_variable();
         if (!v || v->type != V_NUMBER) return false;
         value_type = V_NUMBER;
@@ -338,6 +383,10 @@ protected:
     // statement of code and returns true, or returns false when code is
     // none of its own. Here: none.
     virtual bool own_statement(char code);
+    // A name at the start of a statement, not followed by '=' or '[', that
+    // a derived interpreter runs as a statement of its own (true); false
+    // leaves it to the assignment. Here always false.
+    virtual bool own_word_statement();
     // Unwinding after an error; true when the loop must return.
     bool unwind_error();
     // Runs the statement of a keyword code of this class (the current token);
@@ -359,6 +408,7 @@ protected:
     void lplay_file();
     void splay();
     void label_line();
+    void keyword_alone();
 
     // ---- labels
     void scan_labels();
@@ -372,6 +422,7 @@ protected:
     const char* label_argument();
     void find_eol();
     void find_return();
+    void note_locals();
 
     // ---- stacks
     bool for_push(const ForRecord& r);
@@ -382,7 +433,9 @@ protected:
     std::unique_ptr<PlayRecord> playpop();
 
     int assign_arguments();
-    int reassign_arguments();
+    // Gives the parameters the arguments; an argument missing is the call's
+    // fault (call_at). With make_locals, each parameter is the call's own.
+    int reassign_arguments(const char* call_at, bool make_locals);
 
     // ---- helpers
     const char* text_begin() const { return text.c_str(); }
@@ -399,6 +452,7 @@ protected:
     // E_NEXT_WITHOUT_FOR at report_at and returns false.
     bool scan_to_next(const char* report_at);
     ForRecord* open_loop();
+    bool in_while() const;
     bool step_loop();
     // The next token must be "(" (else "Symbol '(' or ')' expected"), or
     // "," (else "Syntax error").
@@ -426,6 +480,85 @@ protected:
     // The line that follows a message: the token the error was found at
     // ("near: nosuchvar\n"), or nothing when no text is being read.
     std::string culprit_line() const;
+
+    // ---- the newer words (s_words.cpp): functions, local, while, step,
+    // randomize, and the skips that count nesting.
+    // At a name that starts a statement and that no '=' or '[' follows:
+    // runs the statement word it is, read again from after_name, and
+    // returns true; false when it is none.
+    bool word_statement(std::string_view name, const char* name_at, const char* after_name);
+    // At a name directly followed by "(": computes the function it names
+    // and reads the token after its ")"; false when the name is no
+    // function in this script (a variable).
+    bool call_function(double* result);
+    // A keyword used as a variable at the start of a statement ("to = 5"):
+    // raises the error and returns true.
+    bool keyword_as_name();
+    // The keywords keyword_as_name looks at, as bits by code: then, to,
+    // endif, end, sin, cos, lg, strcmp, strchr, getreal, pause, rot_on,
+    // rot_off, endrotate.
+    static constexpr uint64_t kNameLikeLow = (1ull << TK_THEN) | (1ull << TK_TO) | (1ull << TK_ENDIF) |
+                                             (1ull << TK_END) | (1ull << TK_SIN) | (1ull << TK_COS) |
+                                             (1ull << TK_LG) | (1ull << TK_STRCMP) | (1ull << TK_STRCHR) |
+                                             (1ull << TK_GETREAL) | (1ull << TK_PAUSE);
+    static constexpr uint64_t kNameLikeHigh =
+        (1ull << (TK_ROT_ON - 64)) | (1ull << (TK_ROT_OFF - 64)) | (1ull << (TK_ENDROTATE - 64));
+    static bool name_like_keyword(char code) {
+        const unsigned c = static_cast<unsigned char>(code);
+        return c < 64 ? (kNameLikeLow >> c) & 1 : c < 128 && ((kNameLikeHigh >> (c - 64)) & 1);
+    }
+    void local_statement();
+    void while_statement();
+    void wend_statement();
+    // The condition of the innermost loop, a while, evaluated again: true
+    // with prog at its body; false (the loop closed, prog where it was)
+    // when it no longer holds or an error was raised.
+    bool while_again();
+    void randomize_statement();
+    // Puts back the variables that the calls at depth and above made their
+    // own with local.
+    void restore_locals(int depth);
+    // Saves the variable of name for the call at gosub_depth and gives the
+    // call a fresh one (the number 0).
+    bool make_local(std::string_view name);
+    // The next expression as a text: a string, or a number as str writes
+    // it. An array name alone raises "Wrong argument type".
+    // was_literal: it was a string literal alone. The token after it is
+    // current.
+    bool text_argument(std::string* out, bool* was_literal = nullptr);
+    bool text_from_current(std::string* out, bool* was_literal = nullptr);
+    // The current token is a string literal that is a whole argument (no
+    // '+' follows it).
+    bool literal_alone() const {
+        if (token_type != T_STRING) return false;
+        const char* p = prog;
+        if (*p == ')' || *p == ',' || *p == '\r') return true;  // the commonest ends of an argument
+        while (*p == ' ' || *p == '\t') ++p;
+        return *p != '+';
+    }
+    // A statement's expression ended at a statement keyword ("c = c + 1
+    // next"): raises "Syntax error" there and returns true.
+    bool keyword_after_expression() {
+        // Most expressions end at a line end: only a keyword or a name is looked at.
+        return (token_type == T_KEYWORD || token_type == T_VARIABLE) && statement_word_after_expression();
+    }
+    bool statement_word_after_expression();
+    enum class Block { kIf, kElse, kLoop, kWhile };
+    // Reads tokens from prog to the end of the block (else or endif of an
+    // if, endif of an else, next or wend of the innermost loop), counting
+    // the blocks nested inside; the closing token is current. Where counting
+    // finds none before the end of the text, the first closer found without
+    // counting is taken, as scripts written for that rule expect. False when
+    // there is none at all (nothing is raised; the caller names the error).
+    // before_closer receives where the closing token is read from.
+    bool skip_block(Block kind, const char** before_closer = nullptr);
+    // Is the name token at the start of a statement the word w? Not when
+    // an '=' or '[' follows it.
+    bool is_word(const char* w) const;
+    double next_random();
+    void seed_random(uint64_t seed);
+    void start_clock();
+
 
     // ---- state
     int16_t string_mode = 0;
@@ -471,37 +604,108 @@ protected:
     std::string scratch, target_name;
     std::string loading_name;  // named in a message while no text is installed
 
-    // What get_token found at each position of the current text.
-    enum MemoKind : uint8_t { kNone, kCopy, kLower, kLineEnd, kEmpty, kKeep, kShort, kLong };
-    // 64 bytes: one cache line, and the memo of a position is found by a
-    // shift instead of a multiplication on every token read. A short token
-    // (kShort) is read where it lies: token points at its text here.
-    struct alignas(64) TokenMemo {
-        uint32_t end = 0;  // 0: not read yet
-        uint32_t src = 0;  // kLong: where the token's characters are in the text
+    // What get_token found at each position of the current text, in
+    // three parts, so that the memo takes a few bytes for each byte of text:
+    // - a token (TokenMemo) is kept once, however many positions read it;
+    // - each position holds one 32-bit slot: 0 while nothing was read
+    //   there, else the token's number and how far the read went, or (with
+    //   kMemoSite) the number of a site;
+    // - a site keeps what only some positions need: a read that went too
+    //   far for the slot (a run of comments), the flat form of an
+    //   expression that starts there, the end of a false if's skip.
+    // The whole memo is thrown away with the text (set_text); it never grows
+    // past memo_budget: a token found where there is no room is read from
+    // the text each time, as without a memo.
+    enum MemoKind : uint8_t { kNone, kCopy, kLineEnd, kEmpty, kKeep, kShort };
+    // All zeros is a token not kept.
+    struct TokenMemo {
+        const char* text = nullptr;  // kShort: the token text with its NUL
+        double number = 0;           // the value of a number token
+        // The variable a name was found as, under var_generation.
+        Variable* var = nullptr;
+        uint64_t var_generation = 0;
         uint8_t len = 0;
         char type = 0;
         char code = 0;
-        MemoKind kind = kNone;
-        bool lower = false;  // kLong: the characters are folded to lower case
-        char text[kShortText] = {};  // kShort: the token text with its NUL
-        double number = 0;   // the value of a number token
-        // The variable a name here was found as, under var_generation.
-        Variable* var = nullptr;
-        uint64_t var_generation = 0;
-        // At a 'then' that was false: where the else or endif that ends the
-        // skip starts (0: not known yet).
-        uint32_t skip_to = 0;
+        MemoKind kind = kNone;  // kShort, or kKeep: a comment leaves the token text as it was
+    };
+    static_assert(std::is_trivially_copyable_v<TokenMemo>, "tokens are kept in a block of zeros");
+    struct MemoSite {
+        uint32_t token = 0;    // the token's number
+        uint32_t end = 0;      // where the read there ends
         // Where an expression starts here: its flat form (kNoFlat: it has
         // none; 0: not decoded yet; else its index in flat_exprs + 1).
         uint32_t flat = 0;
+        // At a 'then' that was false: where the else or endif that ends the
+        // skip starts (0: not known yet).
+        uint32_t skip_to = 0;
     };
-    static_assert(sizeof(TokenMemo) == 64, "a memo no longer fits a cache line");
-    std::vector<TokenMemo> memo;
+    static constexpr uint32_t kMemoSite = 0x80000000u;
+    static constexpr int kMemoIdShift = 8;
+    static constexpr uint32_t kMemoDeltaMask = 0xff;
+    static constexpr uint32_t kMemoMaxId = (kMemoSite >> kMemoIdShift) - 1;
+    TokenMemo& memo_token(uint32_t id) { return memo_pool.get()[id]; }
+    // The token read at position at and where that read ends, or null.
+    const TokenMemo* memo_read(size_t at, size_t* end) {
+        if (at >= memo_count) return nullptr;
+        const uint32_t s = memo_slot[at];
+        if (s == 0) return nullptr;
+        if (s & kMemoSite) {
+            const MemoSite& site = memo_sites[s & ~kMemoSite];
+            *end = site.end;
+            return &memo_token(site.token);
+        }
+        *end = at + (s & kMemoDeltaMask);
+        return &memo_token(s >> kMemoIdShift);
+    }
+    // The site of position at, made for it when it has none; null when the
+    // position was never read or the memo has no room.
+    MemoSite* memo_site(size_t at);
+    // The flat code and the skip of position at, 0 where it has no site.
+    uint32_t memo_flat(size_t at) const {
+        const uint32_t s = at < memo_count ? memo_slot[at] : 0;
+        return s & kMemoSite ? memo_sites[s & ~kMemoSite].flat : 0;
+    }
+    uint32_t memo_skip(size_t at) const {
+        const uint32_t s = at < memo_count ? memo_slot[at] : 0;
+        return s & kMemoSite ? memo_sites[s & ~kMemoSite].skip_to : 0;
+    }
+    void memo_set_skip(size_t at, uint32_t to) {
+        if (MemoSite* site = memo_site(at)) site->skip_to = to;
+    }
+    // Keeps the token just scanned at position at, read up to end.
+    void memo_keep(size_t at, size_t end);
+    // Where a comment or line end read at end goes on to: past the blank
+    // lines and whole-line comments that follow it.
+    size_t past_blank_run(size_t end) const;
+    // Drops the memo: the text is about to change.
+    void memo_reset();
+    // Bytes the memo may take beyond its slots for the text installed, and
+    // the bytes it takes so.
+    size_t memo_budget() const;
+    size_t memo_rest() const { return memo_used + memo_sites.capacity() * sizeof(MemoSite); }
+    bool room_for_site() const;
+
+    std::vector<uint32_t> memo_slot;
+    std::vector<MemoSite> memo_sites;
+    // The tokens, in one block taken whole for the text (all zeros, which
+    // the system gives without touching it) so that their addresses stay.
+    struct FreeBlock {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<TokenMemo, FreeBlock> memo_pool;
+    uint32_t memo_tokens = 0;  // tokens kept
+    uint32_t memo_pool_size = 0;
+    std::vector<std::unique_ptr<char[]>> memo_arena;  // the tokens' texts and keys
+    size_t arena_used = 0, arena_bytes = 0;
+    static constexpr size_t kArenaBlock = 64 * 1024;
+    // A token's number by its kind, type, code and text.
+    std::unordered_map<std::string_view, uint32_t> memo_ids;
+    size_t memo_used = 0;  // bytes of the tokens, their texts and keys and the flat forms
     uint64_t text_generation = 0;  // counts the texts installed: the memo is new with each
     size_t memo_count = 0;
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
-    const char* memo_src = nullptr;
+    size_t cur_pos = 0;             // and where it was read
 
     // An expression of numbers, number variables and binary operators only
     // (no sign, parenthesis, power, call, element or function), decoded
@@ -533,9 +737,32 @@ protected:
     // done) when a variable changed kind or the variables were renewed.
     bool run_flat(const FlatExpr& e, double* result);
     // An assignment of a flat expression to the number variable of the name
-    // just read, done from the memo alone; false (nothing done) otherwise.
-    bool assign_flat(TokenMemo* name);
+    // just read at at, done from the memo alone; false (nothing done) otherwise.
+    bool assign_flat(TokenMemo* name, size_t at);
     MemoKind memo_kind = kCopy;
+
+    // ---- state of the newer words, after the state every statement reads
+    uint32_t variable_names = 0;  // a bit per FunctionCode the script names as a variable
+    struct SavedLocal {
+        int16_t depth;  // the gosub_depth of the call that made it its own
+        std::string name;
+        std::unique_ptr<Variable> old;  // null: the name had no variable
+    };
+    std::vector<SavedLocal> saved_locals;
+    uint64_t random_state = 0;
+    int64_t started_ms = 0;  // time() counts from here
+    // Replaces the token the next message's near: line names ("end of
+    // input"); cleared by each message.
+    std::string near_text;
+    mutable const Label* found_label = nullptr;  // the record find_label found
+
+    // ---- the statement observer
+    StatementObserver* observer_ = nullptr;
+    template <bool kObserved>
+    void statement_loop_of();  // the loop, telling the observer or not
+    void tell_observer();
+    std::vector<uint32_t> line_starts_;  // of the text of line_starts_generation_
+    uint64_t line_starts_generation_ = ~uint64_t(0);
 };
 
 }  // namespace quaverna

@@ -1,5 +1,6 @@
 #pragma once
 // The keyword table of the script language and the token classes.
+#include "quaverna/fileio/language_level.h"
 #include <cstddef>
 
 namespace quaverna {
@@ -44,6 +45,13 @@ enum : char {
     TK_BLOCK_COMMENT = 0x16,
     TK_SIN = 0x17,
     TK_COS = 0x18,
+    // Statement words that are no keywords (see kStatementWords): the codes
+    // are their statements', never set by the tokenizer's lookup.
+    TK_LOCAL = 0x19,
+    TK_WHILE = 0x1a,
+    TK_WEND = 0x1b,
+    TK_RANDOMIZE = 0x1c,
+    TK_STEP = 0x1d,
     TK_LG = 0x20,
     TK_PRINT = 0x21,
     TK_INPUT = 0x22,
@@ -99,8 +107,15 @@ enum : char {
     TK_GRAFSCALE = 0x53,
     TK_MARKER_SIZE = 0x54,
     TK_PLOT = 0x55,
+    // Chart statements that are no keywords (see kChartWords).
+    TK_LEGEND = 0x56,
+    TK_SHOW_LEGEND = 0x57,
+    TK_AXIS_TITLE = 0x58,
+    TK_CHART_TITLE = 0x59,
+    TK_AXIS_FORMAT = 0x5a,
+    TK_LOG_AXES = 0x5b,
     TK_FIRST_GRAPHICS = TK_LINE,
-    TK_LAST_GRAPHICS = TK_PLOT,
+    TK_LAST_GRAPHICS = TK_LOG_AXES,
 };
 
 // One row: a NUL-padded name and its code. The table ends with a row whose
@@ -150,6 +165,38 @@ constexpr int keyword_row(char code) {
     return -1;
 }
 
+// ---- the chart statements added without reserving their names
+//
+// Scripts written before these statements existed may use any of the names
+// as a variable, so none is a keyword: each is a name (T_VARIABLE) to the
+// tokenizer and counts as the statement only at the start of a statement
+// when the name is not followed by '=' or '[' (where the old text was an
+// error), so "legend = 5" and "legend[3];" stay what they were.
+struct ChartWord {
+    char name[12];
+    char code;
+};
+inline constexpr ChartWord kChartWords[] = {
+    {"legend", TK_LEGEND},            // legend(type, marker, text)
+    {"show_legend", TK_SHOW_LEGEND},  // show_legend(where, frame, text_colour, fill [, x, y])
+    {"axis_title", TK_AXIS_TITLE},    // axis_title(which, turned, text)
+    {"chart_title", TK_CHART_TITLE},  // chart_title(text)
+    {"axis_format", TK_AXIS_FORMAT},  // axis_format(which, format)
+    {"log_axes", TK_LOG_AXES},        // log_axes(mask)
+};
+// The code of the chart word named by the len characters at name, or 0.
+constexpr char chart_word(const char* name, std::size_t len) {
+    for (const ChartWord& w : kChartWords) {
+        std::size_t n = 0;
+        while (n < sizeof w.name && w.name[n] != '\0') ++n;
+        if (n != len) continue;
+        std::size_t i = 0;
+        while (i < len && w.name[i] == name[i]) ++i;
+        if (i == len) return w.code;
+    }
+    return 0;
+}
+
 namespace keyword_checks {
 constexpr bool codes_unique() {
     for (int i = 0; i < kKeywordCount; ++i)
@@ -157,16 +204,22 @@ constexpr bool codes_unique() {
             if (TABLE[i].code == TABLE[j].code) return false;
     return true;
 }
+constexpr bool is_chart_word(char code) {
+    for (const ChartWord& w : kChartWords)
+        if (w.code == code) return true;
+    return false;
+}
 constexpr bool graphics_codes_all_rows() {
     for (int c = TK_FIRST_GRAPHICS; c <= TK_LAST_GRAPHICS; ++c)
-        if (keyword_row(char(c)) < 0) return false;
+        if ((keyword_row(char(c)) < 0) == !is_chart_word(char(c))) return false;
     return true;
 }
 }  // namespace keyword_checks
 static_assert(TABLE[kKeywordCount].name[0] == '\0' && TABLE[kKeywordCount - 1].name[0] != '\0',
               "the table ends with exactly one empty row");
 static_assert(keyword_checks::codes_unique(), "two keywords share a code");
-static_assert(keyword_checks::graphics_codes_all_rows(), "a graphics code has no keyword");
+static_assert(keyword_checks::graphics_codes_all_rows(),
+              "a graphics code has no keyword or chart word, or has both");
 // The codes the tokenizer sets by character have the rows of those characters.
 static_assert(TABLE[keyword_row(TK_SUB)].name[0] == '@' && TABLE[keyword_row(TK_LABEL)].name[0] == '#' &&
                   TABLE[keyword_row(TK_LINE_COMMENT)].name[0] == '\'' &&
@@ -174,6 +227,86 @@ static_assert(TABLE[keyword_row(TK_SUB)].name[0] == '@' && TABLE[keyword_row(TK_
                   TABLE[keyword_row(TK_BLOCK_COMMENT)].name[1] == '*',
               "a mark's row does not hold its character");
 static_assert(keyword_row(TK_EOL) < 0 && keyword_row(TK_EOT) < 0, "a line or text end has a keyword row");
+
+// ---- the words added to the language without reserving them
+//
+// Scripts written before these words existed may use any of them as a
+// variable, so none is a keyword: each is a name (T_VARIABLE) to the
+// tokenizer and counts as the word only where the old text had no useful
+// meaning.
+//
+// A statement word counts at the start of a statement when the name is
+// not followed by '=' or '[' (so "local = 5" and "wend[3];" stay
+// assignments). step counts only right after the limit of a for. break
+// and continue are keywords of the table above; alone (no loop name) they
+// act on the innermost loop, a while loop too.
+struct StatementWord {
+    char name[12];
+    char code;
+};
+inline constexpr StatementWord kStatementWords[] = {
+    {"local", TK_LOCAL},         // local a, b, s   at the top of a subroutine
+    {"while", TK_WHILE},         // while expression ... wend
+    {"wend", TK_WEND},
+    {"randomize", TK_RANDOMIZE}, // randomize(seed)
+    {"step", TK_STEP},           // for i = a to b step e
+};
+
+// Functions that are names, not keywords: a name counts as the function
+// only when it is directly followed by "(" inside an expression, and only
+// in a script that never uses the name as a variable (a name the script
+// names anywhere without "(" right after it stays a variable there, so
+// "time = 2 : x = time()" gives 2).
+enum FunctionCode : unsigned char {
+    FN_STR, FN_VAL, FN_LEN, FN_MID, FN_INSTR, FN_UPPER, FN_LOWER, FN_ABS, FN_INT,
+    FN_SQRT, FN_ATAN2, FN_MIN, FN_MAX, FN_RND, FN_TIME,
+};
+enum class Kind : unsigned char { kNumber, kText };
+struct FunctionRow {
+    char name[8];
+    FunctionCode code;
+    unsigned char min_args, max_args;  // counted by commas; "()" is no argument
+    Kind result;
+    Kind args[3];  // the kind of each argument
+};
+// ORDER FUNCTIONS: one row per FunctionCode, in code order.
+inline constexpr FunctionRow kFunctions[] = {
+    {"str", FN_STR, 1, 2, Kind::kText, {Kind::kNumber, Kind::kText}},      // str(x), str(x, "%5.1f")
+    {"val", FN_VAL, 1, 1, Kind::kNumber, {Kind::kText}},                   // the number s starts with
+    {"len", FN_LEN, 1, 1, Kind::kNumber, {Kind::kText}},
+    {"mid", FN_MID, 3, 3, Kind::kText, {Kind::kText, Kind::kNumber, Kind::kNumber}},  // mid(s, start, count)
+    {"instr", FN_INSTR, 2, 2, Kind::kNumber, {Kind::kText, Kind::kText}},  // position from 1, 0 when absent
+    {"upper", FN_UPPER, 1, 1, Kind::kText, {Kind::kText}},
+    {"lower", FN_LOWER, 1, 1, Kind::kText, {Kind::kText}},
+    {"abs", FN_ABS, 1, 1, Kind::kNumber, {Kind::kNumber}},
+    {"int", FN_INT, 1, 1, Kind::kNumber, {Kind::kNumber}},                 // toward zero
+    {"sqrt", FN_SQRT, 1, 1, Kind::kNumber, {Kind::kNumber}},
+    {"atan2", FN_ATAN2, 2, 2, Kind::kNumber, {Kind::kNumber, Kind::kNumber}},  // atan2(y, x) in degrees
+    {"min", FN_MIN, 2, 2, Kind::kNumber, {Kind::kNumber, Kind::kNumber}},
+    {"max", FN_MAX, 2, 2, Kind::kNumber, {Kind::kNumber, Kind::kNumber}},
+    {"rnd", FN_RND, 0, 0, Kind::kNumber, {}},                              // 0 <= rnd() < 1
+    {"time", FN_TIME, 0, 0, Kind::kNumber, {}},                            // seconds since the script started
+};
+constexpr std::size_t kFunctionCount = sizeof kFunctions / sizeof kFunctions[0];
+namespace keyword_checks {
+constexpr bool functions_in_order() {
+    for (std::size_t i = 0; i < kFunctionCount; ++i)
+        if (kFunctions[i].code != i || kFunctions[i].max_args > 3 || kFunctions[i].min_args > kFunctions[i].max_args)
+            return false;
+    return true;
+}
+}  // namespace keyword_checks
+static_assert(keyword_checks::functions_in_order(), "a function row is out of code order or takes too many arguments");
+
+// The row of the function named by the len characters at name (lower
+// case), or null. The statement word's code likewise, or 0.
+const FunctionRow* function_row(const char* name, std::size_t len);
+char statement_word(const char* name, std::size_t len);
+// The functions a script's text names as variables: bit (1 << code) for
+// each function name that stands somewhere in the text (outside strings and
+// comments) without "(" right after it. In that script the name is the
+// variable everywhere.
+unsigned function_names_used_as_variables(const char* text, std::size_t len);
 
 // The code of the first row whose name equals the len characters at name
 // (lower case), or 0 when no row matches. Same answer as a search of TABLE

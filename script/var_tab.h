@@ -1,5 +1,6 @@
 #pragma once
 // The variables of a running script: one flat, global name space.
+#include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,7 +3,9 @@
 # build folder: the drawing demo and the chart demo as dosdemo saves its
 # screen, monopix's black-and-white conversion of the drawing demo, and the
 # README's first script (taken from the README itself) played by dosplay;
-# last the speed chart of bench/script/run.sh, when its peers are installed.
+# the chart furniture as examples/legend draws it on a canvas and as
+# scripts/examples/legend.vec plays it; last the speed chart of
+# bench/script/run.sh, when its peers are installed.
 #   tools/make-pictures.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +13,8 @@ build=$(cd "${1:-$root/build}" && pwd)
 dosdemo=$build/apps/dosdemo/dosdemo
 monopix=$build/monopix/monopix
 dosplay=$build/apps/dosplay/dosplay
-for exe in "$dosdemo" "$monopix" "$dosplay"; do
+legend=$build/examples/legend/legend
+for exe in "$dosdemo" "$monopix" "$dosplay" "$legend"; do
   [ -x "$exe" ] || { echo "make-pictures: $exe is not built" >&2; exit 1; }
 done
 for tool in pcxtoppm convert; do
@@ -44,8 +47,13 @@ grep -q '^end$' first.vec || { echo "make-pictures: no first.vec in README.md" >
 "$dosplay" --headless --save first-script.png first.vec >/dev/null 2>&1 ||
   { echo "make-pictures: first.vec does not play" >&2; exit 1; }
 
-mv drawing-demo.png chart-demo.png monopix.png first-script.png "$out/"
-echo "make-pictures: drawing-demo.png, chart-demo.png, monopix.png and first-script.png are in $out"
+"$legend" . >/dev/null || { echo "make-pictures: examples/legend failed" >&2; exit 1; }
+mv legend.png legend-chart.png
+"$dosplay" --headless --save legend-script.png "$root/scripts/examples/legend.vec" >/dev/null 2>&1 ||
+  { echo "make-pictures: legend.vec does not play" >&2; exit 1; }
+
+mv drawing-demo.png chart-demo.png monopix.png first-script.png legend-chart.png legend-script.png "$out/"
+echo "make-pictures: drawing-demo.png, chart-demo.png, monopix.png, first-script.png, legend-chart.png and legend-script.png are in $out"
 
 # The speed chart: the script benchmark times its peers and draws the
 # ratios with dosplay. It needs them, and takes a minute or two.

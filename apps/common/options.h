@@ -23,11 +23,17 @@ struct ProgramOptions {
     bool scale = true;              // --scale N
     bool watch = false;             // --watch
     bool click = false;             // --click left|right
+    bool real_time = false;         // --real-time
+    bool check = false;             // --check: the operands are scripts to check
+    bool trace = false;             // --trace
 };
 
 struct CommandLine {
     bool headless = false;
     bool watch = false;
+    bool real_time = false;  // pause waits also without a window
+    bool check = false;      // check the scripts, run nothing
+    bool trace = false;      // name each statement's line as it starts
     int scale = 1;
     std::vector<std::string> saves;
     std::vector<std::string> clicks;  // "left" or "right", in order
@@ -39,7 +45,7 @@ constexpr int kMaxScale = 16;
 // 0 to go on; -1 when --help or --version was answered; 2 for a usage
 // error, whose one line is on standard error.
 inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, CommandLine& c) {
-    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick };
+    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kCheck, kTrace };
     std::vector<option> table = {
         {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
         {"headless", no_argument, nullptr, kHeadless}, {"save", required_argument, nullptr, kSave},
@@ -47,6 +53,9 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.scale) table.push_back({"scale", required_argument, nullptr, kScale});
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});
     if (p.click) table.push_back({"click", required_argument, nullptr, kClick});
+    if (p.real_time) table.push_back({"real-time", no_argument, nullptr, kRealTime});
+    if (p.check) table.push_back({"check", no_argument, nullptr, kCheck});
+    if (p.trace) table.push_back({"trace", no_argument, nullptr, kTrace});
     table.push_back({nullptr, 0, nullptr, 0});
 
     auto usage_error = [&](const std::string& what) {
@@ -75,6 +84,9 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
         case kVersion: std::printf("%s %s\n", p.name, quaverna_version()); return -1;
         case kHeadless: c.headless = true; break;
         case kWatch: c.watch = true; break;
+        case kRealTime: c.real_time = true; break;
+        case kCheck: c.check = true; break;
+        case kTrace: c.trace = true; break;
         case kSave: {
             const std::string ext = file_extension(optarg);
             bool known = false;

@@ -32,6 +32,8 @@ public:
 
     // Where the program draws.
     Device* device() { return tee_ ? static_cast<Device*>(tee_.get()) : &screen_; }
+    // The recorder of the .txt call list, if one is written.
+    Recorder* calls() { return calls_.get(); }
 
     // Writes every file; the failures, each naming its file and the reason.
     std::vector<Result> save() {

@@ -17,6 +17,7 @@
 // not when it never started (--help, --version, a usage error).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "apps/common/options.h"
 #include "apps/common/pictures.h"
 #include "apps/common/script_source.h"
+#include "apps/dosplay/trace.h"
 #include "apps/dosplay/watch.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
@@ -40,6 +42,7 @@
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
+#include "quaverna/script/check.h"
 
 using namespace quaverna;
 
@@ -59,6 +62,7 @@ constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key
 
 constexpr char kUsage[] =
     "usage: dosplay [OPTION]... [SCRIPT | -]\n"
+    "       dosplay --check SCRIPT... (- for standard input)\n"
     "\n"
     "Without SCRIPT, shows the menu: 1 calendar.vec, 2 graf.vec, 3 a script\n"
     "file you name, 4 exit. With SCRIPT, plays it once and ends with status 0\n"
@@ -76,6 +80,15 @@ constexpr char kUsage[] =
     "  --watch          play SCRIPT, then again each time it or a file it names\n"
     "                   is saved, until a key or the window's close; with\n"
     "                   --save, each replay writes the files again\n"
+    "  --real-time      pause(ms) waits its time also without a window (with\n"
+    "                   one it always does)\n"
+    "  --check          run nothing: read each SCRIPT whole, and the scripts it\n"
+    "                   plays by name, and print every mistake found as\n"
+    "                   FILE:LINE:COLUMN: message; status 0 when none, else 1\n"
+    "  --trace          print FILE:LINE of each statement as it starts on\n"
+    "                   standard error; the .txt call list of --save gives the\n"
+    "                   line of each call (at=FILE:LINE); in the window a click\n"
+    "                   prints the FILE:LINE of the last call drawn at that pixel\n"
     "  --help           show this text\n"
     "  --version        show the toolkit's version\n"
     "  --               what follows is SCRIPT, even when it starts with -\n"
@@ -84,11 +97,14 @@ constexpr char kUsage[] =
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
 
-const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false};
+const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true,
+                                 true, true};
 
 struct Options {
     bool headless = false;
     bool watch = false;
+    bool real_time = false;
+    bool trace = false;
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
@@ -128,26 +144,27 @@ public:
             error = 1;
             return;
         }
-        if (!console_kbhit()) {
-            if (window_close_requested()) {
-                broken = true;
-                serror(E_USER_BREAK);
+        take_break();
+    }
+
+    // pause(ms): the picture so far in the window, then the wait, which a
+    // key or the window's close ends at once with "User break". Without a
+    // window the script goes on at once, unless --real-time asks to wait.
+    void wait(double ms) override {
+        if (!present || (!present() && !real_time)) return;
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::microseconds(int64_t(std::min(ms, kLongestPause) * 1000));
+        for (;;) {
+            if (replay_wanted && replay_wanted()) {
+                replay_due = true;
+                error = 1;
+                return;
             }
-            return;
+            if (take_break()) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) return;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kLookEvery * 2));
         }
-        console_getch();
-        // The rest of the same key arrives with it: keys without a
-        // character come as two codes from a window, and as an escape
-        // sequence of up to six bytes from a terminal, which is asked again
-        // only after a few milliseconds. Left over, a byte would end the
-        // key wait that follows.
-        for (int rest = 0; rest < 7; ++rest) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (!console_kbhit()) break;
-            console_getch();
-        }
-        broken = true;
-        serror(E_USER_BREAK);
     }
 
     void error_report(const char* message) override {
@@ -168,8 +185,38 @@ public:
     // be played again.
     std::function<bool()> replay_wanted;
     bool replay_due = false;
+    // Shows the picture drawn so far; false when there is no window.
+    std::function<bool()> present;
+    bool real_time = false;  // --real-time: pause waits without a window too
 
 private:
+    static constexpr double kLongestPause = 1e9;  // ms; more would overflow the clock
+
+    // A key waiting, or the window closed: the script stops with "User
+    // break" (true).
+    bool take_break() {
+        if (!console_kbhit()) {
+            if (!window_close_requested()) return false;
+            broken = true;
+            serror(E_USER_BREAK);
+            return true;
+        }
+        console_getch();
+        // The rest of the same key arrives with it: keys without a
+        // character come as two codes from a window, and as an escape
+        // sequence of up to six bytes from a terminal, which is asked again
+        // only after a few milliseconds. Left over, a byte would end the
+        // key wait that follows.
+        for (int rest = 0; rest < 7; ++rest) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!console_kbhit()) break;
+            console_getch();
+        }
+        broken = true;
+        serror(E_USER_BREAK);
+        return true;
+    }
+
     static constexpr int kStatementsPerLook = 64;
     static constexpr auto kLookEvery = std::chrono::milliseconds(2);
     int countdown_ = 1;
@@ -211,6 +258,8 @@ struct RunResult {
 // The script's text, for a script that is no file on disk: standard input,
 // read once and kept for replays.
 std::optional<std::string> g_stdin_script;
+// With --trace: the lines of the run, and who drew what, kept for the clicks.
+std::unique_ptr<PlayerTrace> g_trace;
 
 // One run: graphics on, a new interpreter, the script loaded and played,
 // its messages over the picture, the picture saved, the interpreter
@@ -224,8 +273,15 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
     RunResult r;
-    auto pic = std::make_unique<Player>(pictures.device());
+    auto pic = std::make_unique<Player>(g_trace ? g_trace->begin(pictures.device(), pictures.calls()) : pictures.device());
+    if (g_trace) g_trace->attach(*pic);
     pic->replay_wanted = std::move(replay_wanted);
+    pic->real_time = o.real_time;
+    pic->present = [&window, &screen] {
+        if (!window.is_open()) return false;
+        window.show(screen);
+        return true;
+    };
     const bool from_stdin = name == "-" && o.script == "-";
     if (from_stdin && g_stdin_script) {
         r.script_ok = pic->run_text(*g_stdin_script, name);
@@ -248,6 +304,7 @@ RunResult play(const std::string& name, const Options& o, Window& window,
     const std::vector<Result> failed = pictures.save();
     report_failures(failed);
     r.saved = failed.empty();
+    if (g_trace) g_trace->end();
     pic.reset();
     // The window keeps the last picture it took: the whole of it, messages
     // included, before the screen goes.
@@ -259,9 +316,13 @@ RunResult play(const std::string& name, const Options& o, Window& window,
 
 // The key wait after a picture in the menu: with nothing to see it, the
 // user is told why.
-void wait_after_picture(const Options& o, const Window& window) {
+void wait_after_picture(const Options& o, Window& window) {
     if (!o.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
-    if (!window_close_requested()) console_getch();
+    if (window_close_requested()) return;
+    if (g_trace && window.is_open())
+        g_trace->wait_key(window);
+    else
+        console_getch();
 }
 
 // The first word of the next line that has one, at most 79 characters;
@@ -353,6 +414,7 @@ int watch(const Options& o) {
         if (r.broken || window_close_requested()) return 0;
         while (!r.replay_due) {
             if (window_close_requested()) return 0;
+            if (g_trace && window.is_open()) g_trace->answer_clicks(window);
             if (console_kbhit()) {
                 console_getch();
                 return 0;
@@ -367,6 +429,16 @@ int watch(const Options& o) {
 int parse(int argc, char** argv, Options& o) {
     CommandLine c;
     if (const int status = parse_command_line(argc, argv, kProgram, c)) return status;
+    if (c.check) {
+        // Checks the scripts and ends: nothing runs, no heap report.
+        if (c.operands.empty()) {
+            std::fputs("dosplay: --check needs a script file (see dosplay --help)\n", stderr);
+            return 2;
+        }
+        const int found = run_check(c.operands, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
+        std::fflush(stdout);
+        std::_Exit(found);
+    }
     if (c.operands.size() > 1) {
         std::fprintf(stderr, "dosplay: one script at a time: '%s' (see dosplay --help)\n", c.operands[1].c_str());
         return 2;
@@ -377,6 +449,8 @@ int parse(int argc, char** argv, Options& o) {
     }
     o.headless = c.headless;
     o.watch = c.watch;
+    o.real_time = c.real_time;
+    o.trace = c.trace;
     o.scale = c.scale;
     o.saves = c.saves;
     if (!c.operands.empty()) o.script = c.operands[0];
@@ -400,17 +474,19 @@ int main(int argc, char** argv) {
             if (read_whole(STDIN_FILENO, text, Slang::kMaxProgram - 1)) g_stdin_script = std::move(text);
             console_lines_from_terminal();
         }
+        if (options.trace) g_trace = std::make_unique<PlayerTrace>();
         if (options.watch) {
             status = watch(options);
         } else if (!options.script.empty()) {
             Window window(options.headless);
             const RunResult r = play(options.script, options, window);
             // From the command line without a window there is nothing to look at.
-            if (window.is_open()) console_getch();
+            if (window.is_open()) wait_after_picture(options, window);
             status = r.script_ok && r.saved ? 0 : 1;
         } else {
             status = menu(options);
         }
+        g_trace.reset();
     }
     std::fflush(stdout);
     return status;

@@ -7,18 +7,27 @@
 #   - the netpbm pipeline (PCX -> PGM -> ordered-dithered PBM -> PCX), and
 #     with its result flushed to the disk as monopix flushes its own;
 #   - cat to /dev/null, the floor of reading the file;
-#   - cp, the floor of reading and writing it, and cp with a flush.
-# Then the peak memory of monopix for a 1000-line and a 16000-line picture
-# (flat: the same for both). Targets: at least 30 x faster than netpbm, at
-# most 2.5 x the time of cp.
+#   - cp, the floor of reading and writing it, and cp with a flush;
+#   - floor (floor.cpp): the source read and a result of monopix's size
+#     written and put in place as monopix does, with nothing converted.
+# Then the rows: pictures of 160, 1600 and 16000 lines (10, 100 and 1000
+# times a base of 16) of the same width, the time of a line beyond start-up
+# and the peak memory at each (flat: the same for all). Targets: at least
+# 30 x faster than netpbm, at most 1.5 x the time of cp. The figures are
+# appended with the commit and the date to bench/results.tsv.
 #   bench/monopix/run.sh [BUILD_DIR]       (default: build)
 #   SIZE=4000 RUNS=15 bench/monopix/run.sh build
+#   SMOKE=1 bench/monopix/run.sh build     (a small picture, one round, no record)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build}
+smoke=${SMOKE:-0}
 size=${SIZE:-4000}
 runs=${RUNS:-15}
+rows="160 1600 16000"
+if [ "$smoke" = 1 ]; then size=64; runs=1; rows="160"; fi
+results=${RESULTS:-$root/bench/results.tsv}
 monopix=$build/monopix/monopix
 [ -x "$monopix" ] || { echo "no $monopix: build the monopix target first" >&2; exit 1; }
 for tool in pcxtoppm ppmtopgm pgmtopbm ppmtopcx pnmfile /usr/bin/time; do
@@ -28,9 +37,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ${CXX:-c++} -O2 -Wall -Wextra -o "$work/make_picture" "$here/make_picture.cpp"
+${CXX:-c++} -O2 -Wall -Wextra -o "$work/floor" "$here/floor.cpp"
 "$work/make_picture" "$size" "$size" "$work/in.pcx"
-"$work/make_picture" "$size" 1000 "$work/h1000.pcx"
-"$work/make_picture" "$size" 16000 "$work/h16000.pcx"
+for h in 1 $rows; do "$work/make_picture" "$size" "$h" "$work/h$h.pcx"; done
+"$monopix" "$work/in.pcx" "$work/mono.pcx" >/dev/null
 
 # Each job is one command line, started without a shell where it is one
 # program, so that only the job is timed.
@@ -42,6 +52,7 @@ declare -A job=(
   [cat]="cat $work/in.pcx"
   [cp]="cp $work/in.pcx $work/copy.pcx"
   [cp_flushed]="sh -c 'cp $work/in.pcx $work/copy.pcx && sync $work/copy.pcx'"
+  [floor]="$work/floor $work/in.pcx $work/floor.pcx $(stat -c %s "$work/mono.pcx")"
 )
 # Nanoseconds that the command takes, its output discarded.
 time_ns() {
@@ -49,7 +60,8 @@ time_ns() {
   perl -MTime::HiRes=time -e 'open(STDOUT, ">", "/dev/null"); my $t = time; system(@ARGV) == 0 or exit 1;
     printf STDERR "%d\n", (time - $t) * 1e9' "$@" 2>&1
 }
-jobs=(monopix monopix_stream netpbm netpbm_flushed cat cp cp_flushed)
+jobs=(monopix monopix_stream netpbm netpbm_flushed cat cp cp_flushed floor)
+for h in 1 $rows; do job[rows$h]="$monopix $work/h$h.pcx $work/m$h.pcx"; jobs+=("rows$h"); done
 
 # Every result is a picture of the source's size before anything is timed.
 for j in "${jobs[@]}"; do time_ns "$j" >/dev/null || { echo "$j failed" >&2; exit 1; }; done
@@ -77,16 +89,43 @@ ms() { median <<<"${times[$1]}" | awk '{ printf "%8.2f ms", $1 / 1e6 }'; }
 echo "picture: $size x $size, $(stat -c %s "$work/in.pcx") bytes; $runs paired rounds, medians"
 printf '%-34s %s\n' "monopix (flushes its result)" "$(ms monopix)"
 printf '%-34s %s   %5.2f x monopix\n' "monopix to /dev/null (no flush)" "$(ms monopix_stream)" "$(paired monopix_stream monopix)"
+x_netpbm=$(paired netpbm monopix)
 printf '%-34s %s   %5.1f x monopix   (target >= 30); %5.1f x to /dev/null\n' "netpbm pipeline" "$(ms netpbm)" \
-  "$(paired netpbm monopix)" "$(paired netpbm monopix_stream)"
+  "$x_netpbm" "$(paired netpbm monopix_stream)"
 printf '%-34s %s   %5.1f x monopix\n' "netpbm pipeline, flushed" "$(ms netpbm_flushed)" "$(paired netpbm_flushed monopix)"
 printf '%-34s %s   monopix takes %5.2f x\n' "cat to /dev/null" "$(ms cat)" "$(paired monopix cat)"
-printf '%-34s %s   monopix takes %5.2f x   (target <= 2.5); to /dev/null %5.2f x\n' "cp" "$(ms cp)" \
-  "$(paired monopix cp)" "$(paired monopix_stream cp)"
+x_cp=$(paired monopix cp)
+printf '%-34s %s   monopix takes %5.2f x   (target <= 1.5); to /dev/null %5.2f x\n' "cp" "$(ms cp)" \
+  "$x_cp" "$(paired monopix_stream cp)"
 printf '%-34s %s   monopix takes %5.2f x\n' "cp, flushed" "$(ms cp_flushed)" "$(paired monopix cp_flushed)"
+x_floor=$(paired monopix floor)
+printf '%-34s %s   monopix takes %5.2f x\n' "floor (read, write, put in place)" "$(ms floor)" "$x_floor"
 
+# The rows: the time of one line beyond the start-up (a picture of one
+# line), and the peak memory.
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-m1=$(peak_kb "$monopix" "$work/h1000.pcx" "$work/m1000.pcx")
-m16=$(peak_kb "$monopix" "$work/h16000.pcx" "$work/m16000.pcx")
-printf 'peak memory: %s KB for 1000 lines, %s KB for 16000 lines (%s x; flat is 1)\n' "$m1" "$m16" \
-  "$(awk -v a="$m16" -v b="$m1" 'BEGIN { printf "%.3f", a / b }')"
+declare -A row_us row_kb
+line="rows of $size pixels: us a line beyond start-up, peak KB:"
+for h in $rows; do
+  row_us[$h]=$(awk -v a="$(median <<<"${times[rows$h]}")" -v b="$(median <<<"${times[rows1]}")" -v h="$h" \
+    'BEGIN { v = (a - b) / (h - 1) / 1e3; printf "%.2f", v < 0 ? 0 : v }')
+  row_kb[$h]=$(peak_kb "$monopix" "$work/h$h.pcx" "$work/m$h.pcx")
+  line+=" $h lines ${row_us[$h]} us ${row_kb[$h]} KB;"
+done
+echo "$line"
+if [ "$smoke" != 1 ]; then
+  lin=$(awk -v a="${row_us[16000]}" -v b="${row_us[1600]}" 'BEGIN { printf "%.2f", a / b }')
+  flat=$(awk -v a="${row_kb[16000]}" -v b="${row_kb[160]}" 'BEGIN { printf "%.3f", a / b }')
+  printf 'a line at 16000 lines / at 1600: %s (linear is 1); peak memory at 16000 / at 160: %s (flat is 1)\n' "$lin" "$flat"
+  commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  day=$(date -u +%Y-%m-%d)
+  [ -s "$results" ] || printf 'date\tcommit\tbenchmark\tfigure\tvalue\n' >"$results"
+  {
+    printf '%s\t%s\tmonopix\t%s\t%s\n' "$day" "$commit" netpbm_over_monopix "$x_netpbm"
+    printf '%s\t%s\tmonopix\t%s\t%s\n' "$day" "$commit" monopix_over_cp "$x_cp"
+    printf '%s\t%s\tmonopix\t%s\t%s\n' "$day" "$commit" monopix_over_floor "$x_floor"
+    printf '%s\t%s\tmonopix\t%s\t%s\n' "$day" "$commit" line_time_16000_over_1600 "$lin"
+    printf '%s\t%s\tmonopix\t%s\t%s\n' "$day" "$commit" peak_16000_over_160 "$flat"
+  } >>"$results"
+  echo "record: $results"
+fi

@@ -14,7 +14,8 @@
 
 using namespace quaverna;
 
-static void draw_chart(Graf& g) {
+// Ok, or why the axes could not write their labels.
+static Result draw_chart(Graf& g) {
     const double month[] = {1, 2, 3, 4, 5, 6};
     const double rain[] = {42, 35, 51, 28, 60, 47};
     const double sun[] = {20, 31, 38, 45, 52, 40};
@@ -34,11 +35,12 @@ static void draw_chart(Graf& g) {
     // Automatic axes (min != max): labels on round steps, 2 minor ticks each.
     g.set_axe(AXIS_LEFT, h, g.y_min, g.y_max, 0, nullptr, 2, nullptr, nullptr, 0);
     g.set_axe(AXIS_RIGHT, h, 0, 100 * g.y_max / 60, 0, nullptr, 1, nullptr, nullptr, 0);
+    Result axes;  // says why, when the axes found no font for their labels
     {
         // show_axes leaves colour, font and justification as the axes set
         // them; the guard gives the caller's back at the end of the scope.
         PaintSettingsGuard keep(g);
-        g.show_axes(14, 15, 1, 8, 1, 1, AXIS_BOTTOM | AXIS_LEFT | AXIS_TOP | AXIS_RIGHT);
+        axes = g.show_axes(14, 15, 1, 8, 1, 1, AXIS_BOTTOM | AXIS_LEFT | AXIS_TOP | AXIS_RIGHT);
     }
     std::vector<int> counters;  // bar sets stand side by side
     g.setcolor(9);
@@ -77,6 +79,7 @@ static void draw_chart(Graf& g) {
     g.mult_x = g.mult_y = 2;
     g.moveto(320, 24);
     g.outtext("Rain and sun", 0);
+    return axes;
 }
 
 int main(int argc, char** argv) {
@@ -89,7 +92,11 @@ int main(int argc, char** argv) {
     Screen16 screen;
     screen.initgraph();
     Graf on_screen(&screen);
-    draw_chart(on_screen);
+    bool ok = true;
+    if (Result drawn = draw_chart(on_screen); !drawn) {
+        std::fprintf(stderr, "chart: %s\n", drawn.message().c_str());
+        ok = false;
+    }
 
     Canvas canvas(640, 300);
     Graf on_canvas(&canvas);
@@ -99,12 +106,10 @@ int main(int argc, char** argv) {
     on_canvas.fill = 0;
     draw_chart(on_canvas);
 
-    bool ok = true;
     for (const Result& saved : {save_png(screen, dir + "chart-screen.png"), save_png(canvas, dir + "chart.png"),
                                 save_svg(canvas, dir + "chart.svg")}) {
         if (!saved) std::fprintf(stderr, "chart: %s\n", saved.message().c_str());
         ok = ok && saved.ok();
     }
-    if (qv_error_code != 0) std::fprintf(stderr, "chart: the axes' font litt.chr was not found\n");
     return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <quaverna/platform/imagefile.h>
 #include <quaverna/platform/recorder.h>
 #include <quaverna/platform/screen16.h>
+#include <quaverna/platform/start.h>
 
 using namespace quaverna;
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     draw_on(screen);
 
     Canvas canvas(640, 480);
+    if (Result ready = canvas_ready(canvas); !ready) std::fprintf(stderr, "hello: %s\n", ready.message().c_str());
     draw_on(canvas);
 
     // Each writer says which file failed and why; keep going, report all.

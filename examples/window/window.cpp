@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
     QV_Paint painter(&screen);
     draw(painter);
 
-    Window window;
+    // Qualified, so that the program still builds beside <X11/Xlib.h>,
+    // whose Window a using-directive would make ambiguous.
+    quaverna::Window window;
     window.show(screen);
     if (Result opened = open_window(window, "window: click to finish", 640, 480); !opened) {
         std::printf("window: %s; saving the picture instead\n", opened.message().c_str());

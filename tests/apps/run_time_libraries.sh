@@ -64,5 +64,12 @@ for dir in broken missing; do
   [ "$(head -c 4 s.png | tail -c 3)" = PNG ] || fail "$dir cairo: the screen's PNG was not written"
   LD_LIBRARY_PATH=$PWD/$dir run "$dosplay" --headless --save s2.png --scale 2 empty.vec >/dev/null 2>err.txt
   grep -qF "s2.png: $reason" err.txt || fail "$dir cairo: no '$reason' for a scaled PNG in '$(cat err.txt)'"
+  # canvas_ready names the missing library, not a shortage of memory.
+  if [ -x "$build/examples/hello/hello" ]; then
+    mkdir -p hello-out
+    LD_LIBRARY_PATH=$PWD/$dir run "$build/examples/hello/hello" hello-out >/dev/null 2>err.txt
+    grep -qxF "hello: $reason" err.txt || fail "$dir cairo: canvas_ready did not say '$reason': $(cat err.txt)"
+    grep -q "memory" err.txt && fail "$dir cairo: canvas_ready blamed memory: $(cat err.txt)"
+  fi
 done
 exit $status

@@ -241,3 +241,111 @@ TEST_F(Plot, GridOnMinorTicksThenTheAxesAtTheirOrigins) {
     EXPECT_EQ(segments(rec)[0], (Segment{0, 0, 0, 100, {}}));
     drawTool = nullptr;
 }
+
+TEST_F(Plot, LogarithmicAxesMapTheDataByTheirLogarithm) {
+    g.set_log_axes(AXIS_BOTTOM | AXIS_LEFT);
+    g.set_graf_scale(1, 1, 1000, 100);
+    EXPECT_EQ(g.px(1), 0);
+    EXPECT_EQ(g.px(10), 33);
+    EXPECT_EQ(g.px(1000), 100);
+    EXPECT_EQ(g.py(10), 49);
+    EXPECT_EQ(g.py(0), 99) << "no logarithm: the low edge";
+    EXPECT_EQ(g.py(-5), 99);
+    // calc_scale rounds out to whole decades
+    const double v[] = {3, 470};
+    g.calc_scale(v, 1, 1, 2, 0);
+    g.calc_scale(v, 1, 0, 2, 1);
+    EXPECT_DOUBLE_EQ(g.y_min, 1);
+    EXPECT_DOUBLE_EQ(g.y_max, 1000);
+    // the axes of the mask get decade labels
+    g.set_axe(AXIS_LEFT, 100, 1, 1000, 0, nullptr, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(g.get_axe(AXIS_LEFT)->labels, (std::vector<std::string>{"1", "10", "100", "1000"}));
+    g.set_log_axes(0);
+    g.set_axe(AXIS_LEFT, 100, 1, 1000, 0, nullptr, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(g.get_axe(AXIS_LEFT)->labels.front(), "100") << "linear again: 100 ... 1000";
+    EXPECT_EQ(g.px(500), 49);
+}
+
+TEST_F(Plot, LabelFormatPerAxis) {
+    EXPECT_TRUE(g.set_label_format(AXIS_LEFT, "%.1f"));
+    g.set_axe(AXIS_LEFT, 100, 0, 1, 0, nullptr, 0, nullptr, nullptr, 0);
+    g.set_axe(AXIS_BOTTOM, 100, 0, 1, 0, nullptr, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(g.get_axe(AXIS_LEFT)->labels[1], "0.2");
+    EXPECT_EQ(g.get_axe(AXIS_LEFT)->labels[0], "0.0");
+    EXPECT_EQ(g.get_axe(AXIS_BOTTOM)->labels[0], "0") << "each axis its own format";
+    // set after the axis: labelled again at once; a bad one changes nothing
+    EXPECT_TRUE(g.set_label_format(AXIS_BOTTOM, "%.2f"));
+    EXPECT_EQ(g.get_axe(AXIS_BOTTOM)->labels[0], "0.00");
+    EXPECT_FALSE(g.set_label_format(AXIS_BOTTOM, "%s"));
+    EXPECT_FALSE(g.set_label_format(3, "%g"));
+    EXPECT_EQ(g.get_axe(AXIS_BOTTOM)->labels[0], "0.00");
+}
+
+// Titles stand outside the labels, centred on their axis; the chart title
+// above the plot. Each adds strokes only where it belongs.
+TEST_F(Plot, TitlesOutsideTheLabels) {
+    g.set_graf_clip(100, 100, 299, 249);
+    g.set_axe(AXIS_BOTTOM, 200, 0, 10, 0, nullptr, 0, nullptr, nullptr, 0);
+    g.set_axe(AXIS_LEFT, 150, 0, 10, 0, nullptr, 0, nullptr, nullptr, 0);
+    ASSERT_TRUE(g.show_axes(14, 12, -1, 7, 1, 1, AXIS_BOTTOM | AXIS_LEFT));
+    const std::size_t plain = rec.calls().size();
+    auto strokes_of = [&](auto set) {
+        rec.clear();
+        g.set_axis_title(AXIS_BOTTOM, "");
+        g.set_axis_title(AXIS_LEFT, "");
+        g.set_chart_title("");
+        set();
+        EXPECT_TRUE(g.show_axes(14, 12, -1, 7, 1, 1, AXIS_BOTTOM | AXIS_LEFT));
+        std::vector<RecordedCall> calls = rec.calls();
+        EXPECT_GT(calls.size(), plain);
+        return std::vector<RecordedCall>(calls.begin() + std::ptrdiff_t(plain), calls.end());
+    };
+    const int top = g.top;
+    auto extent = [](const std::vector<RecordedCall>& cs, int& x0, int& y0, int& x1, int& y1) {
+        x0 = y0 = 1 << 20;
+        x1 = y1 = -(1 << 20);
+        for (const RecordedCall& c : cs) {
+            if (c.op != RecordedCall::Op::lineto) continue;
+            x0 = std::min(x0, c.x()), x1 = std::max(x1, c.x());
+            y0 = std::min(y0, c.y()), y1 = std::max(y1, c.y());
+        }
+    };
+    int x0, y0, x1, y1;
+    extent(strokes_of([&] { g.set_axis_title(AXIS_BOTTOM, "month"); }), x0, y0, x1, y1);
+    EXPECT_GT(y0, 250 + 2 * top) << "below the labels";
+    EXPECT_LE(std::abs((x0 + x1) / 2 - 200), 3) << "centred on the axis";
+    extent(strokes_of([&] { g.set_axis_title(AXIS_LEFT, "degrees"); }), x0, y0, x1, y1);
+    EXPECT_LT(x1, 100 - top) << "left of the labels";
+    EXPECT_GT(y1 - y0, x1 - x0) << "turned: taller than wide";
+    EXPECT_LE(std::abs((y0 + y1) / 2 - 175), 3);
+    extent(strokes_of([&] { g.set_chart_title("Title"); }), x0, y0, x1, y1);
+    EXPECT_LT(y1, 100);
+    EXPECT_LE(std::abs((x0 + x1) / 2 - 200), 3);
+}
+
+TEST_F(Plot, LegendInACornerWithItsSamples) {
+    g.set_graf_clip(100, 100, 299, 249);
+    g.setcolor(9);
+    g.setfillstyle(1, 9);
+    g.add_legend("north", CHART_LINE_MARKER, 1);
+    g.setcolor(12);
+    g.setfillstyle(1, 12);
+    g.add_legend("south", CHART_BAR, 0);
+    g.setcolor(3);
+    rec.clear();
+    ASSERT_TRUE(g.show_legend(Graf::LEGEND_TOP_RIGHT, 15, 14, 0));
+    EXPECT_EQ(g.legend_entries(), 0u) << "drawn once, then forgotten";
+    const std::vector<RecordedCall> fills = calls_of(rec, RecordedCall::Op::fillpoly);
+    ASSERT_GE(fills.size(), 3u);  // the box, the square marker, the bar sample
+    const RecordedCall& box = fills[0];
+    EXPECT_EQ(box.pen.colour, 15);
+    EXPECT_EQ(box.x(1), 299 - 4) << "its right side 4 pixels in from the plot's";
+    EXPECT_EQ(box.y(0), 104);
+    EXPECT_EQ(fills[1].pen.colour, 9);
+    EXPECT_EQ(fills.back().pen.colour, 12);
+    // the line sample across the first row, in its colour
+    bool line = false;
+    for (const Segment& s : segments(rec)) line = line || (s.y1 == s.y2 && s.pen.colour == 9 && s.x2 - s.x1 >= 16);
+    EXPECT_TRUE(line);
+    EXPECT_EQ(rec.pen().colour, 3) << "the painter's pen given back";
+}

@@ -255,6 +255,40 @@ TEST_F(Player, EveryExampleScriptPlays) {
     }
 }
 
+// Without a window pause(ms) waits only when --real-time asks for it, so
+// pictures and tests stay fast; a key ends the wait at once.
+TEST_F(Player, PauseWaitsWithRealTime) {
+    file("pause.vec", "pause(400)\nprint \"done\";\n");
+    file("long.vec", "pause(60000)\nprint \"after\";\n");
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
+    Outcome r = dosplay({"--headless", "long.vec"}, "", dir);
+    EXPECT_LT(clock::now() - t0, std::chrono::seconds(30)) << "a headless pause waited";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, 6), "after\n");
+    t0 = clock::now();
+    r = dosplay({"--headless", "--real-time", "pause.vec"}, "", dir);
+    EXPECT_GE(clock::now() - t0, std::chrono::milliseconds(400));
+    EXPECT_EQ(r.status, 0);
+
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(DOSPLAY, DOSPLAY, "--headless", "--real-time", "long.vec", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(write(master, "q", 1), 1);
+    std::string out;
+    const bool ended = drain({{master, &out}}, 20);
+    if (!ended) kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "the pause was not stopped";
+    EXPECT_EQ(wait_status(pid), 1);
+    EXPECT_NE(out.find("User break"), std::string::npos) << out;
+}
+
 // A key pressed on the terminal while a script loops for ever ends it.
 TEST_F(Player, AKeyStopsARunningScript) {
     file("forever.vec", "#top\nline(0, 0, 10, 10)\ngoto top\n");

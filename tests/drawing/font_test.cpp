@@ -86,9 +86,9 @@ TEST(BGI_Font, OuttextxyJustification) {
         {0, 0, 1, 1, {100, 50}, {100, 43}, 12},
         {1, 0, 1, 1, {100, 56}, {100, 49}, 12},
         {2, 2, 1, 1, {110, 62}, {110, 55}, 12},
-        // Scaled advances, placed with the unscaled width.
-        {1, 0, 0, 2, {94, 50}, {108, 50}, 24},
-        {2, 0, 1, 2, {100, 62}, {100, 48}, 24},
+        // Scaled text is placed by the width it is drawn at, 24.
+        {1, 0, 0, 2, {88, 50}, {102, 50}, 24},
+        {2, 0, 1, 2, {100, 74}, {100, 60}, 24},
     };
     for (const Case& c : kCases) {
         SlotFont f(small_font_path().c_str());
@@ -185,26 +185,46 @@ TEST(BGI_Font, FailedLoadKeepsThePreviousFont) {
 
 TEST(BGI_Font, OneSharedFontForEveryObject) {
     SlotFont a(small_font_path().c_str());
-    SlotFont b;  // discards the shared font
-    EXPECT_FALSE(a.font_loaded());
-    EXPECT_EQ(a.draw_char(0, 0, 'A', 0), 0);
-    EXPECT_TRUE(a.slots.empty());
-
-    FontLayout other;
-    other.first = 'a';
-    other.top = 20;
-    other.glyphs = {{11, {{M, 2, 3}}}};
-    b.load(write_file("other.chr", build(other)).c_str());
-    ASSERT_EQ(qv_error_code, 0);
-    // a never loaded this font, yet draws with it.
-    EXPECT_EQ(a.draw_char(0, 0, 'a', 0), 11);
-    EXPECT_EQ(a.first_char, 'a');
-    EXPECT_EQ(a.top, 20);
-    EXPECT_EQ(a.draw_char(0, 0, 'A', 0), 0);
     {
-        SlotFont gone;  // its destruction discards the font as well
+        SlotFont b;  // made and destroyed: a keeps its font
+        EXPECT_TRUE(a.font_loaded());
+        EXPECT_TRUE(b.font_loaded());
+
+        FontLayout other;
+        other.first = 'a';
+        other.top = 20;
+        other.glyphs = {{11, {{M, 2, 3}}}};
+        b.load(write_file("other.chr", build(other)).c_str());
+        ASSERT_EQ(qv_error_code, 0);
+        // a never loaded this font, yet draws with it.
+        EXPECT_EQ(a.draw_char(0, 0, 'a', 0), 11);
+        EXPECT_EQ(a.first_char, 'a');
+        EXPECT_EQ(a.top, 20);
+        EXPECT_EQ(a.draw_char(0, 0, 'A', 0), 0);
     }
-    EXPECT_FALSE(b.font_loaded());
+    EXPECT_TRUE(a.font_loaded());
+    EXPECT_EQ(a.draw_char(0, 0, 'a', 0), 11);
+}
+
+TEST(BGI_Font, TheLastFontObjectGoneTakesTheFont) {
+    {
+        SlotFont a(small_font_path().c_str());
+        ASSERT_TRUE(a.font_loaded());
+    }
+    SlotFont fresh;
+    EXPECT_FALSE(fresh.font_loaded());
+    // Text with no font draws nothing and says so.
+    qv_error_code = 0;
+    EXPECT_EQ(fresh.outtextxy(10, 10, "AB", 0), 0);
+    EXPECT_EQ(qv_error_code, QV_NO_FONT);
+    EXPECT_TRUE(fresh.slots.empty());
+    Result r = fresh.draw_text(10, 10, "AB");
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.message().find("no font loaded"), std::string::npos) << r.message();
+    fresh.load(small_font_path().c_str());
+    EXPECT_TRUE(fresh.draw_text(10, 10, "AB").ok());
+    EXPECT_EQ(qv_error_code, 0);
+    EXPECT_FALSE(fresh.draw_text(10, 10, "A?").ok());  // '?' is outside the font
 }
 
 TEST(BGI_Font, StrokesReachThePainterPipeline) {
@@ -245,4 +265,38 @@ TEST(BGI_Font, ShippedFontsDrawText) {
         EXPECT_GT(lines, 5) << name;
         EXPECT_GT(p.top, 0) << name;
     }
+}
+
+// A centred title three times as wide stands centred: its first glyph
+// starts half the drawn width left of the point, and its right end lies as
+// far right. The same across the line: vjust 1 with mult_y 3 lowers the
+// text by half the drawn capital height.
+TEST(BGI_Font, ScaledTextIsJustifiedByItsDrawnSize) {
+    SlotFont f;
+    f.load("trip.chr");
+    ASSERT_EQ(qv_error_code, 0);
+    f.hjust = 1;
+    f.mult_x = 3;
+    const int unscaled = f.gettextwidth("Centre");
+    const int drawn = f.gettextwidth_scaled("Centre");
+    EXPECT_NEAR(drawn, 3 * unscaled, 0);  // trip.chr's widths are whole
+    const int advance = f.outtextxy(400, 200, "Centre", 0);
+    EXPECT_EQ(advance, drawn);
+    ASSERT_FALSE(f.slots.empty());
+    const int start = f.slots[0].points[0];
+    EXPECT_LE(std::abs(start + advance / 2.0 - 400), 1.0) << "starts at " << start;
+
+    f.slots.clear();
+    f.hjust = 0;
+    f.vjust = 1;
+    f.mult_x = 1;
+    f.mult_y = 3;
+    f.outtextxy(400, 200, "C", 0);
+    EXPECT_EQ(f.slots[0].points[1], 200 + 3 * f.top / 2);
+    // Turned text: across the line is x, scaled by mult_x.
+    f.slots.clear();
+    f.mult_x = 3;
+    f.mult_y = 1;
+    f.outtextxy(400, 200, "C", 1);
+    EXPECT_EQ(f.slots[0].points[0], 400 + 3 * f.top / 2);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "quaverna/drawing/bgipaint.h"
 #include "quaverna/drawing/settings_guard.h"
 #include "quaverna/platform/canvas.h"
+#include "quaverna/platform/datafile.h"
 #include "quaverna/platform/recorder.h"
 #include "quaverna/platform/start.h"
 #include "quaverna/platform/window.h"
@@ -121,7 +123,7 @@ TEST(PaintSettingsGuard, GivesBackPenTextAndFontAtTheEndOfTheScope) {
 
 TEST(PaintSettingsGuard, NoFontBeforeMeansNoFontAfter) {
     Recorder rec;
-    QV_Paint p(&rec);  // a new painter discards the shared font
+    QV_Paint p(&rec);  // the only painter: no font yet
     {
         PaintSettingsGuard keep(p);
         ASSERT_TRUE(p.load_font(small_font_path()));
@@ -145,4 +147,26 @@ TEST(DeviceStart, SaysWhyNoWindowOpened) {
     EXPECT_NE(none.reason().find("no display"), std::string::npos) << none.message();
 
     EXPECT_TRUE(canvas_ready(Canvas(8, 8)));
+}
+
+// A program names its data folder; fonts are found in it (and its fonts/)
+// after QUAVERNA_DATA_DIR, and an empty name forgets it.
+TEST(DataFolder, SetByTheProgram) {
+    const std::string root = testing::TempDir() + "qv-data-" + std::to_string(getpid());
+    ASSERT_EQ(::mkdir(root.c_str(), 0700) == 0 || errno == EEXIST, true);
+    ASSERT_EQ(::mkdir((root + "/fonts").c_str(), 0700) == 0 || errno == EEXIST, true);
+    const std::string font = root + "/fonts/own-font.chr";
+    ASSERT_EQ(::rename(small_font_path().c_str(), font.c_str()), 0);
+    Recorder rec;
+    QV_Paint p(&rec);
+    EXPECT_FALSE(p.load_font("own-font.chr"));
+    set_data_folder(root);
+    EXPECT_EQ(data_folder(), root);
+    const std::vector<std::string> folders = data_search_folders("own-font.chr");
+    ASSERT_GE(folders.size(), 3u);
+    EXPECT_EQ(folders[0], ".");
+    EXPECT_TRUE(p.load_font("own-font.chr")) << "found in " << root << "/fonts";
+    set_data_folder("");
+    EXPECT_FALSE(p.load_font("own-font.chr"));
+    ::rename(font.c_str(), small_font_path().c_str());
 }

@@ -87,7 +87,64 @@ TEST(ScriptEngine, ErrorsComeWithTheirLineAndFile) {
     // The next run starts clean.
     EXPECT_TRUE(engine.run_text("z = 3\nend\n"));
     EXPECT_FALSE(engine.last_error());
-    EXPECT_FALSE(engine.run_file("no-such-script.vec"));
+    const Result missing = engine.run_file("no-such-script.vec");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.reason().find("It is no file: script not found; looked in ."), std::string::npos)
+        << missing.message();
+    const Result folder = engine.run_file(testing::TempDir());
+    EXPECT_NE(folder.reason().find("not a regular file"), std::string::npos) << folder.message();
+    const Result nowhere = engine.run_file("/no/such/dir/a.vec");
+    EXPECT_EQ(nowhere.message(), "/no/such/dir/a.vec: It is no file: no such script file");
+}
+
+// The token the player prints after "near:", and its column where the
+// line holds it twice.
+TEST(ScriptEngine, ErrorsSayNearWhat) {
+    struct Case {
+        const char* source;
+        const char* near;
+        int column;
+    } cases[] = {
+        {"x = nosuchvar + 1\nend\n", "nosuchvar", 0},
+        {"y = 1\nx = q + q\nend\n", "q", 5},
+        {"x = (1\nend\n", "end of line", 0},
+    };
+    for (const Case& c : cases) {
+        ScriptEngine engine;
+        EXPECT_FALSE(engine.run_text(c.source, "near.vec"));
+        ASSERT_TRUE(engine.last_error()) << c.source;
+        EXPECT_EQ(engine.last_error()->near, c.near) << c.source;
+        EXPECT_EQ(engine.last_error()->column, c.column) << c.source;
+    }
+}
+
+// A program's painter keeps its text through an engine's whole life: made,
+// run (each run starts with no font of its own) and destroyed.
+TEST(ScriptEngine, LeavesTheProgramsFontInPlace) {
+    Recorder rec;
+    QV_Paint mine(&rec);
+    ASSERT_TRUE(mine.load_font("litt.chr"));
+    const int litt_width = mine.gettextwidth("still here");
+    {
+        ScriptEngine engine(&rec);
+        EXPECT_TRUE(mine.font_loaded()) << "made";
+        // A script sees no font until it loads one: its text draws nothing.
+        rec.clear();
+        EXPECT_TRUE(engine.run_text("text(10, 10, \"no font\")\nend\n"));
+        EXPECT_TRUE(rec.calls().empty());
+        EXPECT_TRUE(mine.font_loaded()) << "ran";
+        EXPECT_TRUE(engine.run_text("font(trip.chr)\ntext(10, 10, \"trip\")\nend\n"));
+        EXPECT_FALSE(rec.calls().empty());
+        rec.clear();
+        EXPECT_TRUE(engine.run_text("text(10, 10, \"again none\")\nend\n"));
+        EXPECT_TRUE(rec.calls().empty());
+    }
+    EXPECT_TRUE(mine.font_loaded()) << "destroyed";
+    rec.clear();
+    qv_error_code = 0;
+    EXPECT_GT(mine.outtextxy(10, 40, "still here", 0), 0);
+    EXPECT_EQ(qv_error_code, 0);
+    EXPECT_EQ(mine.gettextwidth("still here"), litt_width) << "litt.chr again, not the script's font";
 }
 
 TEST(ScriptEngine, StopsFromAnotherThreadAndFromACallback) {
@@ -116,4 +173,21 @@ TEST(ScriptEngine, StopsFromAnotherThreadAndFromACallback) {
         EXPECT_EQ(ticks, 3);
         EXPECT_EQ(engine.last_error()->message, "User break");
     }
+}
+
+// pause(ms) hands its time to the program's callback, which may show the
+// picture, wait, and stop the script; without one, pause does not wait.
+TEST(ScriptEngine, PauseCallsThePresentAndWaitHook) {
+    ScriptEngine engine;
+    EXPECT_TRUE(engine.run_text("pause(100000)\nx = 1\n"));  // no hook: no wait
+    std::vector<double> waits;
+    engine.on_pause([&](double ms) {
+        waits.push_back(ms);
+        if (waits.size() == 3) engine.stop();
+    });
+    const Result r = engine.run_text("n = 0\n#top\nn = n + 1\npause(20 * n)\ngoto top\n");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(waits, std::vector<double>({20, 40, 60}));
+    EXPECT_EQ(engine.last_error()->message, "User break");
+    EXPECT_EQ(engine.last_error()->line, 4);
 }

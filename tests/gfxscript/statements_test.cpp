@@ -147,7 +147,7 @@ TEST_F(Script, ArgumentsOfTheWrongKind) {
         {"read(\"a\", t)", "Not a variable", "\"a\""},
         {"read(n, 5)", nae, "5"},
         {"read(n, t, s)", "Syntax error", "s"},
-        {"write(n, 5)", wat, "5"},
+        {"write(n, x)", wat, "x"},  // a number is written as str gives it; an array is no text
         {"write(n, s, s)", wat, "s (column 13)"},
         {"close(\"a\")", "File error", "\"a\""},
         {"eof(s)", "File error", "s"},
@@ -162,7 +162,7 @@ TEST_F(Script, ArgumentsOfTheWrongKind) {
         {"gettoken(n, w)", wat, "n"},
         {"gettoken(s, 5)", nae, "5"},
         {"puttoken(5, s)", nae, "5"},
-        {"puttoken(u, 5)", wat, "5"},
+        {"puttoken(u, x)", wat, "x"},
         {"next_line(\"a\")", nae, "\"a\""},
         // drawing
         {"line(\"a\", 5, 10, 10)", wat, "\"a\""},
@@ -437,4 +437,68 @@ TEST_F(Script, CrossAndAxesDrawThroughThePainter) {
     ASSERT_TRUE(run("set_axe(1, 0, -1, 0)\naxes(14, 9, -1, 2, 1, 1, 1)\n"));
     EXPECT_FALSE(segments(rec).empty());
     EXPECT_EQ(segments(rec)[0].pen.colour, 14);
+}
+
+// The chart furniture statements: each sets what the chart calls draw.
+TEST_F(Script, ChartFurniture) {
+    ASSERT_TRUE(run("grafclip(100, 100, 299, 249)\ngrafscale(0, 1, 10, 1000)\n"
+                    "axis_format(1, \"%.1f\")\nlog_axes(2)\n"
+                    "set_axe(1, 0, -1, 1)\nset_axe(2, 0, -1, 0)\n"
+                    "axis_title(1, 0, \"x\")\nt = \"a title\"\nchart_title(t)\n"
+                    "color(9)\nlegend(3, 1, \"first\")\nLegend(4, 0, \"sec\" + \"ond\")\n"))
+        << pic.messages;
+    EXPECT_EQ(pic.get_axe(AXIS_BOTTOM)->labels[1], "2.0");
+    EXPECT_EQ(pic.get_axe(AXIS_LEFT)->labels, (std::vector<std::string>{"1", "10", "100", "1000"}));
+    EXPECT_TRUE(pic.log_y());
+    EXPECT_EQ(pic.legend_entries(), 2u);
+    rec.clear();
+    ASSERT_TRUE(run("show_legend(0, 15, 14, 0, 120, 110)\n")) << pic.messages;
+    EXPECT_EQ(pic.legend_entries(), 0u);
+    const std::vector<RecordedCall> fills = calls_of(rec, RecordedCall::Op::fillpoly);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills[0].x(0), 120);
+    EXPECT_EQ(fills[0].y(0), 110);
+}
+
+// Old scripts that use the new names as variables keep their meaning: a
+// name followed by "=" or "[" is an assignment or an array, anywhere.
+TEST_F(Script, ChartWordsStayVariablesWhereTheyWereOnes) {
+    ASSERT_TRUE(run("legend = 5\nshow_legend = legend + 1\naxis_title[3];\naxis_title[2] = 4\n"
+                    "chart_title  = 2\nlog_axes=legend*2\n"))
+        << pic.messages;
+    EXPECT_EQ(number("legend"), 5);
+    EXPECT_EQ(number("show_legend"), 6);
+    EXPECT_EQ(array("axis_title"), (std::vector<double>{0, 4, 0}));
+    EXPECT_EQ(number("chart_title"), 2);
+    EXPECT_EQ(number("log_axes"), 10);
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_EQ(pic.legend_entries(), 0u);
+}
+
+TEST_F(Script, ChartFurnitureErrors) {
+    struct Case { const char* src; const char* error; const char* near; } cases[] = {
+        {"legend(3, 1, 7)\n", "Wrong argument type", "near: 7"},
+        {"legend(3, 1)\n", "Wrong arguments number", ""},
+        {"legend(3)\n", "Wrong arguments number", ""},
+        {"axis_format(2, \"%d\")\n", "Wrong argument type", "near: \"%d\""},
+        {"axis_format(2, \"%g and %g\")\n", "Wrong argument type", ""},
+        {"axis_format(3, \"%g\")\n", "Syntax error", "near: 3"},
+        {"axis_title(5, 1, \"x\")\n", "Syntax error", "near: 5"},
+        {"axis_title(1, 1, 2 + 3)\n", "Wrong argument type", ""},
+        {"show_legend(0, 15, 14, 0)\n", "Wrong arguments number", ""},
+        {"show_legend(1, 15)\n", "Wrong arguments number", ""},
+        {"chart_title()\n", "Wrong arguments number", ""},
+        {"log_axes()\n", "Wrong arguments number", ""},
+        {"log_axes \"x\"\n", "Symbol '(' or ')' expected", ""},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        pic.messages.clear();
+        EXPECT_FALSE(run(c.src)) << c.src;
+        EXPECT_EQ(error(), c.error) << c.src;
+        if (*c.near) {
+            EXPECT_EQ(message_line(3), c.near) << c.src << pic.messages;
+        }
+        EXPECT_TRUE(rec.calls().empty()) << c.src;
+    }
 }

@@ -34,7 +34,7 @@ prefix=$work/prefix
 # The install's folders, as the build configured them.
 bin=${QV_BINDIR:-bin} lib=${QV_LIBDIR:-lib} man=${QV_MANDIR:-share/man}
 data=${QV_DATADIR:-share}/quaverna inc=${QV_INCLUDEDIR:-include}/quaverna
-examples=(first hello chart engine window rgb memory)
+examples=(first hello chart legend engine window rgb memory)
 
 expected=(
   "$bin/orvane" "$bin/dosdemo" "$bin/monopix"
@@ -110,6 +110,13 @@ header_errors=$( (printf '#include <X11/Xlib.h>\n'; sed 's|.*|#include <&>|' hea
 [ -z "$header_errors" ] || fail "installed headers do not compile as C++17:
 $header_errors"
 
+# Below C++17 the compiler says that C++17 is needed, and stops there.
+old_level=$(printf '#include <quaverna/gfxscript/engine.h>\n' |
+  "$cxx" -std=c++14 -fsyntax-only $hdr_flags -x c++ - 2>&1 | grep -E ': (fatal )?error:')
+grep -q 'need C++17 or later' <<<"$old_level" && [ "$(wc -l <<<"$old_level")" -le 2 ] ||
+  fail "a C++14 compile of the headers does not stop at one line that C++17 is needed:
+$old_level"
+
 # No name in the headers is a macro of those headers (a namespace does not
 # shield from a macro): every identifier against every macro they define
 # beyond the C and C++ libraries' own.
@@ -169,6 +176,47 @@ for e in "${examples[@]}"; do
 done
 grep -q '^lineto' cmake-hello/hello.txt 2>/dev/null || fail "the outside hello drew no lines"
 grep -q 'no display' cmake-window.out || fail "the window example did not say that there is no display"
+
+# find_package with components; the shared libraries need no libpng
+# development files (hidden here), the static archives say that they do.
+comp_project() {  # DIR COMPONENTS...
+  local dir=$1
+  shift
+  mkdir -p "$work/$dir"
+  cat >"$work/$dir/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.20)
+project(comp LANGUAGES CXX)
+find_package(quaverna REQUIRED COMPONENTS $*)
+add_executable(chart "$source/examples/chart/chart.cpp")
+target_link_libraries(chart PRIVATE quaverna::$1)
+EOF
+  cmake -S "$work/$dir" -B "$work/$dir/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="${flags[*]}" -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON >"$work/$dir.log" 2>&1 &&
+    cmake --build "$work/$dir/build" >>"$work/$dir.log" 2>&1
+}
+comp_project comp-shared charts gfxscript ||
+  { cat "$work/comp-shared.log" >&2; fail "find_package(quaverna COMPONENTS charts gfxscript) without libpng's headers"; }
+comp_project comp-static charts_static && fail "quaverna::charts_static was found without libpng"
+grep -q "charts_static needs libpng" "$work/comp-static.log" || fail "no word that the static archives need libpng"
+comp_project comp-none nosuch && fail "find_package accepted the component nosuch"
+
+# A program linked to the static archives, run away from the install with
+# no QUAVERNA_DATA_DIR, cannot find its fonts, and is told so; pointed at
+# the data folder it draws what the shared build draws.
+mkdir -p "$work/static-chart" static-none static-told
+if "$cxx" "${flags[@]}" "$source/examples/chart/chart.cpp" -o "$work/static-chart/chart" -I"$prefix/${QV_INCLUDEDIR:-include}" \
+     "$prefix/$lib/libquaverna_charts.a" "$prefix/$lib/libquaverna_drawing.a" "$prefix/$lib/libquaverna_platform.a" \
+     "$prefix/$lib/libquaverna_fileio.a" $(pkg-config --libs libpng) -ldl >"$work/static-chart.log" 2>&1; then
+  run "$work/static-chart/chart" static-none >/dev/null 2>static-none.err && fail "the static chart without its fonts reported success"
+  grep -q 'litt.chr: the axis labels.* font did not load: font not found; looked in' static-none.err ||
+    fail "the static chart without its fonts did not say why: $(cat static-none.err)"
+  QUAVERNA_DATA_DIR=$prefix/$data run "$work/static-chart/chart" static-told >/dev/null 2>static-told.err ||
+    fail "the static chart told where its data is failed: $(cat static-told.err)"
+  cmp -s static-told/chart.png tree-chart/chart.png || fail "the static chart drew another chart.png"
+else
+  cat "$work/static-chart.log" >&2
+  fail "examples/chart does not link to the static archives"
+fi
 
 # The installed dosplay finds calendar.vec and its fonts from a folder that
 # holds neither, and draws what the build tree's dosplay draws.

@@ -150,8 +150,9 @@ TEST_F(Files, ErrorsOfTheFileStatements) {
         {"gettoken(nosuch, w)\n", 1, "Not a variable", "nosuch"},
         {"s = \"a b\"\ngettoken(s, 5)\n", 2, "Not an expression", "5"},
         {"x = getreal(nosuch)\n", 1, "Not an expression", "nosuch"},
-        {"puttoken(u, 5)\n", 1, "Wrong argument type", "5"},
-        {"n = 1\nputtoken(u, n)\n", 2, "Not a variable", "n"},
+        {"a[2];\nputtoken(u, a)\n", 2, "Wrong argument type", "a"},  // numbers are taken, arrays not
+        {"puttoken(u, 5 + \"a\")\n", 1, "Wrong argument type", "\"a\""},
+        {"n = 1\nputtoken(u, nosuch)\n", 2, "Not a variable", "nosuch"},
         {"next_line(nosuch)\n", 1, "Not an expression", "nosuch"},
     };
     for (const auto& c : cases) EXPECT_EQ(run_script(c.src).errors, message(c.line, "t.vec", c.text, c.near)) << c.src;
@@ -165,7 +166,7 @@ TEST_F(Files, LoadingLimitsAndLineEnds) {
     EXPECT_EQ(run_file("ok.vec").out, "ok\n");
     auto big = run_file("big.vec");
     EXPECT_EQ(big.out, "");
-    EXPECT_EQ(big.errors, message(0, "big.vec", "File error", ""));
+    EXPECT_EQ(big.errors, message(0, "big.vec", "File error", "longer than 32000 bytes"));
     EXPECT_EQ(run_file("missing.vec").errors, message(0, "missing.vec", "It is no file", ""));
     EXPECT_EQ(run_file("lf.vec").errors, message(2, "lf.vec", "Not a variable", "nothing"));
 }

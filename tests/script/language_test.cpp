@@ -412,7 +412,7 @@ TEST(Errors, MessagesWithTheirLines) {
         {"for i = 1 to 3\nbreak i\n", 2, "NEXT without FOR", "break"},
         {"goto nowhere\n", 1, "Undefined subroutine", "nowhere"},
         {"@nothing()\n", 1, "Undefined subroutine", "nothing"},
-        {"@f(1)\nend\n@f(a, b)\nreturn\n", 3, "Wrong arguments number", "b"},
+        {"@f(1)\nend\n@f(a, b)\nreturn\n", 1, "Wrong arguments number", "f"},  // the call's line
         {"return\n", 1, "RETURN without GOSUB", "return"},
         {"print 1 ' note\n", 1, "Syntax error", "'"},
         {"print \"a\" {tab 3}\n", 1, "Syntax error", "{"},

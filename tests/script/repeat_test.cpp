@@ -5,6 +5,8 @@
 // statement is read once) and must print the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "script_fixture.h"
@@ -42,6 +44,17 @@ const Case kCases[] = {
     {"arguments and parameters changing kind", "w = \"str\"\n",
      "@f(k, w, k * 2)\nprint p, q, r, \" \";\nw = k\n@g(\"t\")\nprint p, \" \";\n",
      "@f(p, q, r)\nreturn\n@g(p)\nreturn\n", false},
+    // A line end or a comment is read on past the blank lines and comment
+    // lines after it: what follows must be read as before.
+    {"comments and blank lines between statements", "x = 0\n",
+     "' a comment\n\n   ' indented\n\t \n  \nx = x + k ' after a statement\n\n\n"
+     "print x, \" \"; : ' after a colon\n' two\n' in a row\n/* a block */ print \"b \";\n\\\n' c\n",
+     "", false},
+    {"a comment before the line that fails", "",
+     "' c\n\nprint k, \" \";\n' c2\n\n  ' c3\nif k = 2 then\n' c4\n\nprint nosuch + 1\nendif\n", "", true},
+    {"comments in a skipped branch and a subroutine", "",
+     "if k = 2 then\n' skipped\n\nprint \"two \";\n' x\nelse\n' y\n\nprint @f(k), \" \";\nendif\n",
+     "@f(n)\n' in the body\n\nreturn n * 3 ' the value\n' after\n", false},
 };
 
 TEST(Repeat, LoopsPrintWhatTheStatementsWrittenOutPrint) {
@@ -57,6 +70,41 @@ TEST(Repeat, LoopsPrintWhatTheStatementsWrittenOutPrint) {
         EXPECT_EQ(a.out, b.out) << c.what;
         EXPECT_FALSE(a.out.empty()) << c.what;
     }
+}
+
+// Errors after runs of comments and blank lines name their own line, on the
+// first pass (read from the text) and on a later one (read from the memo).
+TEST(Repeat, ErrorsAfterCommentRunsNameTheirLine) {
+    ScriptRun r = run_script("for k = 1 to 3\n' one\n\n  ' two\n\nif k = 2 then\n' three\n\n"
+                             "x = nosuch + 1\nendif\n' four\nnext\n");
+    EXPECT_EQ(r.errors, message(9, "t.vec", "Not a variable", "nosuch"));
+    r = run_script("for k = 1 to 3\n' one\n\nprint k;\n' two\n\nnext\n' three\n\nx = k * nosuch2\n");
+    EXPECT_EQ(r.out, "1.000000\n2.000000\n3.000000\n");
+    EXPECT_EQ(r.errors, message(10, "t.vec", "Not a variable", "nosuch2"));
+}
+
+// The memo of a program keeps at most 5 bytes for each byte of text, also
+// when the program holds more different tokens than there is room for:
+// those are read from the text each time, with the same result.
+TEST(Repeat, TheMemoStaysWithinItsBudget) {
+    std::string program = "s = 0 : u = 0\nfor r = 1 to 2\n";
+    double want = 0;
+    for (int i = 0; program.size() < (2u << 20); ++i) {
+        program += "s = s + " + std::to_string(i) + " : u = u * 0 + " + std::to_string(i % 7) + "\n";
+        want += i;
+    }
+    program += "next\nprint {\"%.0f\"} s\n";
+    struct Measure : Probe {
+        size_t largest = 0;
+        void terminate() override { largest = std::max(largest, memo_bytes()); }
+    } p;
+    Capture c;
+    EXPECT_TRUE(p.run_text(program, "big.vec")) << p.errors;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.0f", 2 * want);
+    EXPECT_EQ(c.out, expected);
+    EXPECT_GT(p.largest, 4 * program.size());
+    EXPECT_LE(p.largest, 5 * (program.size() + program.size() / 16 + 8));
 }
 
 }  // namespace
