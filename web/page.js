@@ -16,7 +16,7 @@ const $ = (id) => document.getElementById(id);
 const ui = {
   menu: $('menu'), open: $('open'), galleryButton: $('gallery-button'),
   name: $('name'), save: $('save'), del: $('delete'),
-  play: $('play'), stop: $('stop'), watch: $('watch'),
+  play: $('play'), stop: $('stop'), watch: $('watch'), waits: $('waits'),
   share: $('share'), fileOpen: $('file-open'), file: $('file'),
   downloads: $('downloads'), downloadScript: $('download-script'), png: $('png'), svg: $('svg'), calls: $('calls'),
   helpButton: $('help-button'),
@@ -30,6 +30,7 @@ const ui = {
 const kStore = 'quaverna.playground.scripts';
 const kDraft = 'quaverna.playground.draft';
 const kWatch = 'quaverna.playground.watch';
+const kWaits = 'quaverna.playground.waits';
 const kNameRule = /^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,78}$/;
 const kDefault = "' Edit the script and press Play (Ctrl+Enter).\nprint \"Hello\"\ncolor(14)\n" +
     'ellipse(320, 240, 0, 360, 200, 120)\nfont("trip.chr")\ntext(240, 250, "Hello")\nend\n';
@@ -465,7 +466,7 @@ function play({restart = false} = {}) {
   if (!name) return say('The script needs a file name of letters, digits, "." "_" "-" to play.');
   const given = ui.input.value;
   const input = given.length && !given.endsWith('\n') ? given + '\n' : given;
-  const run = {name, source: editor.text(), files: savedScripts(), input, shared: answers};
+  const run = {name, source: editor.text(), files: savedScripts(), input, shared: answers, waits: ui.waits.checked};
   if (!ready) {
     pending = run;
     if (document.body.dataset.state !== 'loading') setState('loading', 'Starting the player ...');
@@ -529,6 +530,14 @@ ui.watch.checked = localStorage.getItem(kWatch) === '1';
 ui.watch.addEventListener('change', () => {
   try {
     localStorage.setItem(kWatch, ui.watch.checked ? '1' : '0');
+  } catch { /* kept for this visit only */ }
+});
+// pause(ms) waits unless this is unticked: then a script runs straight
+// through its pauses, as the player does without a window.
+ui.waits.checked = localStorage.getItem(kWaits) !== '0';
+ui.waits.addEventListener('change', () => {
+  try {
+    localStorage.setItem(kWaits, ui.waits.checked ? '1' : '0');
   } catch { /* kept for this visit only */ }
 });
 
@@ -667,7 +676,7 @@ function drawThumbs() {
     const next = () => {
       if (i >= names.length) return w.terminate();
       const name = names[i++];
-      w.postMessage({run: {name, source: ready.scripts[name], files: {}, input: ''}});
+      w.postMessage({run: {name, source: ready.scripts[name], files: {}, input: '', waits: false}});
     };
     w.onmessage = (e) => {
       if (e.data.ready) next();
@@ -796,12 +805,18 @@ async function loadPlayer() {
 // Lines for input while a script runs need memory shared with the worker,
 // which a browser gives only to a cross-origin isolated page: where the
 // server does not send the two headers, sw.js adds them (one reload on the
-// first visit). Where that is not possible the lines are given beforehand.
+// first visit). Where that is not possible the lines are given beforehand
+// (and pause watches the clock). A service worker that never becomes ready
+// (one that failed to install, or a browser that takes the registration
+// and runs none) is waited for a few seconds, then the page starts without.
+const kIsolateWait = 3000;
+
 async function isolate() {
   if (window.crossOriginIsolated || !window.isSecureContext || !('serviceWorker' in navigator)) return;
   try {
     await navigator.serviceWorker.register('sw.js');
-    await navigator.serviceWorker.ready;
+    const late = new Promise((resolve) => setTimeout(() => resolve('late'), kIsolateWait));
+    if (await Promise.race([navigator.serviceWorker.ready, late]) === 'late') return;
     // Once a visit: a page that the service worker serves and that is still
     // not isolated (a browser that will not) is left as it is.
     if (sessionStorage.getItem('quaverna.isolating') === '1') return;

@@ -8,12 +8,13 @@
 // example scripts, the user's saved scripts, whatever scripts write) and
 // /data/fonts. `input` reads the lines given before the run, then asks the
 // page, which answers through shared memory where the page is cross-origin
-// isolated (the worker waits for it). Stopping is the page's business: it
-// ends the worker.
+// isolated (the worker waits for it). `pause(ms)` shows the screen and
+// waits in the worker. Stopping is the page's business: it ends the worker.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,8 @@ namespace {
 constexpr size_t kMaxRecordedCalls = 200000;
 // How often the worker is shown the screen while a script runs.
 constexpr double kFrameMilliseconds = 100;
+// The longest pause, as the native player has it (ms).
+constexpr double kLongestPause = 1e9;
 
 // The calls of a run, up to a limit: the pen settings always, the drawing
 // calls until the list is full.
@@ -100,6 +103,15 @@ public:
     // read in a call of its own, which alone needs a stack frame.
     void terminate() override {
         if ((++statements_ & 1023) == 0) look();
+    }
+
+    // pause(ms): the drawing so far on the page, then the wait, in the
+    // worker (Module.pause), which the page's Stop ends by ending the
+    // worker.
+    void wait(double ms) override {
+        show_progress();
+        EM_ASM({ Module.pause($0); }, std::min(ms, kLongestPause));
+        last_frame_ = emscripten_get_now();
     }
 
     // Kept apart from the console output: the page shows it under it.
