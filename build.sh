@@ -21,7 +21,7 @@ PACKAGES=(
   hershey-fonts-data
   netpbm imagemagick
   hyperfine yabasic brandy lua5.4 time
-  librsvg2-bin poppler-utils
+  librsvg2-bin poppler-utils hp2xx
   strace
   xvfb xdotool x11-apps
   clang libclang-rt-dev

@@ -188,7 +188,7 @@ void draw_figure(cairo_t* cr, const Figure& f, int width, int height, uint32_t g
 void draw_op(cairo_t* cr, const Canvas::Op& op, int width, int height, uint32_t ground) {
     std::vector<Figure> figures;
     figures_of(op.shape, op.pen, op.brush, op.points.data(), int(op.points.size() / 2), width, height, figures,
-               Form::Pixels);
+               FigureForm::Pixels);
     for (const Figure& f : figures) draw_figure(cr, f, width, height, ground);
 }
 

@@ -379,10 +379,10 @@ void screen_lines(const Pen& pen, const int* p, int n, bool closed, int width, i
 }
 
 void lines(const Pen& pen, const int* p, int n, bool closed, int width, int height, std::vector<Figure>& out,
-           Form form) {
+           FigureForm form) {
     if (pen.rules == Pen::Window)
         window_stroke(pen, p, n, closed, out);
-    else if (form == Form::Pixels)
+    else if (form == FigureForm::Pixels)
         screen_line_pixels(pen, p, n, closed, width, height, out);
     else
         screen_lines(pen, p, n, closed, width, height, out);
@@ -391,14 +391,14 @@ void lines(const Pen& pen, const int* p, int n, bool closed, int width, int heig
 }  // namespace
 
 void figures_of(Shape shape, const Pen& pen, const Brush& brush, const int* points, int n, int width,
-                int height, std::vector<Figure>& out, Form form) {
+                int height, std::vector<Figure>& out, FigureForm form) {
     switch (shape) {
     case Shape::Polyline: lines(pen, points, n, false, width, height, out, form); break;
     case Shape::Polygon: {
         Figure f;
         f.kind = Figure::Fill;
         f.brush = brush;
-        if (pen.rules == Pen::Screen && form == Form::Pixels) {
+        if (pen.rules == Pen::Screen && form == FigureForm::Pixels) {
             f.nonzero = true;
             polygon_pixels(points, n, width, height, f);
             if (!f.points.empty()) out.push_back(std::move(f));

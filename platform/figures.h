@@ -98,13 +98,13 @@ enum class Shape : uint8_t { Polyline, Polygon, Pixel };
 //   renderer that takes every pixel a shape touches takes no more); the
 //   screen's picture at any scale, under any renderer's rules (the canvas
 //   image, the PNG at scale N, the PDF file).
-enum class Form : uint8_t { Smooth, Pixels };
+enum class FigureForm : uint8_t { Smooth, Pixels };
 
 // The figures of one call: a polyline (n >= 2 points), a polygon (filled
 // with brush, then outlined with pen) or a pixel (in the pen's colour). The
 // device is width x height units (the screen's lines are cut to it, so a
 // far-off line costs nothing).
 void figures_of(Shape shape, const Pen& pen, const Brush& brush, const int* points, int n, int width,
-                int height, std::vector<Figure>& out, Form form = Form::Smooth);
+                int height, std::vector<Figure>& out, FigureForm form = FigureForm::Smooth);
 
 }  // namespace quaverna

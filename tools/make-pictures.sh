@@ -4,8 +4,9 @@
 # screen, monopix's black-and-white conversion of the drawing demo, and the
 # README's first script (taken from the README itself) played by dosplay;
 # the chart furniture as examples/legend draws it on a canvas and as
-# scripts/examples/legend.vec plays it; last the speed chart of
-# bench/script/run.sh, when its peers are installed.
+# scripts/examples/legend.vec plays it; the chart demo's pen plot drawn back
+# with its pen-up moves; last the speed chart of bench/script/run.sh, when
+# its peers are installed.
 #   tools/make-pictures.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +33,7 @@ unset DISPLAY WAYLAND_DISPLAY
 "$dosdemo" --headless --save drawing-demo.png 1
 "$dosdemo" --headless --save chart-demo.png 2
 "$dosdemo" --headless --save drawing-demo.pcx 1
+"$dosdemo" --headless --travel --save chart-plot.png 2
 "$monopix" drawing-demo.pcx mono.pcx >/dev/null
 # The result keeps the source's 16-colour header palette, in which dot value 0
 # shows as its first colour (black) and 1 as its second (dark blue); monopix
@@ -52,8 +54,8 @@ mv legend.png legend-chart.png
 "$dosplay" --headless --save legend-script.png "$root/scripts/examples/legend.vec" >/dev/null 2>&1 ||
   { echo "make-pictures: legend.vec does not play" >&2; exit 1; }
 
-mv drawing-demo.png chart-demo.png monopix.png first-script.png legend-chart.png legend-script.png "$out/"
-echo "make-pictures: drawing-demo.png, chart-demo.png, monopix.png, first-script.png, legend-chart.png and legend-script.png are in $out"
+mv drawing-demo.png chart-demo.png monopix.png first-script.png legend-chart.png legend-script.png chart-plot.png "$out/"
+echo "make-pictures: drawing-demo.png, chart-demo.png, monopix.png, first-script.png, legend-chart.png, legend-script.png and chart-plot.png are in $out"
 
 # The speed chart: the script benchmark times its peers and draws the
 # ratios with dosplay. It needs them, and takes a minute or two.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/common/file_kind.h"
+#include "apps/common/plot_options.h"
 #include "quaverna/platform/datafile.h"
 
 namespace quaverna {
@@ -38,6 +39,7 @@ struct CommandLine {
     std::vector<std::string> saves;
     std::vector<std::string> clicks;  // "left" or "right", in order
     std::vector<std::string> operands;
+    PlotOptions plot;  // the pen plotter's page, pen and G-code
 };
 
 constexpr int kMaxScale = 16;
@@ -56,6 +58,7 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.real_time) table.push_back({"real-time", no_argument, nullptr, kRealTime});
     if (p.check) table.push_back({"check", no_argument, nullptr, kCheck});
     if (p.trace) table.push_back({"trace", no_argument, nullptr, kTrace});
+    add_plot_options(table);
     table.push_back({nullptr, 0, nullptr, 0});
 
     auto usage_error = [&](const std::string& what) {
@@ -89,9 +92,11 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
         case kTrace: c.trace = true; break;
         case kSave: {
             const std::string ext = file_extension(optarg);
-            bool known = false;
+            bool known = plot_kind(optarg) != PlotKind::none;
             for (const std::string& k : p.kinds) known |= ext == k;
-            if (!known) return usage_error(std::string("cannot tell how to write '") + optarg + "': name it " + kind_list());
+            if (!known)
+                return usage_error(std::string("cannot tell how to write '") + optarg + "': name it " + kind_list() +
+                                   " (or .hpgl, .plt, .gcode, .nc, -plot.svg, -plot.png for a pen plotter)");
             c.saves.push_back(optarg);
             break;
         }
@@ -110,7 +115,14 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
             c.clicks.push_back(optarg);
             break;
         case ':': return usage_error(given.substr(0, given.find('=')) + " needs a value");
-        default: return usage_error("unknown argument '" + given + "'");
+        default: {
+            std::string bad;
+            if (const int read = read_plot_option(o, optarg, c.plot, bad)) {
+                if (read < 0) return usage_error(bad);
+                break;
+            }
+            return usage_error("unknown argument '" + given + "'");
+        }
         }
     }
     for (; optind < argc; ++optind) c.operands.push_back(argv[optind]);  // after "--"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/common/file_kind.h"
+#include "apps/common/plot_pictures.h"
 #include "apps/common/tee_device.h"
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/imagefile.h"
@@ -18,11 +19,19 @@ namespace quaverna {
 
 class ScreenPictures {
 public:
-    // The files to write and the scale of their PNGs.
-    ScreenPictures(Screen16& screen, const std::vector<std::string>& saves, int scale) : screen_(screen), saves_(saves) {
+    // The files to write, the scale of their PNGs and the plotter's page.
+    ScreenPictures(Screen16& screen, const std::vector<std::string>& saves, int scale, const PlotOptions& plot = {})
+        : screen_(screen), saves_(saves) {
         std::vector<Device*> devices = {&screen};
         for (const std::string& path : saves) {
             const std::string ext = file_extension(path);
+            if (plot_kind(path) != PlotKind::none) {
+                if (!plots_) {
+                    plots_ = std::make_unique<PlotPictures>(Screen16::kWidth, Screen16::kHeight, PlotterRules::screen, plot);
+                    devices.push_back(plots_->device());
+                }
+                continue;
+            }
             if (ext == "txt" && !calls_) devices.push_back((calls_ = std::make_unique<Recorder>()).get());
             if ((ext == "svg" || ext == "pdf") && !vectors_) add_canvas(vectors_, 1, true, devices);
             if (ext == "png" && scale > 1 && !big_) add_canvas(big_, scale, false, devices);
@@ -51,6 +60,7 @@ private:
     }
 
     Result save_one(const std::string& path) {
+        if (plot_kind(path) != PlotKind::none) return plots_->save(path);
         const std::string ext = file_extension(path);
         if (ext == "png") return big_ ? save_png(*big_, path) : save_png(screen_, path);
         if (ext == "pcx") return save_pcx(screen_, path);
@@ -65,6 +75,7 @@ private:
     std::unique_ptr<Recorder> calls_;
     std::unique_ptr<Canvas> vectors_, big_;
     std::vector<std::unique_ptr<ScreenOnCanvas>> looks_;
+    std::unique_ptr<PlotPictures> plots_;
     std::unique_ptr<TeeDevice> tee_;
 };
 

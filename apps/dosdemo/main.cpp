@@ -5,8 +5,8 @@
 //   dosdemo [OPTION]... 1|2    that demo at once, no menu
 //
 // Each --save FILE is written after each demo: .png or .pcx of the screen,
-// .svg or .pdf of the same calls as vectors, or .txt for the list of device
-// calls. Choices are read from standard input, keys from the window and the
+// .svg or .pdf of the same calls as vectors, .txt for the list of device
+// calls, or a pen plotter's file (.hpgl, .gcode, -plot.svg, -plot.png). Choices are read from standard input, keys from the window and the
 // terminal, so a piped menu runs through without waiting.
 #include <unistd.h>
 
@@ -88,13 +88,15 @@ constexpr char kUsage[] =
     "\n"
     "  --headless   open no window; the demo is only drawn (and saved)\n"
     "  --save FILE  after each demo, write the screen to FILE: .png or .pcx,\n"
-    "               .svg or .pdf (the same drawing as vectors), or .txt for\n"
-    "               the list of device calls; may be given more than once;\n"
-    "               --save=FILE too\n"
+    "               .svg or .pdf (the same drawing as vectors), .txt for the\n"
+    "               list of device calls, or a plotter's file (below); may\n"
+    "               be given more than once; --save=FILE too\n"
     "  --scale N    PNG files N times as large each way (1 to 16), drawn\n"
     "               crisp from the same calls\n"
     "  --help       show this text\n"
     "  --version    show the toolkit's version\n"
+    "\n"
+    QV_PLOT_USAGE
     "\n"
     "A key counts from the window and from the terminal; closing the window\n"
     "ends the program. Usage errors end with status 2.\n";
@@ -107,6 +109,7 @@ struct Options {
     std::vector<std::string> saves;
     int scale = 1;
     int demo = 0;  // 1 or 2 to run it at once
+    PlotOptions plot;
 };
 
 const char* const kWindowCaption[] = {"", "QUAVERNA.GRAPHICS demo - press a key", "QUAVERNA.GRAF demo - press a key"};
@@ -118,7 +121,7 @@ const char* const kWindowCaption[] = {"", "QUAVERNA.GRAPHICS demo - press a key"
 bool run_demo(int choice, const Options& o, bool wait_always) {
     Screen16 screen;
     screen.initgraph();
-    ScreenPictures pictures(screen, o.saves, o.scale);
+    ScreenPictures pictures(screen, o.saves, o.scale, o.plot);
     Window window(o.headless);
     if (window.open(kWindowCaption[choice], Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
@@ -181,6 +184,7 @@ int parse(int argc, char** argv, Options& o) {
     o.headless = c.headless;
     o.saves = c.saves;
     o.scale = c.scale;
+    o.plot = c.plot;
     return 0;
 }
 

@@ -8,8 +8,9 @@
 //   dosplay --watch [OPTION]... SCRIPT   SCRIPT, and again on every save
 //
 // Each --save FILE is written after each script: .png or .pcx of the
-// screen, .svg or .pdf of the same calls as vectors, or .txt for the list
-// of device calls. Choices are read from standard input, keys from the
+// screen, .svg or .pdf of the same calls as vectors, .txt for the list of
+// device calls, or a pen plotter's file (.hpgl, .gcode, -plot.svg,
+// -plot.png). Choices are read from standard input, keys from the
 // window and the terminal, so a piped menu runs through without waiting. A
 // key pressed or the window closed while a script runs stops it.
 //
@@ -72,9 +73,9 @@ constexpr char kUsage[] =
     "\n"
     "  --headless       open no window; the script is only drawn (and saved)\n"
     "  --save FILE      after each script, write the screen to FILE: .png or\n"
-    "                   .pcx, .svg or .pdf (the same drawing as vectors), or\n"
-    "                   .txt for the list of device calls; may be given more\n"
-    "                   than once; --save=FILE too\n"
+    "                   .pcx, .svg or .pdf (the same drawing as vectors), .txt\n"
+    "                   for the list of device calls, or a plotter's file\n"
+    "                   (below); may be given more than once; --save=FILE too\n"
     "  --scale N        PNG files N times as large each way (1 to 16), drawn\n"
     "                   crisp from the same calls\n"
     "  --watch          play SCRIPT, then again each time it or a file it names\n"
@@ -93,6 +94,8 @@ constexpr char kUsage[] =
     "  --version        show the toolkit's version\n"
     "  --               what follows is SCRIPT, even when it starts with -\n"
     "\n"
+    QV_PLOT_USAGE
+    "\n"
     "A key pressed, in the window or the terminal, or the window closed while\n"
     "a script runs stops it with \"User break\"; a close then ends the program.\n"
     "Usage errors end with status 2.\n";
@@ -108,6 +111,7 @@ struct Options {
     int scale = 1;
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
+    PlotOptions plot;
 };
 
 void report_failures(const std::vector<Result>& failed) {
@@ -268,7 +272,7 @@ RunResult play(const std::string& name, const Options& o, Window& window,
                std::function<bool()> replay_wanted = nullptr) {
     Screen16 screen;
     screen.initgraph();
-    ScreenPictures pictures(screen, o.saves, o.scale);
+    ScreenPictures pictures(screen, o.saves, o.scale, o.plot);
     const std::string caption = "QUAVERNA script player: " + name;
     if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
@@ -453,6 +457,7 @@ int parse(int argc, char** argv, Options& o) {
     o.trace = c.trace;
     o.scale = c.scale;
     o.saves = c.saves;
+    o.plot = c.plot;
     if (!c.operands.empty()) o.script = c.operands[0];
     return 0;
 }

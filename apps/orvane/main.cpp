@@ -4,8 +4,10 @@
 //   orvane                         the window
 //   orvane --headless --click left|right [--click ...] --save FILE...
 //                                  the clicks on a window-sized canvas, then
-//                                  each FILE as .png, .svg, .pdf, or .txt
-//                                  (the device call list)
+//                                  each FILE as .png, .svg, .pdf, .txt
+//                                  (the device call list), or a pen
+//                                  plotter's file (.hpgl, .gcode, -plot.svg,
+//                                  -plot.png)
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -15,6 +17,7 @@
 
 #include "apps/common/file_kind.h"
 #include "apps/common/options.h"
+#include "apps/common/plot_pictures.h"
 #include "apps/common/tee_device.h"
 #include "quaverna/demo/drawtool.h"
 #include "quaverna/platform/canvas.h"
@@ -43,10 +46,13 @@ constexpr char kUsage[] =
     "  --headless      open no window\n"
     "  --click BUTTON  press left or right once at the start; may be repeated\n"
     "  --save FILE     when the program ends, write the picture to FILE: .png,\n"
-    "                  .svg or .pdf, or .txt for the list of device calls; may\n"
-    "                  be given more than once; --save=FILE too\n"
+    "                  .svg or .pdf, .txt for the list of device calls, or a\n"
+    "                  plotter's file (below); may be given more than once;\n"
+    "                  --save=FILE too\n"
     "  --help          show this text\n"
     "  --version       show the toolkit's version\n"
+    "\n"
+    QV_PLOT_USAGE
     "\n"
     "Usage errors end with status 2.\n";
 
@@ -58,6 +64,7 @@ struct Options {
     bool headless = false;
     std::vector<Click> clicks;
     std::vector<std::string> saves;
+    PlotOptions plot;
 };
 
 // Every message the program writes besides its usage errors, in one place.
@@ -76,12 +83,15 @@ void report(Message m, const std::string& detail = "") { std::fprintf(stderr, kM
 // The canvas stands for the client area; it keeps what the clicks drew.
 class TMyWindow : public Window, public Demo {
 public:
-    TMyWindow(const char* caption, bool headless, bool record)
+    TMyWindow(const char* caption, bool headless, bool record, const PlotOptions* plot)
         : Window(headless), caption_(caption), client_(kClientWidth, kClientHeight) {
-        if (record) {
-            recorder_ = std::make_unique<Recorder>();
-            tee_ = std::make_unique<TeeDevice>(client_, *recorder_);
+        std::vector<Device*> devices = {&client_};
+        if (record) devices.push_back((recorder_ = std::make_unique<Recorder>()).get());
+        if (plot) {
+            plots_ = std::make_unique<PlotPictures>(kClientWidth, kClientHeight, PlotterRules::canvas, *plot);
+            devices.push_back(plots_->device());
         }
+        if (devices.size() > 1) tee_ = std::make_unique<TeeDevice>(std::move(devices));
     }
 
     bool surface_ok() const { return client_.ok(); }
@@ -115,6 +125,7 @@ public:
     }
 
     Result save(const std::string& path) {
+        if (plot_kind(path) != PlotKind::none && plots_) return plots_->save(path);
         const std::string ext = file_extension(path);
         if (ext == "png") return save_png(client_, path);
         if (ext == "svg") return save_svg(client_, path);
@@ -141,6 +152,7 @@ private:
     const char* caption_;
     Canvas client_;
     std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<PlotPictures> plots_;
     std::unique_ptr<TeeDevice> tee_;
 };
 
@@ -176,9 +188,12 @@ public:
 
 private:
     void InitMainWindow() {
-        bool record = false;
-        for (const std::string& path : options_.saves) record |= file_extension(path) == "txt";
-        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record);
+        bool record = false, plot = false;
+        for (const std::string& path : options_.saves) {
+            record |= file_extension(path) == "txt";
+            plot |= plot_kind(path) != PlotKind::none;
+        }
+        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record, plot ? &options_.plot : nullptr);
     }
 
     const char* name_;
@@ -197,6 +212,7 @@ int parse(int argc, char** argv, Options& o) {
     }
     o.headless = c.headless;
     o.saves = c.saves;
+    o.plot = c.plot;
     for (const std::string& b : c.clicks) o.clicks.push_back(b == "left" ? Click::left : Click::right);
     return 0;
 }

@@ -383,7 +383,8 @@ TEST_F(Player, UsageCases) {
         {{"-x"}, 2, "dosplay: unknown argument '-x' (see dosplay --help)\n"},
         {{"--save"}, 2, "dosplay: --save needs a value (see dosplay --help)\n"},
         {{"--save=a.gif", "dot.vec"}, 2,
-         "dosplay: cannot tell how to write 'a.gif': name it .png, .pcx, .svg, .pdf or .txt (see dosplay --help)\n"},
+         "dosplay: cannot tell how to write 'a.gif': name it .png, .pcx, .svg, .pdf or .txt (or .hpgl, .plt, "
+         ".gcode, .nc, -plot.svg, -plot.png for a pen plotter) (see dosplay --help)\n"},
         {{"--scale", "0", "dot.vec"}, 2, "dosplay: --scale takes a whole number from 1 to 16, not '0' (see dosplay --help)\n"},
         {{"--scale=2x", "dot.vec"}, 2, "dosplay: --scale takes a whole number from 1 to 16, not '2x' (see dosplay --help)\n"},
         {{"dot.vec", "dot.vec"}, 2, "dosplay: one script at a time: 'dot.vec' (see dosplay --help)\n"},

@@ -34,14 +34,14 @@ prefix=$work/prefix
 # The install's folders, as the build configured them.
 bin=${QV_BINDIR:-bin} lib=${QV_LIBDIR:-lib} man=${QV_MANDIR:-share/man}
 data=${QV_DATADIR:-share}/quaverna inc=${QV_INCLUDEDIR:-include}/quaverna
-examples=(first hello chart legend engine window rgb memory)
+examples=(first hello chart legend engine window rgb memory plot)
 
 expected=(
   "$bin/orvane" "$bin/dosdemo" "$bin/monopix"
   "$data/fonts/litt.chr" "$data/fonts/trip.chr" "$data/fonts/lcom.chr"
   "$data/scripts/calendar.vec" "$data/scripts/graf.vec" "$data/scripts/examples/hello.vec"
   "$man/man1/orvane.1" "$man/man1/dosdemo.1" "$man/man1/dosplay.1" "$man/man1/monopix.1"
-  "$inc/drawing/bgipaint.h" "$inc/platform/recorder.h" "$inc/gfxscript/engine.h"
+  "$inc/drawing/bgipaint.h" "$inc/platform/recorder.h" "$inc/gfxscript/engine.h" "$inc/platform/plotter.h"
   "$lib/cmake/quaverna/quavernaConfig.cmake" "$lib/pkgconfig/quaverna.pc"
 )
 for l in fileio platform drawing charts script gfxscript demo; do
