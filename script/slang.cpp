@@ -177,6 +177,8 @@ void Slang::statement_loop_of() {
         try {
             if (token_type == T_VARIABLE) {
                 if (!own_word_statement()) assign_from_name();
+            } else if (code == TK_EOL) {
+                // A line end is no statement: neither hook is asked.
             } else if (code == TK_END) {
                 if (!keyword_as_name() && end_program()) return;
             } else if (!own_statement(code)) {
