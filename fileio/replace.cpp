@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,9 +131,13 @@ void FileReplacement::keep_owner_and_mode() {
 Result FileReplacement::begin(const std::string& path) {
     given_ = path;
     if (path.empty()) return Result::failure(path, "no file name");
-    if (const int err = follow_links(path, target_)) return Result::from_errno(path, err);
     struct stat st;
-    if (::stat(target_.c_str(), &st) == 0) {
+    // A device or a pipe is opened by the name given: the links of
+    // /dev/stdout end in a name such as "pipe:[N]" that is no path.
+    const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (special) target_ = path;
+    else if (const int err = follow_links(path, target_)) return Result::from_errno(path, err);
+    if (special || ::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Result::from_errno(path, EISDIR);
         if (!S_ISREG(st.st_mode)) {
             // Nothing can be renamed over a device or a pipe; without a
@@ -223,31 +228,68 @@ Result FileReplacement::link_into_place() {
     return Result();
 }
 
+namespace {
+
+// Copies bytes [from, to) of the staged contents to the same place in out;
+// 0, or the errno of the failure.
+int copy_range(int staged, int out, uint64_t from, uint64_t to) {
+    static constexpr size_t kBlock = 256 * 1024;
+    std::vector<uint8_t> block(kBlock);
+    for (uint64_t at = from; at < to;) {
+        const size_t want = size_t(to - at < kBlock ? to - at : kBlock);
+        const ssize_t got = ::pread(staged, block.data(), want, off_t(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got < 0 ? errno : EIO;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(out, block.data() + done, size_t(got - done), off_t(at) + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return put < 0 ? errno : ENOSPC;
+            done += put;
+        }
+        at += uint64_t(got);
+    }
+    return 0;
+}
+
+// Where the file system cannot reserve space: the part of the new contents
+// past the old end is written first, since a full disk can stop only that
+// part (the old bytes are overwritten in blocks the file already has), and
+// cutting the file back to its old length then undoes it. Holes in the old
+// file would need new blocks too: the free space must hold them, or nothing
+// is written. 0, or the errno that refuses the copy with the file as it was.
+int reserve_by_writing(int staged, int out, uint64_t size) {
+    struct stat st;
+    if (::fstat(out, &st) != 0) return errno;
+    const uint64_t old_size = uint64_t(st.st_size);
+    const uint64_t allocated = uint64_t(st.st_blocks) * 512;
+    const uint64_t kept = size < old_size ? size : old_size;
+    if (allocated < kept) {
+        struct statvfs fs;
+        if (::fstatvfs(out, &fs) != 0) return errno;
+        const uint64_t free_bytes = uint64_t(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * fs.f_frsize;
+        // The holes and, for the file system's own block lists, one block in
+        // every 64 of the file.
+        if (kept - allocated + kept / 64 + fs.f_frsize > free_bytes) return ENOSPC;
+    }
+    if (size <= old_size) return 0;
+    if (const int err = copy_range(staged, out, old_size, size)) {
+        if (::ftruncate(out, off_t(old_size)) == 0) (void)::fsync(out);
+        return err;
+    }
+    return 0;
+}
+
+}  // namespace
+
 Result FileReplacement::rewrite_in_place() {
     const int out = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (out < 0) return fail(errno);
     int err = 0;
     // Reserve the space first, so that a full disk stops the copy before it
-    // starts; a file system without the call is simply written.
-    if (size_ > 0 && ::fallocate(out, 0, 0, off_t(size_)) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        err = errno;
-    static constexpr size_t kBlock = 256 * 1024;
-    std::vector<uint8_t> block(kBlock);
-    for (uint64_t at = 0; err == 0 && at < size_;) {
-        const ssize_t got = ::pread(fd_, block.data(), kBlock, off_t(at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            err = got < 0 ? errno : EIO;
-            break;
-        }
-        for (ssize_t done = 0; err == 0 && done < got;) {
-            const ssize_t put = ::pwrite(out, block.data() + done, size_t(got - done), off_t(at) + done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) err = put < 0 ? errno : ENOSPC;
-            else done += put;
-        }
-        at += uint64_t(got);
-    }
+    // starts.
+    if (size_ > 0 && ::fallocate(out, 0, 0, off_t(size_)) != 0)
+        err = errno == EOPNOTSUPP || errno == ENOSYS ? reserve_by_writing(fd_, out, size_) : errno;
+    if (err == 0) err = copy_range(fd_, out, 0, size_);
     if (err == 0 && ::ftruncate(out, off_t(size_)) != 0) err = errno;
     if (err == 0 && ::fsync(out) != 0) err = errno;
     if (::close(out) != 0 && err == 0) err = errno;

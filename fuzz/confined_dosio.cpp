@@ -11,12 +11,13 @@ int open(const char* path, int flags);
 int close(int handle);
 long read(int handle, void* buffer, unsigned long count);
 long write(int handle, const void* buffer, unsigned long count);
-int32_t lseek(int handle, int32_t offset, int whence);
-int32_t tell(int handle);
-int32_t filelength(int handle);
+int64_t lseek(int handle, int64_t offset, int whence);
+int64_t tell(int handle);
+int64_t filelength(int handle);
 int eof(int handle);
 int setmode(int handle, int mode);
 int getmode(int handle);
+int descriptor(int handle);
 int rename(const char* old_name, const char* new_name);
 int unlink(const char* name);
 }  // namespace quaverna::real_dos
@@ -63,12 +64,13 @@ int close(int handle) {
 }
 long read(int handle, void* buffer, unsigned long count) { return real_dos::read(handle, buffer, count); }
 long write(int handle, const void* buffer, unsigned long count) { return real_dos::write(handle, buffer, count); }
-int32_t lseek(int handle, int32_t offset, int whence) { return real_dos::lseek(handle, offset, whence); }
-int32_t tell(int handle) { return real_dos::tell(handle); }
-int32_t filelength(int handle) { return real_dos::filelength(handle); }
+int64_t lseek(int handle, int64_t offset, int whence) { return real_dos::lseek(handle, offset, whence); }
+int64_t tell(int handle) { return real_dos::tell(handle); }
+int64_t filelength(int handle) { return real_dos::filelength(handle); }
 int eof(int handle) { return real_dos::eof(handle); }
 int setmode(int handle, int mode) { return real_dos::setmode(handle, mode); }
 int getmode(int handle) { return real_dos::getmode(handle); }
+int descriptor(int handle) { return real_dos::descriptor(handle); }
 int rename(const char* old_name, const char* new_name) {
     if (old_name == nullptr || new_name == nullptr || !fuzzing::confined_name(old_name) ||
         !fuzzing::confined_name(new_name))

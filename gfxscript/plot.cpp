@@ -164,6 +164,7 @@ void OOPic::chart_plot() {
     Variable* xa = array_argument(E_SYNTAX, E_ARG_TYPE);
     if (!xa) return;
     const std::vector<double> x = elements(*xa);
+    const char* y_at = prog;  // a y too short for x is named there
     Variable* ya = array_argument(E_SYNTAX, E_ARG_TYPE);
     if (!ya) return;
     const std::vector<double> y = elements(*ya);
@@ -190,7 +191,7 @@ void OOPic::chart_plot() {
     // A stacked chart reads four values per category, the others one.
     const size_t needed = size_t(n) * (type == CHART_STACKED ? kStackFields : 1);
     if (y.size() < needed) {
-        serror(E_RANGE);
+        serror_at(y_at, E_RANGE);
         return;
     }
     plot_data(x.data(), y.data(), n, type, marker, counter_name.empty() ? nullptr : &counters);

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "monopix/tomono.h"
+#include "quaverna/fileio/standard_output.h"
 
 using namespace quaverna;
 
@@ -145,13 +148,18 @@ void print_help() {
     std::fputs(out.c_str(), stdout);
 }
 
-void print_products() {
+// To standard output, unless the picture went there: then it would be read
+// as part of the picture, and standard error takes it.
+void print_products(const std::string& result) {
+    struct stat out{}, written{};
+    const bool picture_on_stdout = ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(result.c_str(), &written) == 0 &&
+                                   out.st_dev == written.st_dev && out.st_ino == written.st_ino;
     std::fputs("\n"
                "Also in the QUAVERNA graphics toolkit:\n"
                "  orvane   the drawing demo and the chart demo in a window, by mouse button\n"
                "  dosdemo  the same two demos from a text menu\n"
                "  dosplay  plays drawing and chart scripts (.vec files) from a menu\n",
-               stdout);
+               picture_on_stdout ? stderr : stdout);
 }
 
 constexpr size_t kPatternLength = 16;
@@ -164,9 +172,10 @@ void fill_patterns(const std::string& pattern) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_output();
     if (argc < 3) {
         print_help();
-        return argc == 2 ? 1 : 0;   // a lone source is an incomplete command
+        return finish_standard_output("monopix", argc == 2 ? 1 : 0);   // a lone source is an incomplete command
     }
     const std::string source = argv[1];
     const std::string result = argv[2];
@@ -175,7 +184,7 @@ int main(int argc, char** argv) {
         const std::string pattern = argv[3];
         if (pattern.size() < kPatternLength) {
             std::fputs("Use 16 colors in mask\n", stdout);
-            return 1;
+            return finish_standard_output("monopix", 1);
         }
         fill_patterns(pattern);
     }
@@ -183,6 +192,6 @@ int main(int argc, char** argv) {
     const bool done = source == result ? pcx_to_mono_in_place(source, why)
                                        : pcx_to_mono(source, result, why);
     int status = done ? 0 : report(why);
-    print_products();
-    return status;
+    print_products(result);
+    return finish_standard_output("monopix", status);
 }

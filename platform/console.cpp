@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,53 @@ namespace {
 
 std::function<void(std::string_view)> g_sink;
 std::function<bool(std::string&)> g_input;
+std::function<bool()> g_wait_break;
+bool g_wait_broken = false;
+// Standard input read by the console itself, so that a wait can poll it
+// with what is already buffered known.
+struct Input {
+    std::string buffered;
+    size_t at = 0;
+    bool ended = false;
+};
+Input g_stdin;
+
+// Waits for fd to be readable, asking the break test between short polls;
+// false when it stopped the wait.
+bool wait_readable(int fd) {
+    g_wait_broken = false;
+    if (!g_wait_break || fd < 0) return true;
+    std::fflush(stdout);  // what the script wrote before it waits is seen
+    constexpr int kAskEveryMs = 10;
+    for (;;) {
+        if (g_wait_break()) {
+            g_wait_broken = true;
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int n = poll(&p, 1, kAskEveryMs);
+        if (n > 0 || (n < 0 && errno != EINTR)) return true;  // bytes, an end or an error: read says which
+    }
+}
+
+// The next byte of standard input, -1 at its end, -2 when the wait broke.
+int next_input_byte() {
+    if (g_stdin.at < g_stdin.buffered.size()) return static_cast<unsigned char>(g_stdin.buffered[g_stdin.at++]);
+    if (g_stdin.ended) return -1;
+    if (!wait_readable(STDIN_FILENO)) return -2;
+    char buf[4096];
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        g_stdin.ended = true;
+        return -1;
+    }
+    g_stdin.buffered.assign(buf, size_t(n));
+    g_stdin.at = 1;
+    return static_cast<unsigned char>(buf[0]);
+}
 KeySource* g_test_keys = nullptr;
 
 // The controlling terminal. fd -2: not looked for yet, -1: there is none.
@@ -32,7 +80,14 @@ Terminal g_tty;
 
 void restore_now() {
     if (g_tty.raw && g_tty.fd >= 0) {
+        // Moved to the background since, the program would be stopped for
+        // giving the terminal its mode back (SIGTTOU); blocked, it is not.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        pthread_sigmask(SIG_BLOCK, &ttou, &old);
         tcsetattr(g_tty.fd, TCSANOW, &g_tty.saved);  // async-signal-safe
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         g_tty.raw = 0;
     }
 }
@@ -81,14 +136,13 @@ void enter_raw() {
     if (tcsetattr(g_tty.fd, TCSANOW, &t) == 0) g_tty.raw = 1;
 }
 
-// False for a program run in the background (dosplay script.vec &) while a
-// window is its key source: there the terminal belongs to the shell, and
-// touching its mode would stop the program (SIGTTOU).
+// False for a program run in the background (dosplay script.vec &): there
+// the terminal belongs to the shell, and touching its mode or reading it
+// would stop the program (SIGTTOU, SIGTTIN). Its keys are not ours then.
 bool terminal_in_foreground() { return open_terminal() && tcgetpgrp(g_tty.fd) == getpgrp(); }
 
 bool terminal_key_waiting() {
-    if (!open_terminal()) return false;
-    if (window_keys() && !terminal_in_foreground()) return false;
+    if (!terminal_in_foreground()) return false;
     if (g_tty.key_pending) return true;
     // A statement loop asks this millions of times a second; the terminal
     // only needs to be asked often enough for a key press to feel instant.
@@ -102,7 +156,7 @@ bool terminal_key_waiting() {
 }
 
 int terminal_read_key() {
-    if (!open_terminal()) return -1;
+    if (!terminal_in_foreground()) return -1;  // no key of ours to wait for
     enter_raw();
     unsigned char c = 0;
     ssize_t n;
@@ -174,14 +228,15 @@ bool console_lines_from_terminal() {
         bool any = false;
         char c;
         ssize_t n;
-        while ((n = read(g_tty.fd, &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+        while (wait_readable(g_tty.fd) && ((n = read(g_tty.fd, &c, 1)) == 1 || (n < 0 && errno == EINTR))) {
             if (n != 1) continue;
             any = true;
             if (c == '\n') break;
             line.push_back(c);
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        return any;
+        if (g_wait_broken) line.clear();
+        return any && !g_wait_broken;
     };
     return true;
 }
@@ -198,20 +253,31 @@ bool console_read_line(std::string& line) {
     line.clear();
     std::fflush(stdout);
     restore_now();
-    if (g_input) return g_input(line);
+    g_wait_broken = false;
+    if (g_input) return g_input(line) && !g_wait_broken;
     int c;
     bool any = false;
     // A line without an end (a device's endless bytes) stops at the longest
     // string the language holds.
     constexpr size_t kMaxLine = size_t(1) << 24;
-    while (line.size() < kMaxLine && (c = std::getchar()) != EOF) {
+    g_wait_broken = false;
+    while (line.size() < kMaxLine && (c = next_input_byte()) >= 0) {
         any = true;
         if (c == '\n') break;
         line.push_back(char(c));
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (g_wait_broken) {
+        line.clear();
+        return false;
+    }
     return any;
 }
+
+void set_console_wait_break(std::function<bool()> broken) { g_wait_break = std::move(broken); }
+bool console_wait_broken() { return g_wait_broken; }
+bool console_wait_readable(int fd) { return wait_readable(fd); }
+bool console_wait_can_break() { return bool(g_wait_break); }
 
 void console_restore_terminal() { restore_now(); }
 

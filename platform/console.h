@@ -42,8 +42,23 @@ bool console_lines_from_terminal();
 void console_write(std::string_view text);
 
 // Reads one line of standard input without its line end (CR LF or LF).
-// False at the end of the input (the line is then empty).
+// False at the end of the input (the line is then empty), and when the
+// wait was broken (console_wait_broken).
 bool console_read_line(std::string& line);
+
+// Asked every few milliseconds while the console waits for input (a line,
+// or a descriptor through console_wait_readable): true stops the wait at
+// once, and console_wait_broken then says so. A player stops its script on
+// a key or a close of the window there, while the script waits.
+void set_console_wait_break(std::function<bool()> broken);
+// True when the last wait of console_read_line or console_wait_readable was
+// stopped by the break test; cleared by the next wait.
+bool console_wait_broken();
+// Waits until fd can be read (or is at its end, or failed): true, or false
+// when the break test stopped the wait. Without a break test, at once.
+bool console_wait_readable(int fd);
+// True while a break test is set.
+bool console_wait_can_break();
 
 // Puts the terminal back into the mode it had before the first key test.
 // Done by itself at exit and on the usual terminating signals.

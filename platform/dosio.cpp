@@ -1,5 +1,7 @@
 #include "quaverna/platform/dosio.h"
 
+#include "quaverna/platform/console.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -63,8 +65,28 @@ int open(const char* path, int flags) {
     if (flags & kExclusive) pflags |= O_EXCL;
     if (flags & kAppend) pflags |= O_APPEND;
     if (flags & kRegularOnly) pflags |= O_NONBLOCK;
-    int fd = ::open(path, pflags, 0666);
+    // A FIFO opened to read waits for a writer; where the wait may be
+    // broken (a player's key or close), it waits with the console, for the
+    // first bytes or the writer's end.
+    struct stat named{};
+    const bool breakable_fifo = !(flags & kRegularOnly) && access == O_RDONLY && console_wait_can_break() &&
+                                ::stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
+    int fd = ::open(path, pflags | (breakable_fifo ? O_NONBLOCK : 0), 0666);
     if (fd < 0) return -1;
+    if (breakable_fifo) {
+        if (!console_wait_readable(fd)) {
+            ::close(fd);
+            errno = EINTR;
+            return -1;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    struct stat kind{};
+    if (fstat(fd, &kind) == 0 && S_ISDIR(kind.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
     if (flags & kRegularOnly) {
         struct stat st{};
         const int status = fcntl(fd, F_GETFL);
@@ -140,27 +162,27 @@ long write(int handle, const void* buffer, unsigned long count) {
     return raw_write(h->fd, out.data(), out.size()) ? long(count) : -1;
 }
 
-int32_t lseek(int handle, int32_t offset, int whence) {
+int64_t lseek(int handle, int64_t offset, int whence) {
     Handle* h = find(handle);
     if (!h || whence < 0 || whence > 2) return -1;
     static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     off_t r = ::lseek(h->fd, off_t(offset), kWhence[whence]);
-    return r < 0 || r > INT32_MAX ? -1 : int32_t(r);
+    return r < 0 ? -1 : int64_t(r);
 }
 
-int32_t tell(int handle) { return lseek(handle, 0, 1); }
+int64_t tell(int handle) { return lseek(handle, 0, 1); }
 
-int32_t filelength(int handle) {
+int64_t filelength(int handle) {
     Handle* h = find(handle);
     struct stat st{};
-    if (!h || fstat(h->fd, &st) != 0 || st.st_size > INT32_MAX) return -1;
-    return int32_t(st.st_size);
+    if (!h || fstat(h->fd, &st) != 0) return -1;
+    return int64_t(st.st_size);
 }
 
 int eof(int handle) {
     Handle* h = find(handle);
     if (!h) return -1;
-    int32_t pos = tell(handle), len = filelength(handle);
+    int64_t pos = tell(handle), len = filelength(handle);
     if (pos < 0 || len < 0) return -1;
     return pos >= len ? 1 : 0;
 }
@@ -176,6 +198,11 @@ int setmode(int handle, int mode) {
 int getmode(int handle) {
     Handle* h = find(handle);
     return h ? (h->text ? kText : kBinary) : -1;
+}
+
+int descriptor(int handle) {
+    Handle* h = find(handle);
+    return h ? h->fd : -1;
 }
 
 int rename(const char* old_name, const char* new_name) {

@@ -26,8 +26,10 @@ constexpr int kBinary = 0x8000;
 // refuses anything but a regular file (a device, a FIFO, a folder).
 constexpr int kRegularOnly = 0x10000;
 
-// Returns a handle, or -1 on failure. Without kBinary a handle is in text
-// mode. Created files get the permissions 0666 less the umask.
+// Returns a handle, or -1 on failure (errno tells why). Without kBinary a
+// handle is in text mode. Created files get the permissions 0666 less the
+// umask. A folder is never opened: it has no bytes to read, and a read loop
+// waiting for its end would never end.
 int open(const char* path, int flags);
 int close(int handle);  // 0, or -1 for an unknown handle
 
@@ -36,10 +38,11 @@ long read(int handle, void* buffer, unsigned long count);
 // Bytes of the caller's buffer consumed, -1 on error.
 long write(int handle, const void* buffer, unsigned long count);
 
-// whence 0 start, 1 current, 2 end. The new position, or -1.
-int32_t lseek(int handle, int32_t offset, int whence);
-int32_t tell(int handle);
-int32_t filelength(int handle);
+// whence 0 start, 1 current, 2 end. The new position, or -1. Positions
+// and lengths are 64-bit: a file may be larger than 2 GiB.
+int64_t lseek(int handle, int64_t offset, int whence);
+int64_t tell(int handle);
+int64_t filelength(int handle);
 // 1 at the end of the file, 0 before it, -1 for an unknown handle.
 int eof(int handle);
 
@@ -47,6 +50,8 @@ int eof(int handle);
 int setmode(int handle, int mode);
 // kText or kBinary, or -1 for an unknown handle.
 int getmode(int handle);
+// The system's descriptor of a handle, or -1; for waiting on it.
+int descriptor(int handle);
 
 int rename(const char* old_name, const char* new_name);  // 0 or -1
 int unlink(const char* name);                            // 0 or -1

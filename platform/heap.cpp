@@ -11,6 +11,7 @@
 #include <link.h>
 #include <new>
 #include <unistd.h>
+#include <termios.h>
 
 namespace quaverna {
 
@@ -36,6 +37,10 @@ static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "the caller's byte
 // Constant-initialised: blocks are handed out before any constructor runs.
 Block* g_head = nullptr;
 unsigned long g_in_use = 0;  // the program's bytes
+unsigned long g_budget = 0;  // the most g_in_use may reach; 0: no limit
+unsigned long g_outside = 0;  // bytes held without operator new, counted against the budget
+bool g_budget_reached = false;
+constexpr unsigned long kBudgetReserve = 4ul << 20;
 std::size_t g_blocks = 0;    // the program's blocks
 std::size_t g_all_blocks = 0;
 int g_damage = kHeapOk;  // the worst damage seen when blocks were given back
@@ -140,16 +145,34 @@ void* take(std::size_t size, std::size_t align, const void* caller) {
     std::memset(b->guard, kGuardByte, kHeadGuard);
     std::memset(user_of(b) + size, kGuardByte, kHeapTailGuard);
 
-    Locked lock;
-    b->prev = nullptr;
-    b->next = g_head;
-    if (g_head) g_head->prev = b;
-    g_head = b;
-    if (b->own) {
-        g_in_use += size;
-        ++g_blocks;
+    {
+        Locked lock;
+        if (b->own && g_budget != 0) {
+            // Past the budget once, a small reserve lets the failure be
+            // reported and unwound; past that too, every block is refused.
+            const unsigned long limit = g_budget + (g_budget_reached ? kBudgetReserve : 0);
+            const unsigned long taken = g_in_use + g_outside;
+            if (size > limit || taken > limit - size) {
+                g_budget_reached = true;
+                b = nullptr;
+            }
+        }
+        if (b) {
+            b->prev = nullptr;
+            b->next = g_head;
+            if (g_head) g_head->prev = b;
+            g_head = b;
+            if (b->own) {
+                g_in_use += size;
+                ++g_blocks;
+            }
+            ++g_all_blocks;
+        }
     }
-    ++g_all_blocks;
+    if (!b) {
+        std::free(raw);
+        return nullptr;
+    }
     return user_of(b);
 }
 
@@ -203,6 +226,23 @@ void* take_or_null(std::size_t size, std::size_t align, const void* caller) noex
 
 unsigned long heap_before = 0;
 
+void heap_set_budget(unsigned long bytes) {
+    Locked lock;
+    g_budget = bytes;
+    g_budget_reached = false;
+    g_outside = 0;
+}
+
+void heap_count_outside(unsigned long bytes) {
+    Locked lock;
+    g_outside = bytes;
+}
+
+bool heap_budget_reached() {
+    Locked lock;
+    return g_budget_reached;
+}
+
 unsigned long heap_in_use() {
     Locked lock;
     return g_in_use;
@@ -255,6 +295,15 @@ void heap_report() {
     int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     const bool own = fd >= 0;
     if (!own) fd = STDERR_FILENO;
+    // A terminal that puts a CR before each LF itself would show CR CR LF:
+    // it gets the LF alone.
+    termios mode{};
+    if (tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) && (mode.c_oflag & ONLCR)) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (!(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) text[kept++] = text[i];
+        n = kept;
+    }
     const char* p = text;
     while (n > 0) {
         ssize_t w = write(fd, p, std::size_t(n));

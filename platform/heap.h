@@ -34,6 +34,18 @@ extern unsigned long heap_before;
 
 // Bytes the program has asked for and not yet given back.
 unsigned long heap_in_use();
+
+// A limit on heap_in_use: a block that would pass it is refused (operator
+// new throws std::bad_alloc), so that a script cannot take the machine.
+// Once it was reached, a few MiB more are allowed, for the failure to be
+// reported. 0: no limit (the start). Setting it forgets that it was reached.
+void heap_set_budget(unsigned long bytes);
+// Bytes the program holds that did not come through operator new (a block
+// of calloc), counted against the budget as if they had; replaces the last
+// figure given. Setting the budget forgets it.
+void heap_count_outside(unsigned long bytes);
+// True when a block was refused since the budget was set.
+bool heap_budget_reached();
 // Number of the program's live blocks.
 std::size_t heap_blocks();
 

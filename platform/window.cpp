@@ -128,6 +128,53 @@ std::string display_drivers() {
     return drivers;
 }
 
+// A window destroyed from outside (xdotool windowclose, a window manager's
+// kill) makes every later request about it fail (BadWindow, BadDrawable, or
+// an extension's own code such as GLXBadDrawable, whose number is given out
+// at run time), which the X library's own handler answers by ending the
+// program. Where the window system is X, an error is taken as the window's
+// close instead: the script stops as on a close, and the player goes on
+// without the window. (SDL's probes that expect errors set handlers of
+// their own for the moment.)
+struct XErrorMirror {  // the X library's XErrorEvent, which is part of its ABI
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using XErrorHandlerFn = int (*)(void*, XErrorMirror*);
+int (*g_x_sync)(void*, int) = nullptr;
+volatile bool g_window_lost = false;
+void* g_lost_display = nullptr;
+
+int on_x_error(void* display, XErrorMirror*) {
+    g_window_lost = true;
+    g_lost_display = display;
+    return 0;
+}
+
+void take_x_errors() {
+    // Only the library SDL loaded for its X driver: none is loaded here.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
+    if (!x11) return;
+    using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
+    auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
+    g_x_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
+    if (set) set(on_x_error);
+    dlclose(x11);  // SDL keeps it loaded
+}
+
+// The errors of closing a lost window are taken while the handler above is
+// still there: SDL gives the X library its own handler back when it stops.
+void settle_lost_window() {
+    if (g_lost_display && g_x_sync) g_x_sync(g_lost_display, 0);
+    g_lost_display = nullptr;
+    g_window_lost = false;
+}
+
 // SDL keeps some of its helpers (the message bus) until the last
 // subsystem goes, and only SDL_Quit lets them go.
 void stop_video(bool started) {
@@ -163,6 +210,7 @@ bool Window::open(const char* caption, int w, int h) {
             return false;
         }
         video_started_ = true;
+        take_x_errors();
     }
     w = std::clamp(w, 1, 16384);
     h = std::clamp(h, 1, 16384);
@@ -177,6 +225,7 @@ bool Window::open(const char* caption, int w, int h) {
         headless_ = true;
         return false;
     }
+    g_window_lost = false;
     // What show() gave before the window opened, else white.
     last_screen_.clear();
     canvas_version_ = ~uint64_t(0);
@@ -292,6 +341,7 @@ void Window::pump(bool force) {
     last_pump_ = now;
     SDL_Event e;
     while (window_ && sdl.PollEvent(&e)) {
+        if (g_window_lost) break;
         switch (e.type) {
         case SDL_QUIT: handle_close(); break;
         case SDL_WINDOWEVENT:
@@ -337,6 +387,10 @@ void Window::pump(bool force) {
         }
         default: break;
         }
+    }
+    if (window_ && g_window_lost) {  // destroyed from outside: a close
+        handle_close();
+        settle_lost_window();
     }
     // A program that never takes its events must not grow the queue forever.
     while (events_.size() > kMaxQueued) events_.pop_front();

@@ -149,6 +149,10 @@ void Slang::input() {
     }
     std::string line;
     const bool typed_line = console_read_line(line);
+    if (!typed_line && console_wait_broken()) {
+        look_for_break();  // a key or a close while the line was awaited
+        if (error) return;
+    }
     if (line.size() > size_t(kInputLine)) line.resize(size_t(kInputLine));
     if (type == V_STRING) {
         if (!vars->assign(std::string_view(line), name)) serror(E_MEMORY);

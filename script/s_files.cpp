@@ -1,7 +1,9 @@
 // Slang: the file statements and the word splitting statements.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "quaverna/platform/console.h"
 #include "quaverna/platform/dosio.h"
 #include "quaverna/script/slang.h"
 
@@ -19,6 +21,14 @@ int to_int(double d) {
     if (d > 2147483647.0) return 2147483647;
     if (d < -2147483648.0) return int(-2147483647 - 1);
     return int(std::trunc(d));
+}
+
+// Positions and lengths beyond 2 GiB.
+int64_t to_int64(double d) {
+    if (!(d == d)) return 0;
+    if (d >= 9.2e18) return INT64_MAX;
+    if (d <= -9.2e18) return INT64_MIN;
+    return int64_t(std::trunc(d));
 }
 
 struct Split {
@@ -51,7 +61,15 @@ bool Slang::handle_of(int unknown_error, int* handle) {
         return false;
     }
     *handle = to_int(v->number);
+    // Another run's handle (or another interpreter's) is no open file here.
+    if (std::find(own_handles.begin(), own_handles.end(), *handle) == own_handles.end()) *handle = -1;
     return true;
+}
+
+void Slang::close_own_handles() {
+    for (int h : own_handles) dos::close(h);
+    own_handles.clear();
+    read_ahead.clear();
 }
 
 bool Slang::handle_argument(int unknown_error, int* handle) {
@@ -96,7 +114,12 @@ void Slang::slang_open() {
     double mode = 0;
     if (!number_argument(&mode)) return;
     int handle = dos::open(file.c_str(), to_int(mode) & ~dos::kRegularOnly);  // what the runtime could open
+    if (handle < 0 && console_wait_broken()) {
+        look_for_break();  // a FIFO's writer awaited, and a key or a close came
+        if (error) return;
+    }
     forget_read_ahead(handle, false);  // left from an earlier handle of that number
+    if (handle >= 0) own_handles.push_back(handle);
     if (!vars->assign(double(handle), h)) serror(E_MEMORY);
 }
 
@@ -173,7 +196,7 @@ void Slang::slang_close() {
     int handle;
     if (!read_open_paren() || !handle_argument(E_FILE, &handle)) return;
     forget_read_ahead(handle, false);
-    dos::close(handle);
+    if (dos::close(handle) == 0) own_handles.erase(std::find(own_handles.begin(), own_handles.end(), handle));
 }
 
 double Slang::eof_value() {
@@ -185,17 +208,17 @@ double Slang::eof_value() {
 
 double Slang::filelen_value() {
     int handle;
-    return handle_of(E_FILE, &handle) ? dos::filelength(handle) : 0;
+    return handle_of(E_FILE, &handle) ? double(dos::filelength(handle)) : 0;
 }
 
 double Slang::getpos_value() {
     int handle;
     if (!handle_of(E_NOT_VARIABLE, &handle)) return 0;
     // Where the statements have read to, not how far the file was read ahead.
-    int32_t pos = dos::tell(handle);
+    int64_t pos = dos::tell(handle);
     auto r = read_ahead.find(handle);
-    if (pos < 0 || r == read_ahead.end() || size_t(pos) < r->second.pending()) return pos;
-    return double(size_t(pos) - r->second.pending());
+    if (pos < 0 || r == read_ahead.end() || uint64_t(pos) < r->second.pending()) return double(pos);
+    return double(uint64_t(pos) - r->second.pending());
 }
 
 void Slang::slang_eof() {
@@ -218,7 +241,7 @@ void Slang::slang_seek() {
     double offset = 0, whence = 0;
     if (!number_argument(&offset) || !expect(',', E_SYNTAX) || !number_argument(&whence)) return;
     forget_read_ahead(handle, true);  // a move from the current position counts from where reading stands
-    dos::lseek(handle, to_int(offset), to_int(whence));
+    dos::lseek(handle, to_int64(offset), to_int(whence));
 }
 
 void Slang::slang_rename() {
@@ -367,7 +390,7 @@ void Slang::forget_read_ahead(int handle, bool seek_back) {
     auto r = read_ahead.find(handle);
     if (r == read_ahead.end()) return;
     const size_t pending = r->second.pending();
-    if (seek_back && pending > 0 && pending <= size_t(INT32_MAX)) dos::lseek(handle, -int32_t(pending), 1);
+    if (seek_back && pending > 0) dos::lseek(handle, -int64_t(pending), 1);
     read_ahead.erase(r);
 }
 
@@ -375,7 +398,13 @@ bool Slang::refill(int handle, ReadAhead& r, int* fills) {
     // Every block after the statement's first gives a break its chance: a
     // long read stops inside the statement.
     if ((*fills)++ > 0) {
-        terminate();
+        look_for_break();
+        if (error) return false;
+    }
+    // A pipe or a device may keep the statement waiting: a key or a close
+    // meanwhile stops it.
+    if (!console_wait_readable(dos::descriptor(handle))) {
+        look_for_break();
         if (error) return false;
     }
     // The bytes as stored, translated as they are taken: the position of

@@ -1,7 +1,10 @@
 // Slang: reading a script into memory, running a program, and the label
 // and subroutine directory built before it runs.
+#include <cerrno>
 #include <cstring>
 #include <new>
+
+#include <unistd.h>
 
 #include "quaverna/platform/dosio.h"
 #include "quaverna/script/slang.h"
@@ -10,13 +13,18 @@ namespace quaverna {
 
 namespace {
 
-// Each LF without a CR before it becomes CR LF, then CR LF ends the text.
+// Each LF without a CR before it, and each CR without an LF after it (the
+// line ends of old editors), becomes CR LF, then CR LF ends the text. A
+// UTF-8 byte-order mark that an editor put before the first line is no
+// part of the script.
 std::string with_line_ends(std::string_view src) {
+    if (src.substr(0, 3) == "\xEF\xBB\xBF") src.remove_prefix(3);
     std::string t;
     t.reserve(src.size() + src.size() / 16 + 5);
     for (size_t i = 0; i < src.size(); ++i) {
         if (src[i] == '\n' && (i == 0 || src[i - 1] != '\r')) t.push_back('\r');
         t.push_back(src[i]);
+        if (src[i] == '\r' && (i + 1 == src.size() || src[i + 1] != '\n')) t.push_back('\n');
     }
     t += "\r\n";
     return t;
@@ -34,10 +42,15 @@ std::optional<std::string> Slang::read_program(std::string_view name, bool from_
         // A device or a FIFO would be read as an empty script or block.
         int h = dos::open(path.c_str(), dos::kReadOnly | dos::kBinary | dos::kRegularOnly);
         if (h < 0) {
-            serror(E_NO_FILE);
+            // Out of descriptors or memory the file may well be there: the
+            // message says what is short instead.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
+                serror_because(E_FILE, errno);
+            else
+                serror(E_NO_FILE);
             return std::nullopt;
         }
-        int32_t len = dos::filelength(h);
+        int64_t len = dos::filelength(h);
         if (len < 0 || size_t(len) >= kMaxProgram) {
             dos::close(h);
             if (len >= 0) near_text = "longer than " + std::to_string(kMaxProgram) + " bytes";
@@ -65,11 +78,28 @@ std::optional<std::string> Slang::load_program(std::string_view name) {
     return t;
 }
 
+std::string Slang::script_beside_player(std::string_view name) const {
+    std::string given(name);
+    if (given.empty() || given.find('/') != std::string::npos || ::access(given.c_str(), F_OK) == 0) return given;
+    for (int d = play_depth; d >= 1; --d) {
+        const std::string& player = play_stack[d]->name;
+        if (play_stack[d]->string_program || player.empty()) continue;  // a string program plays from its file's folder
+        const size_t slash = player.rfind('/');
+        if (slash == std::string::npos) return given;  // the player is in the current folder
+        std::string beside = player.substr(0, slash + 1) + given;
+        return ::access(beside.c_str(), F_OK) == 0 ? beside : given;
+    }
+    return given;
+}
+
 void Slang::set_text(std::string t) {
     text = std::move(t);
     variable_names = function_names_used_as_variables(text.data(), text.size());
     ++text_generation;
     prog = buf_begin = token_at = text.c_str();
+    // No memo is read while a new one is made: when memory runs out making
+    // it, the text is read without one until the error is unwound.
+    memo_count = 0;
     memo_reset();
 }
 
@@ -96,6 +126,7 @@ int Slang::basic(std::string program) {
 }
 
 void Slang::forget_run() {
+    close_own_handles();
     error = 0;
     saved_locals.clear();
     string_mode = 0;

@@ -180,7 +180,7 @@ void Slang::play() {
         serror(E_ARG_TYPE);
         return;
     }
-    std::string name(token, size_t(token_len));
+    const std::string name = script_beside_player(std::string_view(token, size_t(token_len)));
     size_t resume = offset_of(prog);
     // The new text is read before the caller's is dropped, so that a
     // failure reports the play statement of the caller.
@@ -197,6 +197,7 @@ void Slang::lplay() {
     std::string source;
     if (!read_open_paren() || !string_argument(&source)) return;
     const char* source_at = token_at;  // a failure to load names the argument
+    if (!from_string) source = script_beside_player(source);
     if (!next_token()) return;
     size_t resume = offset_of(prog);
 

@@ -26,7 +26,7 @@ Slang::Slang() : labels(kLabelCount), vars(std::make_unique<VarTable>()) {
     start_clock();
 }
 
-Slang::~Slang() = default;
+Slang::~Slang() { close_own_handles(); }
 
 void Slang::terminate() {}
 
@@ -51,11 +51,17 @@ void Slang::serror(int n) {
             if (inside(at)) line = nRet(std::string_view(begin, size_t(at - begin))) + 1;
         }
         message = "line: " + std::to_string(line) + "\nfile: ";
-        message += play_depth > 0 ? play_stack[play_depth]->name : loading_name;
+        // A program held in a string has no file of its own: the file that
+        // played it is named.
+        int at_depth = play_depth;
+        while (at_depth > 1 && play_stack[at_depth]->string_program && play_stack[at_depth]->name.empty()) --at_depth;
+        message += play_depth > 0 ? play_stack[at_depth]->name : loading_name;
         message += "\n";
     }
     message += error_string[n];
     message += "\n";
+    if (!error_reason.empty()) message += "reason: " + error_reason + "\n";
+    error_reason.clear();
     if (!near_text.empty()) message += "near: " + near_text + "\n";
     else if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
     near_text.clear();
@@ -140,6 +146,11 @@ std::string Slang::culprit_line() const {
     return out + "\n";
 }
 
+void Slang::serror_because(int n, int err) {
+    if (!error) error_reason = std::strerror(err);
+    serror(n);
+}
+
 void Slang::serror_at(const char* p, int n) {
     token_at = p;
     serror(n);
@@ -181,6 +192,10 @@ void Slang::statement_loop_of() {
                 // A line end is no statement: neither hook is asked.
             } else if (code == TK_END) {
                 if (!keyword_as_name() && end_program()) return;
+            } else if (code == TK_EOT && play_depth > 1 && !in_call_here()) {
+                // The end of a nested text returns to its caller as its end would.
+                if (end_program()) return;
+                continue;
             } else if (!own_statement(code)) {
                 statement(code);
             }
@@ -231,7 +246,8 @@ bool Slang::unwind_error() {
     for (int i = play_depth; i > 1; --i) play_stack[i].reset();
     if (play_depth > 1) play_depth = 1;
     set_text(std::string());
-    vars = std::make_unique<VarTable>();
+    vars = std::make_unique<VarTable>();  // the handle variables go
+    close_own_handles();
     for_depth = 0;
     return true;
 }

@@ -70,12 +70,24 @@ public:
     virtual void serror(int n);
     // serror naming the line of position p and the token there.
     void serror_at(const char* p, int n);
+    // serror with the system's reason for a failed file call on a line of
+    // its own after the message text ("reason: Too many open files").
+    void serror_because(int n, int err);
     // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n"
     // "near: nosuchvar\n");
     // writes it to standard output.
     virtual void error_report(const char* message);
-    // Called before every statement; empty here.
+    // Called before every statement; empty here. look_now is set when it
+    // is called after a wait that was broken or a long call inside a
+    // statement: a break must then be looked for at once.
     virtual void terminate();
+    bool look_now = false;
+    // terminate with look_now set.
+    void look_for_break() {
+        look_now = true;
+        terminate();
+        look_now = false;
+    }
     // pause(ms): shows what was drawn and waits ms milliseconds, stopping
     // early (by raising "User break") for a key or a close. Here: returns
     // at once, as a player without a screen to show does.
@@ -395,6 +407,8 @@ protected:
     void statement(char code);
     // The end of a script: true when it was the top one.
     bool end_program();
+    // A subroutine call of the running script is open.
+    bool in_call_here() const { return gosub_depth > 0 && gosub_stack[gosub_depth].level == play_depth; }
     // The statement keywords and their handlers, one row each.
     using Statement = void (Slang::*)();
     struct StatementRow {
@@ -443,6 +457,10 @@ protected:
     const char* at_offset(size_t off) const {
         return text.c_str() + (off < text.size() ? off : text.size());
     }
+    // The file a script plays by name: the name as given when it is found
+    // from the current folder (or has a folder in it), else the same name in
+    // the folder of the script playing it, when it is there.
+    std::string script_beside_player(std::string_view name) const;
     // Reads a program (file or string) into a text with CR LF appended,
     // without touching the play records.
     std::optional<std::string> read_program(std::string_view name, bool from_string);
@@ -586,6 +604,10 @@ protected:
     std::vector<Label> labels;
     std::unique_ptr<VarTable> vars;
     std::map<int, ReadAhead> read_ahead;  // by handle
+    // The handles this interpreter's scripts opened and have not closed: a
+    // script reaches only these, and they are closed when the run ends.
+    std::vector<int> own_handles;
+    void close_own_handles();
 
     // The buffer prog reads: the text, or an input line while one is
     // evaluated (putback never moves before its start).
@@ -603,6 +625,7 @@ protected:
     // capacity stays from one statement to the next.
     std::string scratch, target_name;
     std::string loading_name;  // named in a message while no text is installed
+    std::string error_reason;  // the next message's reason line, if any
 
     // What get_token found at each position of the current text, in
     // three parts, so that the memo takes a few bytes for each byte of text:

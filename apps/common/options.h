@@ -27,7 +27,14 @@ struct ProgramOptions {
     bool real_time = false;         // --real-time
     bool check = false;             // --check: the operands are scripts to check
     bool trace = false;             // --trace
+    bool memory = false;            // --memory MIB
 };
+
+// What a script may take of the memory by default, in MiB: enough for every
+// script of the toolkit many times over, and little enough for a small
+// machine to stay usable when a script takes all it may.
+constexpr unsigned long kDefaultMemoryMiB = 512;
+constexpr unsigned long kMaxMemoryMiB = 1ul << 20;
 
 struct CommandLine {
     bool headless = false;
@@ -40,6 +47,7 @@ struct CommandLine {
     std::vector<std::string> clicks;  // "left" or "right", in order
     std::vector<std::string> operands;
     PlotOptions plot;  // the pen plotter's page, pen and G-code
+    unsigned long memory_mib = kDefaultMemoryMiB;
 };
 
 constexpr int kMaxScale = 16;
@@ -47,7 +55,7 @@ constexpr int kMaxScale = 16;
 // 0 to go on; -1 when --help or --version was answered; 2 for a usage
 // error, whose one line is on standard error.
 inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, CommandLine& c) {
-    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kCheck, kTrace };
+    enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kCheck, kTrace, kMemory };
     std::vector<option> table = {
         {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
         {"headless", no_argument, nullptr, kHeadless}, {"save", required_argument, nullptr, kSave},
@@ -59,6 +67,7 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     if (p.check) table.push_back({"check", no_argument, nullptr, kCheck});
     if (p.trace) table.push_back({"trace", no_argument, nullptr, kTrace});
     add_plot_options(table);
+    if (p.memory) table.push_back({"memory", required_argument, nullptr, kMemory});
     table.push_back({nullptr, 0, nullptr, 0});
 
     auto usage_error = [&](const std::string& what) {
@@ -78,9 +87,20 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
     // ":" tells a missing value from an unknown option.
     for (;;) {
         const int previous = optind ? optind : 1;
-        const int o = getopt_long(argc, argv, "-:h", table.data(), nullptr);
+        // A long name with one dash would be read as a row of short
+        // options (-headless as -h ...): refused, as is any other.
+        if (previous < argc && argv[previous][0] == '-' && argv[previous][1] != '-' && argv[previous][1] != '\0' &&
+            argv[previous][2] != '\0')
+            return usage_error(std::string("unknown argument '") + argv[previous] + "'");
+        int index = -1;
+        const int o = getopt_long(argc, argv, "-:h", table.data(), &index);
         if (o == -1) break;
         const std::string given = previous < argc ? argv[previous] : "";
+        // Only whole names: getopt_long would take any unique beginning.
+        if (index >= 0 && given.compare(0, 2, "--") == 0 &&
+            given.substr(2, given.find('=') == std::string::npos ? std::string::npos : given.find('=') - 2) !=
+                table[size_t(index)].name)
+            return usage_error("unknown argument '" + given.substr(0, given.find('=')) + "'");
         switch (o) {
         case 1: c.operands.push_back(optarg); break;
         case kHelp: std::fputs(p.usage, stdout); return -1;
@@ -107,6 +127,15 @@ inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, Co
                 return usage_error(std::string("--scale takes a whole number from 1 to ") + std::to_string(kMaxScale) +
                                    ", not '" + optarg + "'");
             c.scale = int(n);
+            break;
+        }
+        case kMemory: {
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || optarg[0] == '-' || n < 1 || n > kMaxMemoryMiB)
+                return usage_error(std::string("--memory takes a whole number of MiB from 1 to ") +
+                                   std::to_string(kMaxMemoryMiB) + ", not '" + optarg + "'");
+            c.memory_mib = (unsigned long)n;
             break;
         }
         case kClick:

@@ -20,6 +20,7 @@
 #include "apps/common/options.h"
 #include "apps/common/pictures.h"
 #include "quaverna/demo/drawtool.h"
+#include "quaverna/fileio/standard_output.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
 #include "quaverna/platform/keys.h"
@@ -191,8 +192,9 @@ int parse(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_output();
     Options options;
-    if (const int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
-    if (options.demo != 0) return run_demo(options.demo, options, false) ? 0 : 1;
-    return menu(options);
+    if (const int status = parse(argc, argv, options)) return finish_standard_output("dosdemo", status < 0 ? 0 : status);
+    if (options.demo != 0) return finish_standard_output("dosdemo", run_demo(options.demo, options, false) ? 0 : 1);
+    return finish_standard_output("dosdemo", menu(options));
 }

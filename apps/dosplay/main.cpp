@@ -16,6 +16,7 @@
 //
 // The heap report (platform/heap.h) is written when the program ends, and
 // not when it never started (--help, --version, a usage error).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,9 +40,11 @@
 #include "apps/common/script_source.h"
 #include "apps/dosplay/trace.h"
 #include "apps/dosplay/watch.h"
+#include "quaverna/fileio/standard_output.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
+#include "quaverna/platform/heap.h"
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/screen16.h"
 #include "quaverna/platform/window.h"
@@ -78,6 +83,10 @@ constexpr char kUsage[] =
     "                   (below); may be given more than once; --save=FILE too\n"
     "  --scale N        PNG files N times as large each way (1 to 16), drawn\n"
     "                   crisp from the same calls\n"
+    "  --memory MIB     what a script may take of the memory (its variables,\n"
+    "                   its texts, the drawing kept for --save), in MiB; a\n"
+    "                   statement past it stops with \"Memory allocation\n"
+    "                   error\"; 512 unless given\n"
     "  --watch          play SCRIPT, then again each time it or a file it names\n"
     "                   is saved, until a key or the window's close; with\n"
     "                   --save, each replay writes the files again\n"
@@ -101,7 +110,7 @@ constexpr char kUsage[] =
     "Usage errors end with status 2.\n";
 
 const ProgramOptions kProgram = {"dosplay", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, true, false, true,
-                                 true, true};
+                                 true, true, true};
 
 struct Options {
     bool headless = false;
@@ -112,6 +121,7 @@ struct Options {
     std::vector<std::string> saves;
     std::string script;  // play this once, without the menu; "-": standard input
     PlotOptions plot;
+    unsigned long memory = kDefaultMemoryMiB << 20;  // bytes a run may take
 };
 
 void report_failures(const std::vector<Result>& failed) {
@@ -136,13 +146,16 @@ public:
             error = 1;
             return;
         }
-        if (--countdown_ > 0) return;
+        if (--countdown_ > 0 && !look_now) return;
         countdown_ = kStatementsPerLook;
         // While an error unwinds, a key is left for the wait that follows.
         if (error) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now < next_look_) return;
+        if (now < next_look_ && !look_now) return;
         next_look_ = now + kLookEvery;
+        // The tokenizer's memo takes blocks of its own beside the heap's:
+        // its size counts against the budget all the same.
+        heap_count_outside((unsigned long)memo_rest());
         if (replay_wanted && replay_wanted()) {
             replay_due = true;
             error = 1;
@@ -177,9 +190,28 @@ public:
         ++errors;
     }
 
-    // A message of the loader's form for a script refused before loading.
-    void refuse(const std::string& name, int code) {
-        error_report(("line: 0\nfile: " + name + "\n" + error_string[code] + "\n").c_str());
+    // A message of the loader's form for a script refused before loading,
+    // with the system's reason when there is one.
+    void refuse(const std::string& name, int code, int err = 0) {
+        std::string m = "line: 0\nfile: " + name + "\n" + error_string[code] + "\n";
+        if (err) m += std::string("reason: ") + std::strerror(err) + "\n";
+        error_report(m.c_str());
+    }
+
+    // While the script waits for input (a line, a pipe), a key or a close
+    // of the window, or a change under --watch, stops the wait; the
+    // script then stops at once. Keys typed on the terminal are the line.
+    bool wait_broken() {
+        KeySource* w = window_keys();
+        if (replay_wanted && !replay_due && replay_wanted()) replay_due = true;  // the change is taken here
+        return (w && w->key_waiting()) || window_close_requested() || replay_due;
+    }
+    // After the run: a key pressed, or the window closed, during a long
+    // last statement (no look for a while) is a break too, not the answer
+    // to the key wait after it. A key just after quick statements is left
+    // for that wait: it was meant for it.
+    void last_look() {
+        if (!error && std::chrono::steady_clock::now() - next_look_ > kLongStatement) look_for_break();
     }
 
     std::string messages;
@@ -195,6 +227,7 @@ public:
 
 private:
     static constexpr double kLongestPause = 1e9;  // ms; more would overflow the clock
+    static constexpr auto kLongStatement = std::chrono::milliseconds(250);
 
     // A key waiting, or the window closed: the script stops with "User
     // break" (true).
@@ -252,6 +285,66 @@ void show_messages(Screen16& screen, const std::string& messages) {
         painter.outtextxy(6, step * int(i + 1), lines[i].c_str(), 0);
 }
 
+// Files whose names the script's text holds in quotes (scripts it plays or
+// loads, fonts) and that exist, with the ones they name in turn.
+std::vector<std::string> files_of(const std::string& script) {
+    std::vector<std::string> files = {script};
+    std::set<std::string> seen = {script};
+    constexpr size_t kMaxFiles = 64;
+    for (size_t i = 0; i < files.size() && files.size() < kMaxFiles; ++i) {
+        const int fd = open(files[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string text;
+        const bool small = !exists_but_is_no_file(files[i]) && read_whole(fd, text, Slang::kMaxProgram - 1);
+        close(fd);
+        if (!small) continue;
+        for (size_t q = text.find('"'); q != std::string::npos && files.size() < kMaxFiles;) {
+            const size_t e = text.find_first_of("\"\n", q + 1);
+            if (e == std::string::npos || text[e] != '"') {
+                q = e == std::string::npos ? e : text.find('"', e);
+                continue;
+            }
+            const std::string named = text.substr(q + 1, e - q - 1);
+            std::string path = named.empty() ? named : find_data_file(named);
+            // A script it plays may be beside it, as play looks there too.
+            const size_t slash = files[i].rfind('/');
+            if (!path.empty() && access(path.c_str(), F_OK) != 0 && slash != std::string::npos &&
+                named.find('/') == std::string::npos)
+                path = files[i].substr(0, slash + 1) + named;
+            if (!path.empty() && !seen.count(path) && access(path.c_str(), R_OK) == 0 && !exists_but_is_no_file(path)) {
+                seen.insert(path);
+                files.push_back(path);
+            }
+            q = text.find('"', e + 1);
+        }
+    }
+    return files;
+}
+
+// The --save files of a run that are not the script or a file it plays:
+// a save there would put a picture or a call list in place of a script.
+// Those are named on standard error.
+std::vector<std::string> saves_beside(const std::string& script, const std::vector<std::string>& saves) {
+    std::vector<std::pair<dev_t, ino_t>> played;
+    if (!saves.empty() && script != "-")
+        for (const std::string& f : files_of(find_data_file(script))) {
+            struct stat st{};
+            if (stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) played.emplace_back(st.st_dev, st.st_ino);
+        }
+    std::vector<std::string> kept;
+    for (const std::string& path : saves) {
+        struct stat st{};
+        bool is_played = false;
+        if (stat(path.c_str(), &st) == 0)
+            for (const auto& p : played) is_played |= p.first == st.st_dev && p.second == st.st_ino;
+        if (is_played)
+            std::fprintf(stderr, "dosplay: cannot write %s: it is the script played or a file it plays\n", path.c_str());
+        else
+            kept.push_back(path);
+    }
+    return kept;
+}
+
 struct RunResult {
     bool script_ok = false;
     bool saved = true;
@@ -262,6 +355,7 @@ struct RunResult {
 // The script's text, for a script that is no file on disk: standard input,
 // read once and kept for replays.
 std::optional<std::string> g_stdin_script;
+int g_stdin_error = 0;  // why it could not be read, if it could not
 // With --trace: the lines of the run, and who drew what, kept for the clicks.
 std::unique_ptr<PlayerTrace> g_trace;
 
@@ -272,7 +366,8 @@ RunResult play(const std::string& name, const Options& o, Window& window,
                std::function<bool()> replay_wanted = nullptr) {
     Screen16 screen;
     screen.initgraph();
-    ScreenPictures pictures(screen, o.saves, o.scale, o.plot);
+    const std::vector<std::string> saves = saves_beside(name, o.saves);
+    ScreenPictures pictures(screen, saves, o.scale, o.plot);
     const std::string caption = "QUAVERNA script player: " + name;
     if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
@@ -286,11 +381,16 @@ RunResult play(const std::string& name, const Options& o, Window& window,
         window.show(screen);
         return true;
     };
+    set_console_wait_break([p = pic.get()] { return p->wait_broken(); });
+    // What the run takes, its kept calls and the memos of its texts too,
+    // is counted from here; a block past the budget is refused, and the
+    // statement that asked stops with "Memory allocation error".
+    heap_set_budget(heap_in_use() + o.memory);
     const bool from_stdin = name == "-" && o.script == "-";
     if (from_stdin && g_stdin_script) {
         r.script_ok = pic->run_text(*g_stdin_script, name);
     } else if (from_stdin) {
-        pic->refuse(name, E_FILE);  // more than a script may hold
+        pic->refuse(name, E_FILE, g_stdin_error);  // unreadable, or more than a script may hold
     } else {
         const std::string path = find_data_file(name);
         if (exists_but_is_no_file(path)) {
@@ -300,6 +400,9 @@ RunResult play(const std::string& name, const Options& o, Window& window,
             r.script_ok = program && pic->basic(std::move(*program)) == 1;
         }
     }
+    if (r.script_ok) pic->last_look();
+    set_console_wait_break(nullptr);
+    heap_set_budget(0);  // the messages and the files are written whatever it took
     r.script_ok &= pic->errors == 0;
     r.broken = pic->broken;
     r.replay_due = pic->replay_due;
@@ -307,7 +410,7 @@ RunResult play(const std::string& name, const Options& o, Window& window,
 
     const std::vector<Result> failed = pictures.save();
     report_failures(failed);
-    r.saved = failed.empty();
+    r.saved = failed.empty() && saves.size() == o.saves.size();
     if (g_trace) g_trace->end();
     pic.reset();
     // The window keeps the last picture it took: the whole of it, messages
@@ -329,20 +432,18 @@ void wait_after_picture(const Options& o, Window& window) {
         console_getch();
 }
 
-// The first word of the next line that has one, at most 79 characters;
-// nothing at the end of the input.
+// The first word of the next line, at most 79 characters (empty for an
+// empty line, which names no file); nothing at the end of the input.
 std::optional<std::string> read_file_name() {
     std::string line;
-    while (console_read_line(line)) {
-        echo_if_piped(line, true);
-        const size_t b = line.find_first_not_of(" \t\r");
-        if (b == std::string::npos) continue;
-        const size_t e = line.find_first_of(" \t\r", b);
-        std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
-        if (word.size() > kMaxFileName) word.resize(kMaxFileName);
-        return word;
-    }
-    return std::nullopt;
+    if (!console_read_line(line)) return std::nullopt;
+    echo_if_piped(line, true);
+    const size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    const size_t e = line.find_first_of(" \t\r", b);
+    std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    if (word.size() > kMaxFileName) word.resize(kMaxFileName);
+    return word;
 }
 
 int menu(const Options& o) {
@@ -358,6 +459,7 @@ int menu(const Options& o) {
             console_write(kFilePrompt);
             std::optional<std::string> typed = read_file_name();
             if (!typed) break;
+            if (typed->empty()) continue;  // no name: the menu again
             name = *typed;
         } else {
             break;
@@ -371,37 +473,6 @@ int menu(const Options& o) {
         console_drop_typeahead();
     }
     return all_saved ? 0 : 1;
-}
-
-// Files whose names the script's text holds in quotes (scripts it plays or
-// loads, fonts) and that exist, with the ones they name in turn.
-std::vector<std::string> files_of(const std::string& script) {
-    std::vector<std::string> files = {script};
-    std::set<std::string> seen = {script};
-    constexpr size_t kMaxFiles = 64;
-    for (size_t i = 0; i < files.size() && files.size() < kMaxFiles; ++i) {
-        const int fd = open(files[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        std::string text;
-        const bool small = !exists_but_is_no_file(files[i]) && read_whole(fd, text, Slang::kMaxProgram - 1);
-        close(fd);
-        if (!small) continue;
-        for (size_t q = text.find('"'); q != std::string::npos && files.size() < kMaxFiles;) {
-            const size_t e = text.find_first_of("\"\n", q + 1);
-            if (e == std::string::npos || text[e] != '"') {
-                q = e == std::string::npos ? e : text.find('"', e);
-                continue;
-            }
-            const std::string named = text.substr(q + 1, e - q - 1);
-            const std::string path = named.empty() ? named : find_data_file(named);
-            if (!path.empty() && !seen.count(path) && access(path.c_str(), R_OK) == 0 && !exists_but_is_no_file(path)) {
-                seen.insert(path);
-                files.push_back(path);
-            }
-            q = text.find('"', e + 1);
-        }
-    }
-    return files;
 }
 
 // Plays the script, then again on a fresh screen whenever it or a file it
@@ -440,8 +511,7 @@ int parse(int argc, char** argv, Options& o) {
             return 2;
         }
         const int found = run_check(c.operands, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
-        std::fflush(stdout);
-        std::_Exit(found);
+        std::_Exit(finish_standard_output("dosplay", found));
     }
     if (c.operands.size() > 1) {
         std::fprintf(stderr, "dosplay: one script at a time: '%s' (see dosplay --help)\n", c.operands[1].c_str());
@@ -458,6 +528,7 @@ int parse(int argc, char** argv, Options& o) {
     o.scale = c.scale;
     o.saves = c.saves;
     o.plot = c.plot;
+    o.memory = c.memory_mib << 20;
     if (!c.operands.empty()) o.script = c.operands[0];
     return 0;
 }
@@ -465,18 +536,20 @@ int parse(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_output();
     int status;
     {
         Options options;
         status = parse(argc, argv, options);
         if (status != 0) {
             // The program never started: no heap report.
-            std::fflush(stdout);
-            std::_Exit(status < 0 ? 0 : status);
+            std::_Exit(finish_standard_output("dosplay", status < 0 ? 0 : status));
         }
         if (options.script == "-") {
             std::string text;
+            errno = 0;
             if (read_whole(STDIN_FILENO, text, Slang::kMaxProgram - 1)) g_stdin_script = std::move(text);
+            else g_stdin_error = errno;
             console_lines_from_terminal();
         }
         if (options.trace) g_trace = std::make_unique<PlayerTrace>();
@@ -493,6 +566,5 @@ int main(int argc, char** argv) {
         }
         g_trace.reset();
     }
-    std::fflush(stdout);
-    return status;
+    return finish_standard_output("dosplay", status);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -68,13 +69,14 @@ struct Options {
 };
 
 // Every message the program writes besides its usage errors, in one place.
-enum Message { kNoCanvas, kNoDisplay, kCannotWrite };
+enum Message { kNoCanvas, kNoDisplay, kCannotWrite, kNoMemory };
 const char* const kMessages[] = {
     "orvane: cannot make a drawing surface of %s pixels\n",
     "orvane: no display to open the window on%s; try --headless --click left --save FILE\n",
     "orvane: cannot write %s\n",
+    "orvane: out of memory: the drawing stopped there%s\n",
 };
-static_assert(std::size(kMessages) == kCannotWrite + 1, "a message has no text");
+static_assert(std::size(kMessages) == kNoMemory + 1, "a message has no text");
 
 void report(Message m, const std::string& detail = "") { std::fprintf(stderr, kMessages[m], detail.c_str()); }
 
@@ -83,8 +85,11 @@ void report(Message m, const std::string& detail = "") { std::fprintf(stderr, kM
 // The canvas stands for the client area; it keeps what the clicks drew.
 class TMyWindow : public Window, public Demo {
 public:
-    TMyWindow(const char* caption, bool headless, bool record, const PlotOptions* plot)
-        : Window(headless), caption_(caption), client_(kClientWidth, kClientHeight) {
+    // record: keep the call list (.txt); vectors: keep the calls for SVG or
+    // PDF; plot: draw the pen plotter's files. Nothing is kept otherwise:
+    // every click would add to it for as long as the window is open.
+    TMyWindow(const char* caption, bool headless, bool record, bool vectors, const PlotOptions* plot)
+        : Window(headless), caption_(caption), client_(kClientWidth, kClientHeight, vectors) {
         std::vector<Device*> devices = {&client_};
         if (record) devices.push_back((recorder_ = std::make_unique<Recorder>()).get());
         if (plot) {
@@ -103,16 +108,11 @@ public:
         return true;
     }
 
-    void WMLButtonDown() {
-        GetDC();
-        draw_demo();
-        ReleaseDC();
-    }
-    void WMRButtonDown() {
-        GetDC();
-        graf_demo();
-        ReleaseDC();
-    }
+    // A click whose drawing runs out of memory stops there, with a message;
+    // what was drawn and kept stays, for the window and the files.
+    void WMLButtonDown() { click(&Demo::draw_demo); }
+    void WMRButtonDown() { click(&Demo::graf_demo); }
+    bool out_of_memory = false;
 
     // Button presses until the window is closed.
     void message_loop() {
@@ -146,6 +146,16 @@ private:
         attached_ = true;
     }
     void ReleaseDC() {}
+    void click(void (Demo::*scene)()) {
+        GetDC();
+        try {
+            (this->*scene)();
+        } catch (const std::bad_alloc&) {
+            if (!out_of_memory) report(kNoMemory);
+            out_of_memory = true;
+        }
+        ReleaseDC();
+    }
 
     bool attached_ = false;
 
@@ -177,7 +187,7 @@ public:
             else w.WMRButtonDown();
         }
         if (shown) w.message_loop();
-        int status = 0;
+        int status = w.out_of_memory ? 1 : 0;
         for (const std::string& path : options_.saves)
             if (Result r = w.save(path); !r) {
                 report(kCannotWrite, r.message());
@@ -188,12 +198,14 @@ public:
 
 private:
     void InitMainWindow() {
-        bool record = false, plot = false;
+        bool record = false, vectors = false, plot = false;
         for (const std::string& path : options_.saves) {
             record |= file_extension(path) == "txt";
+            vectors |= file_extension(path) == "svg" || file_extension(path) == "pdf";
             plot |= plot_kind(path) != PlotKind::none;
         }
-        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record, plot ? &options_.plot : nullptr);
+        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record, vectors,
+                                                   plot ? &options_.plot : nullptr);
     }
 
     const char* name_;
@@ -222,6 +234,11 @@ int parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (const int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
-    TMyApp app(kCaption, std::move(options));
-    return app.Run();
+    try {
+        TMyApp app(kCaption, std::move(options));
+        return app.Run();
+    } catch (const std::bad_alloc&) {
+        report(kNoMemory, "; nothing was saved");
+        return 1;
+    }
 }

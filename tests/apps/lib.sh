@@ -14,3 +14,26 @@ colour_count() {
 # srgb(R,G,B) of one pixel.
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 size_of() { identify -format '%wx%h' "$1"; }
+# A virtual X server of 800 x 600, in a new folder that becomes the current
+# one: work and xvfb_pid are set, DISPLAY names the server, and at exit the
+# program in app_pid, the server and the folder go. Skips (77) when the
+# server does not start. start_xvfb [SECONDS]: how long the server may live.
+start_xvfb() {
+  work=$(mktemp -d)
+  xvfb_pid= app_pid=
+  trap stop_xvfb EXIT
+  cd "$work" || exit 1
+  # The server picks a free display number and writes it to the pipe.
+  mkfifo displayfd
+  timeout "${1:-60}" Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>displayfd >xvfb.log 2>&1 &
+  xvfb_pid=$!
+  read -r -t 15 number <displayfd || { echo "SKIP: Xvfb did not start: $(head -3 xvfb.log)"; exit 77; }
+  export DISPLAY=:$number
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+stop_xvfb() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,40 +46,13 @@ struct Outcome {
     std::string out, err;
 };
 
-std::vector<char*> argv_of(std::vector<std::string>& args) {
-    std::vector<char*> v;
-    for (std::string& a : args) v.push_back(a.data());
-    v.push_back(nullptr);
-    return v;
-}
+using qvtest::argv_of;
+using qvtest::drain;
 
 int wait_status(pid_t pid) {
     int st = 0;
     waitpid(pid, &st, 0);
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-// Reads every fd to its end, at most `seconds` long; false on timeout.
-bool drain(std::vector<std::pair<int, std::string*>> fds, int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!fds.empty()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::vector<pollfd> p;
-        for (auto& f : fds) p.push_back({f.first, POLLIN, 0});
-        if (poll(p.data(), p.size(), 100) < 0) return false;
-        for (size_t i = fds.size(); i-- > 0;) {
-            if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            ssize_t n = read(fds[i].first, buf, sizeof buf);
-            if (n > 0) {
-                fds[i].second->append(buf, size_t(n));
-            } else {
-                close(fds[i].first);
-                fds.erase(fds.begin() + long(i));
-            }
-        }
-    }
-    return true;
 }
 
 // The player in dir, in a session of its own: no terminal, so its key

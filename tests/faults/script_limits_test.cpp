@@ -23,7 +23,7 @@
 #include "quaverna/platform/dosio.h"
 #include "quaverna/script/slang.h"
 
-#include "../support/files.h"
+#include "script_files.h"
 
 using namespace quaverna;
 
@@ -31,42 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CapturingSlang : public Slang {
-public:
-    void error_report(const char* message) override { messages += message; }
-    std::string messages;
-};
-
-class ScriptLimits : public ::testing::Test {
+class ScriptLimits : public ScriptFiles {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.empty());
-        home = fs::current_path();
-        fs::current_path(dir);
-        set_console_sink([this](std::string_view s) { output += s; });
-        set_console_input([](std::string& line) {
-            line.clear();
-            return false;
-        });
-    }
-    void TearDown() override {
-        set_console_sink(nullptr);
-        set_console_input(nullptr);
-        fs::current_path(home);
-    }
-    static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    // Runs the file; returns the messages raised (empty for a normal end).
-    std::string run(const std::string& name) {
-        CapturingSlang slang;
-        slang.run_file(name);
-        return slang.messages;
-    }
     std::string run_path(const std::string& path) { return run(path); }
-    qvtest::ScratchDir scratch{"qv-limits-"};
-    fs::path dir = scratch.path(), home;
-    std::string output;
 };
 
 std::string nested_fors(int n) {
@@ -229,7 +196,7 @@ TEST_F(ScriptLimits, ReadIsCappedAndStopsAtABreak) {
     // statement, which then stops with the file still partly unread.
     struct Breaker : CapturingSlang {
         int calls = 0;
-        int32_t position = -1, length = -1;
+        int64_t position = -1, length = -1;
         void terminate() override {
             if (++calls != 4) return;
             const int h = int(variables().find("f")->number);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -244,3 +245,47 @@ TEST_F(Replace, AnUnfinishedReplacementLeavesTheOldFileAndNothingElse) {
 }
 
 }  // namespace
+
+// A file system that cannot reserve space (ext2 has no fallocate), nearly
+// full, with the file in a folder its user may not write, so that it is
+// rewritten in place: a result that does not fit leaves the old file whole.
+// Needs root, mkfs.ext2 and loop mounts; skipped without them.
+TEST_F(Replace, RewrittenInPlaceWithoutRoomLeavesTheOldFileWhole) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system image needs root";
+    const fs::path image = dir / "ext2.img", mnt = dir / "ext";
+    fs::create_directory(mnt);
+    {
+        std::ofstream(image, std::ios::binary).seekp((2 << 20) - 1).put('\0');
+    }
+    const std::string make = "mkfs.ext2 -q -F -m 0 -b 1024 '" + image.string() + "' >/dev/null 2>&1";
+    const std::string mount = "mount -o loop '" + image.string() + "' '" + mnt.string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0 || std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "cannot make and mount an ext2 image here (mkfs.ext2, loop devices)";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { std::system(("umount -l '" + at.string() + "' >/dev/null 2>&1").c_str()); }
+    } unmount{mnt};
+    fs::create_directory(mnt / "closed");
+    const std::string old_contents(64 * 1024, 'o');
+    put(mnt / "closed" / "pic", old_contents);
+    ASSERT_EQ(::chmod((mnt / "closed" / "pic").c_str(), 0666), 0);
+    // All but 16 KiB taken.
+    const fs::space_info sp = fs::space(mnt);
+    ASSERT_GT(sp.available, 16u * 1024);
+    put(mnt / "filler", std::string(size_t(sp.available - 16 * 1024), 'x'));
+    const std::string failure = as_plain_user([&]() -> std::string {
+        if (::chmod((mnt / "closed").c_str(), 0555) != 0) return "cannot close the folder";
+        const Result big = replace(mnt / "closed" / "pic", std::string(256 * 1024, 'n'));
+        if (big) return "a result four times the free space was written";
+        if (big.code() != ENOSPC) return "refused for another reason: " + big.message();
+        if (slurp(mnt / "closed" / "pic") != old_contents) return "the old file was cut or overwritten";
+        // One that fits still goes in.
+        const std::string fits(68 * 1024, 'f');
+        const Result small = replace(mnt / "closed" / "pic", fits);
+        if (!small) return "a result that fits: " + small.message();
+        if (slurp(mnt / "closed" / "pic") != fits) return "the result that fits is not there";
+        return "";
+    });
+    ::chmod((mnt / "closed").c_str(), 0755);
+    EXPECT_EQ(failure, "");
+}
