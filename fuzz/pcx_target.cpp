@@ -98,6 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzing::read_file(source, now)) fault("the source is gone");
     if (ok2 == 1 ? now != out : now != original) fault("in-place source is not what it should be", long(now.size()));
     if (files_in(dir) != (ok ? 2 : 1)) fault("a temporary was left behind in place", files_in(dir));
+
+    // The way of large pictures, with chunks small enough that their
+    // boundaries and the pieces' fall everywhere: the same result or the
+    // same fault as the way of small ones.
+    fuzzing::write_scratch("source.pcx", data, size);
+    sharing = Sharing{1 + size % 61, 2 + unsigned(size % 2), 0};
+    Outcome why3;
+    const int16_t ok3 = pcx_to_mono(source, result, why3);
+    sharing = Sharing{};
+    if (ok3 != ok || why3.fault != why.fault || why3.detail != why.detail) fault("the shared way disagrees", ok3);
+    std::string shared;
+    if (ok3 == 1 && (!fuzzing::read_file(result, shared) || shared != out)) fault("the shared way's result differs");
     if (::chdir(home) != 0) fault("cannot go back");
     return 0;
 }

@@ -104,7 +104,10 @@ bool OOPic::own_statement(char code) {
 }
 
 bool OOPic::own_word_statement() {
-    if (token_len <= 0 || token_len >= int(sizeof kChartWords[0].name)) return false;
+    // Every name of an assignment comes here first: a name whose length no
+    // chart word has is let go before it is lowered and looked up.
+    if (token_len <= 0 || token_len >= int(sizeof kChartWords[0].name) || !(kChartWordLengths & (1u << token_len)))
+        return false;
     char name[sizeof kChartWords[0].name] = {};
     for (int i = 0; i < token_len; ++i) name[i] = char(std::tolower(static_cast<unsigned char>(token[i])));
     const char code = chart_word(name, size_t(token_len));

@@ -280,6 +280,50 @@ bool LineDecoder::next_line(LineImage& line) {
     return true;
 }
 
+bool DecodedBytes::make_room(size_t n) {
+    if (capacity - size >= n) return true;
+    const size_t want = std::max(size + n, 2 * capacity);
+    std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[want]);
+    if (!bigger) return false;
+    if (size) std::memcpy(bigger.get(), data.get(), size);
+    data = std::move(bigger);
+    capacity = want;
+    return true;
+}
+
+size_t code_start_from(const uint8_t* data, size_t from, size_t n) {
+    if (from == 0) return 0;
+    for (size_t i = from - 1; i < n; ++i)
+        if (data[i] < 0xC0) return i + 1;
+    return n;
+}
+
+int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
+    // The source is taken a stretch at a time, with room made first for
+    // all that the stretch can deliver (63 bytes from every 2) and for the
+    // 64 bytes that a run stores: inside a stretch nothing is checked.
+    constexpr size_t kStretch = 1024;
+    while (end - p >= 2) {
+        const size_t left = size_t(end - p);
+        const uint8_t* const stop = p + std::min(kStretch, left - 1);
+        if (!out.make_room(63 * (kStretch / 2 + 1) + 64)) return 0;
+        uint8_t* dst = out.data.get() + out.size;
+        // Every code begun before stop has its value before end.
+        while (p < stop) {
+            const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
+            dst += decode_pair(p, counted, dst);
+            p += 1 + counted;
+        }
+        out.size = size_t(dst - out.data.get());
+    }
+    if (p == end) return 1;
+    // One byte left: a literal, or a count whose value is past the end.
+    if (*p >= 0xC0) return 2;
+    if (!out.make_room(1)) return 0;
+    out.data[out.size++] = *p;
+    return 1;
+}
+
 size_t encode_line(const LineImage& line, uint8_t* out) {
     return pcx_encode_row(line.row(0), (size_t(line.width_word) + 7) / 8, out);
 }

@@ -179,6 +179,29 @@ private:
     size_t have = 0;               // bytes decoded in buffer
 };
 
+// Decoded bytes of one piece of the data, in a block that grows as needed
+// and is never cleared: only the first `size` bytes mean anything.
+struct DecodedBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    size_t capacity = 0;
+    // Room for n more bytes past size; false when it cannot be had.
+    bool make_room(size_t n);
+};
+
+// Every byte below 0xC0 ends a code (a literal, or the value after a
+// count), so the byte after one begins a code whatever came before. The
+// first such place from `from` on in data[0, n) (from itself when the byte
+// before it is below 0xC0); n when there is none. Where data[0] begins a
+// code, the codes begun here are the data's own codes from here on.
+size_t code_start_from(const uint8_t* data, size_t from, size_t n);
+
+// Decodes the codes of [p, end), which begins with a code, appending what
+// they deliver to out. Returns 1 when every code was whole, 2 when the last
+// byte is a count whose value lies past end (nothing of it delivered), 0
+// when out could not grow.
+int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out);
+
 // Encodes the output row at the start of row 0 into out (at least twice the
 // row length) with the toolkit's PCX row code; returns the number of bytes
 // placed.

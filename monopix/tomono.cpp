@@ -1,9 +1,11 @@
 #include "monopix/tomono.h"
 
+#include "quaverna/fileio/pcxrow.h"
 #include "quaverna/fileio/readfile.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +46,8 @@ const PatternTable kDefaultPatterns = {{
 
 PatternTable pattern_table = kDefaultPatterns;
 
+Sharing sharing;
+
 namespace {
 
 // Bit b of a pattern row is pixel column b, while in a picture byte pixel 0 is
@@ -72,7 +77,7 @@ T black_mask(const T (&mask)[16], T p0, T p1, T p2, T p3) {
 // whole one fits before n; i is left at the first byte not converted.
 template <typename T>
 void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
-                   uint8_t* p3, size_t& i, size_t n) {
+                   const uint8_t* p3, uint8_t* to, size_t& i, size_t n) {
     for (; i + sizeof(T) <= n; i += sizeof(T)) {
         T q[4];
         std::memcpy(&q[0], p0 + i, sizeof(T));
@@ -80,17 +85,14 @@ void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, co
         std::memcpy(&q[2], p2 + i, sizeof(T));
         std::memcpy(&q[3], p3 + i, sizeof(T));
         const T white = T(~black_mask(mask, q[0], q[1], q[2], q[3]));
-        std::memcpy(p3 + i, &white, sizeof(T));
+        std::memcpy(to + i, &white, sizeof(T));
     }
 }
 
-}  // namespace
-
-// Works on 128 pixels at once (64 and 8 at the end of the row); the result is
-// the one of converting pixel by pixel from left to right, as each output
-// byte is stored only after its four plane bytes (one of them the byte it
-// replaces) have been read.
-void line_to_mono(LineImage& line, int y) {
+// The n output bytes of line y from its file planes 0 to 3 into `to`, which
+// may be plane 3 itself.
+void planes_to_mono(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
+                    uint8_t* to, size_t n, int y) {
     // Two 64-bit lanes: the compiler's vector type, which every x86-64 and
     // ARM64 target works on in one register.
     typedef uint64_t Lanes __attribute__((vector_size(16)));
@@ -102,15 +104,21 @@ void line_to_mono(LineImage& line, int y) {
         wide[c] = narrow[c] * 0x0101010101010101ull;
         twice[c] = Lanes{wide[c], wide[c]};
     }
-    const size_t n = (size_t(line.width_word) + 1) / 8;
-    uint8_t* p3 = line.row(0);
-    const uint8_t* p2 = line.row(1);
-    const uint8_t* p1 = line.row(2);
-    const uint8_t* p0 = line.row(3);
     size_t i = 0;
-    convert_words(twice, p0, p1, p2, p3, i, n);
-    convert_words(wide, p0, p1, p2, p3, i, n);
-    convert_words(narrow, p0, p1, p2, p3, i, n);
+    convert_words(twice, p0, p1, p2, p3, to, i, n);
+    convert_words(wide, p0, p1, p2, p3, to, i, n);
+    convert_words(narrow, p0, p1, p2, p3, to, i, n);
+}
+
+}  // namespace
+
+// Works on 128 pixels at once (64 and 8 at the end of the row); the result is
+// the one of converting pixel by pixel from left to right, as each output
+// byte is stored only after its four plane bytes (one of them the byte it
+// replaces) have been read.
+void line_to_mono(LineImage& line, int y) {
+    const size_t n = (size_t(line.width_word) + 1) / 8;
+    planes_to_mono(line.row(3), line.row(2), line.row(1), line.row(0), line.row(0), n, y);
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -249,11 +257,302 @@ void decode_lines(PcxStream& stream, int32_t height, LineQueue& queue) {
     }
 }
 
+// A fixed team of threads that run one job at a time, each its share. The
+// jobs follow each other closely, so a thread that has done its share
+// waits for the next job awake for a while (a thread put to sleep on a
+// busy machine may wait long for a processor when woken), then asleep.
+class Workers {
+public:
+    using Job = std::function<void(unsigned)>;
+    // Up to n threads in all, the caller one of them; fewer when the system
+    // gives no more.
+    explicit Workers(unsigned n) {
+        for (unsigned k = 1; k < n; ++k) {
+            try {
+                team.emplace_back(&Workers::serve, this, k);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    ~Workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            round.fetch_add(1);
+        }
+        start.notify_all();
+        for (std::thread& t : team) t.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    unsigned count() const { return unsigned(team.size()) + 1; }
+
+    // job(k) for every k below count(), the caller doing k = 0; returns
+    // when all are done.
+    void run(const Job& job) {
+        current = &job;
+        running.store(unsigned(team.size()));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            round.fetch_add(1);
+        }
+        if (sleepers.load()) start.notify_all();
+        job(0);
+        for (unsigned spins = 0; running.load() != 0 && ++spins < kSpins;) {
+        }
+        if (running.load() != 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return running.load() == 0; });
+        }
+    }
+
+private:
+    // A few microseconds: long enough for the gap between two jobs, short
+    // enough that a machine with no processor to spare loses little.
+    static constexpr unsigned kSpins = 1u << 11;
+
+    void serve(unsigned k) {
+        uint64_t seen = 0;
+        for (;;) {
+            // Awake for a while, then asleep until the next job.
+            unsigned spins = 0;
+            while (round.load() == seen && ++spins < kSpins) {
+            }
+            if (round.load() == seen) {
+                std::unique_lock<std::mutex> lock(mutex);
+                sleepers.fetch_add(1);
+                start.wait(lock, [&] { return round.load() != seen; });
+                sleepers.fetch_sub(1);
+            }
+            seen = round.load();
+            if (stop.load()) return;
+            (*current)(k);
+            if (running.fetch_sub(1) == 1) {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.notify_one();
+            }
+        }
+    }
+
+    std::vector<std::thread> team;
+    std::mutex mutex;
+    std::condition_variable start, finished;
+    const Job* current = nullptr;
+    std::atomic<uint64_t> round{0};
+    std::atomic<unsigned> running{0}, sleepers{0};
+    std::atomic<bool> stop{false};
+};
+
+constexpr unsigned kPiecesPerThread = 4;
+
+unsigned sharing_threads() {
+    if (sharing.threads) return sharing.threads;
+    // Threads beyond the processors that are idle only wait for one another
+    // (on a machine with no processor to spare the team was slower than the
+    // two-thread way), and more than four gained nothing.
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) load = 0;
+    return unsigned(std::clamp(processors - load + 1, 1.0, 4.0));
+}
+
+// The decoded bytes of a chunk as one stream: the line begun before it,
+// then every thread's piece in order.
+class DecodedStream {
+public:
+    void clear() { parts.clear(); starts.assign(1, 0); }
+    void add(const uint8_t* p, size_t n) {
+        if (n == 0) return;
+        parts.push_back(p);
+        starts.push_back(starts.back() + n);
+    }
+    size_t size() const { return starts.back(); }
+    // The n bytes from offset on where they lie in one part; null when
+    // they are split between parts.
+    const uint8_t* whole(size_t offset, size_t n) const {
+        size_t i = 0;
+        while (starts[i + 1] <= offset) ++i;
+        return offset + n <= starts[i + 1] ? parts[i] + (offset - starts[i]) : nullptr;
+    }
+    // Copies n bytes from offset on (all within size()) to dst.
+    void copy(size_t offset, size_t n, uint8_t* dst) const {
+        if (n == 0) return;
+        size_t i = 0;
+        while (starts[i + 1] <= offset) ++i;
+        while (n) {
+            const size_t take = std::min(n, starts[i + 1] - offset);
+            std::memcpy(dst, parts[i] + (offset - starts[i]), take);
+            dst += take;
+            offset += take;
+            n -= take;
+            ++i;
+        }
+    }
+
+private:
+    std::vector<const uint8_t*> parts;
+    std::vector<size_t> starts{0};
+};
+
+// What one thread works on: a piece of a chunk's data decoded, and a
+// share of the chunk's lines coded.
+struct Share {
+    DecodedBytes decoded;
+    DecodedBytes coded;
+    LineImage line;                // a line gathered from two pieces
+    std::vector<uint8_t> row;      // an output row
+    int decoding = 1;
+    bool room = true;
+};
+
+// The shared way (see Sharing) for a regular source whose first bytes the
+// stream holds after the header. The result is begun, its header written;
+// 1 when every line was written, otherwise 0 and why says the fault.
+int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_t height,
+                       size_t out_row, FileReplacement& out, const std::string& source, Outcome& why) {
+    Workers workers(sharing_threads());
+    // More pieces than threads, taken in turn: a thread that the system
+    // keeps waiting delays the others by one piece at most.
+    const unsigned pieces = workers.count() * kPiecesPerThread;
+    std::atomic<unsigned> next_piece{0};
+    const size_t line_bytes = shape.rows.size();
+    const size_t row_bytes = shape.row_bytes;
+    std::vector<Share> shares;
+    // The line begun in the chunk before, and the run that its last count
+    // began, whose value opens this chunk.
+    std::vector<uint8_t> partial, next_partial, run;
+    size_t partial_size = 0, run_size = 0;
+    std::vector<size_t> bounds(pieces + 1);
+    // After what the stream holds, the data comes in chunks, each next one
+    // read by a thread of its own while the one before is worked on.
+    std::unique_ptr<PcxStream> chunks;
+    try {
+        shares.resize(pieces);
+        for (Share& s : shares) {
+            s.line = shape;
+            s.row.resize(out_row);
+        }
+        partial.resize(line_bytes);
+        next_partial.resize(line_bytes);
+        run.resize(63);
+    } catch (const std::bad_alloc&) {
+        return fail(why, Fault::no_memory, source);
+    }
+
+    PcxStream* from = &stream;
+    DecodedStream decoded;
+    DecodedBytes written;   // the chunk's coded lines, in order
+    uint8_t count = 0;   // a count that ended the chunk before, its value in this one
+    int32_t y = 0;
+    while (y < height) {
+        const uint8_t* data = from->next();
+        size_t n = size_t(from->limit() - data);
+        if (n == 0) {
+            if (from == &stream) {
+                chunks = std::make_unique<PcxStream>(fd, std::max<size_t>(sharing.chunk, 1));
+                if (!chunks->ok()) return fail(why, Fault::no_memory, source);
+                chunks->read_ahead();
+                from = chunks.get();
+                if (from->next() != from->limit()) continue;
+            } else if (from->refill()) {
+                continue;
+            }
+            break;   // the end of the data
+        }
+        run_size = 0;
+        if (count) {
+            run_size = count & 0x3F;
+            std::memset(run.data(), data[0], run_size);
+            ++data;
+            --n;
+            count = 0;
+        }
+        // Each piece begins at a code start found on its own, so every piece
+        // ends where the next begins, at a code's end.
+        bounds[0] = 0;
+        for (unsigned k = 1; k < pieces; ++k)
+            bounds[k] = std::max(bounds[k - 1], code_start_from(data, n / pieces * k, n));
+        bounds[pieces] = n;
+        next_piece = 0;
+        workers.run([&](unsigned) {
+            for (unsigned k; (k = next_piece.fetch_add(1)) < pieces;) {
+                Share& s = shares[k];
+                s.decoded.size = 0;
+                s.decoding = decode_codes(data + bounds[k], data + bounds[k + 1], s.decoded);
+            }
+        });
+        from->take_to(from->limit());
+        decoded.clear();
+        decoded.add(partial.data(), partial_size);
+        decoded.add(run.data(), run_size);
+        for (Share& s : shares) {
+            if (s.decoding == 0) return fail(why, Fault::no_memory, source);
+            // Only the piece that reaches the chunk's end can end in a count.
+            if (s.decoding == 2) count = data[n - 1];
+            decoded.add(s.decoded.data.get(), s.decoded.size);
+        }
+
+        const size_t lines = std::min(decoded.size() / line_bytes, size_t(height - y));
+        next_piece = 0;
+        workers.run([&](unsigned) {
+            for (unsigned k; (k = next_piece.fetch_add(1)) < pieces;) {
+                Share& s = shares[k];
+                s.coded.size = 0;
+                s.room = true;
+                for (size_t i = lines * k / pieces, last = lines * (k + 1) / pieces; i < last; ++i) {
+                    // The planes where they lie, or gathered when the line
+                    // is split between pieces.
+                    const uint8_t* p = decoded.whole(i * line_bytes, line_bytes);
+                    if (!p) {
+                        decoded.copy(i * line_bytes, line_bytes, s.line.rows.data());
+                        p = s.line.rows.data();
+                    }
+                    planes_to_mono(p, p + row_bytes, p + 2 * row_bytes, p + 3 * row_bytes, s.row.data(),
+                                   out_row, int(y + int32_t(i)));
+                    if (!s.coded.make_room(pcx_coded_limit(out_row))) {
+                        s.room = false;
+                        break;
+                    }
+                    s.coded.size += pcx_encode_row(s.row.data(), out_row, s.coded.data.get() + s.coded.size);
+                }
+            }
+        });
+        // One write a chunk, whatever the number of threads, so that the
+        // calls a run makes depend on the picture alone.
+        written.size = 0;
+        for (Share& s : shares) {
+            if (!s.room || !written.make_room(s.coded.size)) return fail(why, Fault::no_memory, source);
+            if (s.coded.size) std::memcpy(written.data.get() + written.size, s.coded.data.get(), s.coded.size);
+            written.size += s.coded.size;
+        }
+        if (written.size)
+            if (Result w = out.write(written.data.get(), written.size); !w)
+                return fail_with(why, Fault::write_result, w);
+        y += int32_t(lines);
+        if (y == height) break;
+        // The line begun here goes on in the next chunk.
+        partial_size = decoded.size() - lines * line_bytes;
+        decoded.copy(lines * line_bytes, partial_size, next_partial.data());
+        partial.swap(next_partial);
+    }
+    if (y < height) {
+        const int err = from->read_error();
+        if (err) return fail(why, Fault::read_source, source, err);
+        why.detail = y;
+        why.detail2 = height;
+        return fail(why, Fault::truncated, source);
+    }
+    return 1;
+}
+
 int16_t convert(const std::string& source, const std::string& target, Outcome& why) {
     Result opened;
     Fd in(open_regular_file(source, opened));
     if (in.fd < 0) return fail_with(why, Fault::open_source, opened);
-    PcxStream stream(in.fd);
+    // The first block is a chunk of the shared way (see Sharing).
+    PcxStream stream(in.fd, std::clamp<size_t>(sharing.chunk, 1, kStreamBufferSize));
     if (!stream.ok()) return fail(why, Fault::no_memory, source);
     PcxHeader header;
     if (!read_pcx_header(stream, header, why)) {
@@ -263,11 +562,6 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     const int32_t width = int32_t(header.x_max) - header.x_min + 1;
     const int32_t height = int32_t(header.y_max) - header.y_min + 1;
     if (!check_header(header, width, height, why, source)) return 0;
-    // The system's copy of each block costs the decoder a tenth of its time:
-    // a thread of the stream reads the next block meanwhile (without one,
-    // the decoder reads for itself).
-    stream.read_ahead();
-
     LineImage shape;
     shape.planes = uint16_t(header.planes);
     shape.row_bytes = header.bytes_per_line;
@@ -280,10 +574,15 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     constexpr size_t kWriteBatch = 64 * 1024;
     std::vector<uint8_t> block;
     std::unique_ptr<LineQueue> queue;
+    struct stat st;
+    const bool shared = sharing_threads() > 1 && ::fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        uint64_t(st.st_size) >= kHeaderSize + sharing.parallel_from;
     try {
         shape.rows.resize(size_t(shape.planes) * shape.row_bytes);
-        block.resize(kWriteBatch + 2 * out_row);
-        queue = std::make_unique<LineQueue>(shape);
+        if (!shared) {
+            block.resize(kWriteBatch + 2 * out_row);
+            queue = std::make_unique<LineQueue>(shape);
+        }
     } catch (const std::bad_alloc&) {
         return fail(why, Fault::no_memory, source);
     }
@@ -293,6 +592,16 @@ int16_t convert(const std::string& source, const std::string& target, Outcome& w
     FileReplacement out("monopix");
     if (Result begun = out.begin(target); !begun) return fail_with(why, Fault::create_result, begun);
     if (!write_mono_header(&out, header, width, height, true, 1, why)) return 0;
+
+    if (shared) {
+        if (!convert_shared(in.fd, stream, shape, height, out_row, out, source, why)) return 0;
+        if (Result placed = out.commit(); !placed) return fail_with(why, Fault::replace_result, placed);
+        return 1;
+    }
+    // The system's copy of each block costs the decoder a tenth of its time:
+    // a thread of the stream reads the next block meanwhile (without one,
+    // the decoder reads for itself).
+    stream.read_ahead();
 
     // Decoding takes about as long as converting, coding and writing
     // together, so the two halves run side by side.

@@ -220,7 +220,10 @@ void Slang::memo_keep(size_t at, size_t end) {
         constexpr size_t kNodeBytes = 64;
         const size_t cost = kNodeBytes + sizeof(TokenMemo) + key_len + 1;
         if (memo_tokens + 1 >= memo_pool_size || memo_rest() + cost + kArenaBlock > memo_budget()) return;
-        if (arena_used + key_len + 1 > arena_bytes) {
+        // A block keeps 8 bytes free at its end: a name shorter than 8 is
+        // copied out 8 bytes at a time (assign_from_name), never past it.
+        constexpr size_t kArenaSlack = 8;
+        if (arena_used + key_len + 1 + kArenaSlack > arena_bytes) {
             memo_arena.emplace_back(new char[kArenaBlock]);
             memo_used += kArenaBlock;
             arena_used = 0;

@@ -216,9 +216,11 @@ uint32_t Slang::decode_flat(size_t at) {
         while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e.items.push_back(waiting[--n_waiting].item);
         FlatItem op;
         const char c = o.text[0];
-        op.code = c == '+' ? kFlatAdd : c == '-' ? kFlatSub : c == '*' ? kFlatMul : c == '/' ? kFlatDiv : kFlatOther;
+        op.code = c == '+' ? kFlatAdd : c == '-' ? kFlatSub : c == '*' ? kFlatMul : c == '/' ? kFlatDiv : c == '%' ? kFlatMod : kFlatOther;
         op.op = c;
         op.op2 = level == 2 ? o.text[1] : '\0';
+        if (op.code == kFlatOther && op.op2 == '\0')
+            op.code = c == '=' ? kFlatEq : c == '<' ? kFlatLess : c == '>' ? kFlatMore : kFlatOther;
         waiting[n_waiting++] = {op, level};
         p = o_end;
     }
@@ -249,6 +251,10 @@ bool Slang::run_flat(const FlatExpr& e, double* result) {
         case kFlatSub: --top; stack[top - 1] -= stack[top]; break;
         case kFlatMul: --top; stack[top - 1] *= stack[top]; break;
         case kFlatDiv: --top; stack[top - 1] /= stack[top]; break;
+        case kFlatMod: --top; stack[top - 1] -= stack[top] * std::trunc(stack[top - 1] / stack[top]); break;
+        case kFlatEq: --top; stack[top - 1] = stack[top - 1] == stack[top]; break;
+        case kFlatLess: --top; stack[top - 1] = stack[top - 1] < stack[top]; break;
+        case kFlatMore: --top; stack[top - 1] = stack[top - 1] > stack[top]; break;
         case kFlatOther: --top; arith(it.op, it.op2, &stack[top - 1], &stack[top]); break;
         }
     }

@@ -188,6 +188,8 @@ void Slang::statement_loop_of() {
         try {
             if (token_type == T_VARIABLE) {
                 if (!own_word_statement()) assign_from_name();
+            } else if (code == TK_EOL) {
+                // A line end is no statement: neither hook is asked.
             } else if (code == TK_END) {
                 if (!keyword_as_name() && end_program()) return;
             } else if (code == TK_EOT && play_depth > 1 && !in_call_here()) {

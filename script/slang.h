@@ -736,7 +736,12 @@ protected:
     // evaluations at the same place walk its items by index instead of
     // reading the tokens again. Such an expression raises no error and
     // changes nothing but its result and the current token.
-    enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatAdd, kFlatSub, kFlatMul, kFlatDiv, kFlatOther };
+    // kFlatMod, kFlatEq, kFlatLess and kFlatMore compute what arith does
+    // for the one-character operators, without the call.
+    enum FlatCode : uint8_t {
+        kFlatNumber, kFlatVariable, kFlatAdd, kFlatSub, kFlatMul, kFlatDiv,
+        kFlatMod, kFlatEq, kFlatLess, kFlatMore, kFlatOther
+    };
     struct FlatItem {
         double number = 0;        // kFlatNumber
         Variable* var = nullptr;  // kFlatVariable

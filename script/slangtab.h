@@ -197,6 +197,19 @@ constexpr char chart_word(const char* name, std::size_t len) {
     return 0;
 }
 
+// A bit for each length of a chart word's name.
+constexpr unsigned chart_word_lengths() {
+    unsigned bits = 0;
+    for (const ChartWord& w : kChartWords) {
+        std::size_t n = 0;
+        while (n < sizeof w.name && w.name[n] != '\0') ++n;
+        bits |= 1u << n;
+    }
+    return bits;
+}
+inline constexpr unsigned kChartWordLengths = chart_word_lengths();
+static_assert(sizeof kChartWords[0].name <= 32, "a name's length no longer fits the bits of kChartWordLengths");
+
 namespace keyword_checks {
 constexpr bool codes_unique() {
     for (int i = 0; i < kKeywordCount; ++i)

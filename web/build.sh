@@ -63,7 +63,10 @@ case "${QV_WEB_EH:-wasm}" in
   *) echo "web/build.sh: QV_WEB_EH is wasm or js" >&2; exit 1 ;;
 esac
 read -ra OPT <<<"${QV_WEB_OPT:--O2}"
-CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -Wall -Wextra -I"$OBJ/include" -I"$SRC"
+# The string members that libc++ builds into its library are used from
+# there unless this is set; Debian's copy of that library is built without
+# inlining, which made every append a dozen calls (strings ran 17 % slower).
+CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -Wall -Wextra -I"$OBJ/include" -I"$SRC"
           -DQV_SOURCE_DATA_DIR='"/data"' -DQV_VERSION="\"$version\"")
 
 # An object is rebuilt when it is missing or older than a file it was built from.
@@ -117,7 +120,7 @@ for f in "$SRC"/scripts/examples/*.vec; do
   embed+=(--embed-file "$f@/play/$(basename "$f")")
 done
 
-exports=_main,_qv_play,_qv_pixels,_qv_width,_qv_height,_qv_palette,_qv_take_output,_qv_messages,_qv_calls
+exports=_main,_qv_play,_qv_pixels,_qv_width,_qv_height,_qv_palette,_qv_take_output,_qv_messages,_qv_calls,_qv_svg
 em++ "${objects[@]}" -o "$OUT/player.js" "${OPT[@]}" "$EH" \
   -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall \

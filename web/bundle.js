@@ -58,7 +58,7 @@ function reference() {
 
 async function main() {
   fs.mkdirSync(work, {recursive: true});
-  for (const f of ['page.js', 'editor.js', 'svg.js']) fs.copyFileSync(path.join(src, 'web', f), path.join(work, f));
+  for (const f of ['page.js', 'editor.js']) fs.copyFileSync(path.join(src, 'web', f), path.join(work, f));
   fs.writeFileSync(path.join(work, 'keywords.json'), JSON.stringify(keywords()));
   fs.writeFileSync(path.join(out, 'reference.html'), reference());
   await need('esbuild').build({

@@ -11,13 +11,12 @@
 // brings it back even then); a shared link is read once and taken out of
 // the address bar, so a reload shows the draft, not the link.
 import {makeEditor} from './editor.js';
-import {svgFromCalls} from './svg.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
   menu: $('menu'), open: $('open'), galleryButton: $('gallery-button'),
   name: $('name'), save: $('save'), del: $('delete'),
-  play: $('play'), stop: $('stop'), watch: $('watch'),
+  play: $('play'), stop: $('stop'), watch: $('watch'), waits: $('waits'),
   share: $('share'), fileOpen: $('file-open'), file: $('file'),
   downloads: $('downloads'), downloadScript: $('download-script'), png: $('png'), svg: $('svg'), calls: $('calls'),
   helpButton: $('help-button'),
@@ -31,6 +30,7 @@ const ui = {
 const kStore = 'quaverna.playground.scripts';
 const kDraft = 'quaverna.playground.draft';
 const kWatch = 'quaverna.playground.watch';
+const kWaits = 'quaverna.playground.waits';
 const kNameRule = /^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,78}$/;
 const kDefault = "' Edit the script and press Play (Ctrl+Enter).\nprint \"Hello\"\ncolor(14)\n" +
     'ellipse(320, 240, 0, 360, 200, 120)\nfont("trip.chr")\ntext(240, 250, "Hello")\nend\n';
@@ -44,7 +44,8 @@ let ready = null;         // the worker's ready message: scripts, palette, size
 let pending = null;       // a run asked for before the worker was ready
 let running = false;
 let haveCalls = false;
-let lastRun = null;       // {name, calls} of the last run that ended
+let lastRun = null;       // {name, made: {kind: text}} of the last run that ended
+let madeWanted = {};      // kind -> the callbacks waiting for the worker's text
 let baseline = null;      // the text as last loaded or saved: edits are measured from it
 let fromLink = null;      // a shared script not opened (the draft was kept)
 const screen = ui.screen.getContext('2d');
@@ -313,6 +314,7 @@ ui.fullscreen.addEventListener('click', () => {
 function startWorker() {
   ready = null;
   haveCalls = false;
+  madeWanted = {};
   worker = new Worker('worker.js');
   worker.onmessage = (e) => onWorker(e.data);
   worker.onerror = (e) => {
@@ -362,28 +364,29 @@ function onWorker(m) {
     appendOutput(m.done.output);
     drawOutput();
     haveCalls = true;
-    lastRun = {name: runName, calls: null};
+    lastRun = {name: runName, made: {}};
     showError(m.done.messages);
     showFiles(m.done.written || {});
     document.body.dataset.ms = m.done.ms.toFixed(1);
     if (m.done.ok) setState('done', `${runName} ran to its end (${m.done.ms < 10 ? m.done.ms.toFixed(1) : Math.round(m.done.ms)} ms).`);
     else setState('failed', `${runName} stopped with an error.`);
-  } else if (m.calls !== undefined) {
-    lastRun.calls = m.calls;
-    const want = callsWanted;
-    callsWanted = [];
-    for (const f of want) f(m.calls);
+  } else if (m.made) {
+    const {kind, text} = m.made;
+    lastRun.made[kind] = text;
+    const want = madeWanted[kind] || [];
+    delete madeWanted[kind];
+    for (const f of want) f(text);
   }
 }
 
 let runName = '';
-let callsWanted = [];
-
-function withCalls(f) {
+// f(text) with what the player makes of the last run: 'calls', its call
+// list, or 'svg', the SVG that dosplay writes for those calls.
+function withMade(kind, f) {
   if (!haveCalls || running) return;
-  if (lastRun.calls !== null) return f(lastRun.calls);
-  callsWanted.push(f);
-  if (callsWanted.length === 1) worker.postMessage({calls: true});
+  if (kind in lastRun.made) return f(lastRun.made[kind]);
+  (madeWanted[kind] ||= []).push(f);
+  if (madeWanted[kind].length === 1) worker.postMessage({made: kind});
 }
 
 // The console pane shows the last part of the output, redrawn at most once
@@ -463,7 +466,7 @@ function play({restart = false} = {}) {
   if (!name) return say('The script needs a file name of letters, digits, "." "_" "-" to play.');
   const given = ui.input.value;
   const input = given.length && !given.endsWith('\n') ? given + '\n' : given;
-  const run = {name, source: editor.text(), files: savedScripts(), input, shared: answers};
+  const run = {name, source: editor.text(), files: savedScripts(), input, shared: answers, waits: ui.waits.checked};
   if (!ready) {
     pending = run;
     if (document.body.dataset.state !== 'loading') setState('loading', 'Starting the player ...');
@@ -529,6 +532,14 @@ ui.watch.addEventListener('change', () => {
     localStorage.setItem(kWatch, ui.watch.checked ? '1' : '0');
   } catch { /* kept for this visit only */ }
 });
+// pause(ms) waits unless this is unticked: then a script runs straight
+// through its pauses, as the player does without a window.
+ui.waits.checked = localStorage.getItem(kWaits) !== '0';
+ui.waits.addEventListener('change', () => {
+  try {
+    localStorage.setItem(kWaits, ui.waits.checked ? '1' : '0');
+  } catch { /* kept for this visit only */ }
+});
 
 // ---------------------------------------------------------------- downloads
 
@@ -552,11 +563,10 @@ ui.downloadScript.addEventListener('click', () => {
 ui.png.addEventListener('click', () => {
   ui.screen.toBlob((blob) => blob && download(`${baseName(runName || ui.name.value)}.png`, blob), 'image/png');
 });
-ui.calls.addEventListener('click', () => withCalls((text) =>
+ui.calls.addEventListener('click', () => withMade('calls', (text) =>
   download(`${baseName(lastRun.name)}.txt`, new Blob([text], {type: 'text/plain'}))));
-ui.svg.addEventListener('click', () => withCalls((text) =>
-  download(`${baseName(lastRun.name)}.svg`,
-           new Blob([svgFromCalls(text, ready.palette, ready.width, ready.height)], {type: 'image/svg+xml'}))));
+ui.svg.addEventListener('click', () => withMade('svg', (text) =>
+  download(`${baseName(lastRun.name)}.svg`, new Blob([text], {type: 'image/svg+xml'}))));
 document.addEventListener('click', (e) => {
   if (ui.downloads.open && !ui.downloads.contains(e.target)) ui.downloads.open = false;
   else if (e.target.closest && e.target.closest('#downloads .menu button')) ui.downloads.open = false;
@@ -666,7 +676,7 @@ function drawThumbs() {
     const next = () => {
       if (i >= names.length) return w.terminate();
       const name = names[i++];
-      w.postMessage({run: {name, source: ready.scripts[name], files: {}, input: ''}});
+      w.postMessage({run: {name, source: ready.scripts[name], files: {}, input: '', waits: false}});
     };
     w.onmessage = (e) => {
       if (e.data.ready) next();
@@ -795,12 +805,18 @@ async function loadPlayer() {
 // Lines for input while a script runs need memory shared with the worker,
 // which a browser gives only to a cross-origin isolated page: where the
 // server does not send the two headers, sw.js adds them (one reload on the
-// first visit). Where that is not possible the lines are given beforehand.
+// first visit). Where that is not possible the lines are given beforehand
+// (and pause watches the clock). A service worker that never becomes ready
+// (one that failed to install, or a browser that takes the registration
+// and runs none) is waited for a few seconds, then the page starts without.
+const kIsolateWait = 3000;
+
 async function isolate() {
   if (window.crossOriginIsolated || !window.isSecureContext || !('serviceWorker' in navigator)) return;
   try {
     await navigator.serviceWorker.register('sw.js');
-    await navigator.serviceWorker.ready;
+    const late = new Promise((resolve) => setTimeout(() => resolve('late'), kIsolateWait));
+    if (await Promise.race([navigator.serviceWorker.ready, late]) === 'late') return;
     // Once a visit: a page that the service worker serves and that is still
     // not isolated (a browser that will not) is left as it is.
     if (sessionStorage.getItem('quaverna.isolating') === '1') return;

@@ -8,12 +8,13 @@
 // example scripts, the user's saved scripts, whatever scripts write) and
 // /data/fonts. `input` reads the lines given before the run, then asks the
 // page, which answers through shared memory where the page is cross-origin
-// isolated (the worker waits for it). Stopping is the page's business: it
-// ends the worker.
+// isolated (the worker waits for it). `pause(ms)` shows the screen and
+// waits in the worker. Stopping is the page's business: it ends the worker.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "quaverna/platform/keys.h"
 #include "quaverna/platform/recorder.h"
 #include "quaverna/platform/screen16.h"
+#include "quaverna/platform/svg.h"
 
 using namespace quaverna;
 
@@ -38,6 +40,8 @@ namespace {
 constexpr size_t kMaxRecordedCalls = 200000;
 // How often the worker is shown the screen while a script runs.
 constexpr double kFrameMilliseconds = 100;
+// The longest pause, as the native player has it (ms).
+constexpr double kLongestPause = 1e9;
 
 // The calls of a run, up to a limit: the pen settings always, the drawing
 // calls until the list is full.
@@ -77,6 +81,7 @@ struct Run {
     std::string input;   // the lines `input` reads, each ended by '\n'
     size_t input_at = 0;
     std::string call_text;
+    std::string svg_text;
 };
 
 Run g_run;
@@ -94,12 +99,19 @@ class WebPlayer : public OOPic {
 public:
     using OOPic::OOPic;
 
+    // Called before every statement, so kept to a count: the clock is
+    // read in a call of its own, which alone needs a stack frame.
     void terminate() override {
-        if ((++statements_ & 1023) != 0) return;
-        const double now = emscripten_get_now();
-        if (now - last_frame_ < kFrameMilliseconds) return;
-        last_frame_ = now;
+        if ((++statements_ & 1023) == 0) look();
+    }
+
+    // pause(ms): the drawing so far on the page, then the wait, in the
+    // worker (Module.pause), which the page's Stop ends by ending the
+    // worker.
+    void wait(double ms) override {
         show_progress();
+        EM_ASM({ Module.pause($0); }, std::min(ms, kLongestPause));
+        last_frame_ = emscripten_get_now();
     }
 
     // Kept apart from the console output: the page shows it under it.
@@ -108,6 +120,13 @@ public:
     std::string messages;
 
 private:
+    [[gnu::noinline]] void look() {
+        const double now = emscripten_get_now();
+        if (now - last_frame_ < kFrameMilliseconds) return;
+        last_frame_ = now;
+        show_progress();
+    }
+
     uint32_t statements_ = 0;
     double last_frame_ = emscripten_get_now();
 };
@@ -165,6 +184,7 @@ EMSCRIPTEN_KEEPALIVE int qv_play(const char* name, const char* input) {
         g_run.messages = std::move(pic->messages);
     }
     g_run.call_text.clear();
+    g_run.svg_text.clear();
     return g_run.ok ? 1 : 0;
 }
 
@@ -191,6 +211,13 @@ EMSCRIPTEN_KEEPALIVE const char* qv_calls() {
         if (g_run.calls.cut()) g_run.call_text += "# cut: more calls than the list holds\n";
     }
     return g_run.call_text.c_str();
+}
+
+// The SVG of the last run's drawing calls, the file dosplay writes for them
+// (of the calls the list kept, when it was cut).
+EMSCRIPTEN_KEEPALIVE const char* qv_svg() {
+    if (g_run.svg_text.empty()) g_run.svg_text = screen_svg(g_run.calls.calls());
+    return g_run.svg_text.c_str();
 }
 
 }  // extern "C"

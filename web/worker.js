@@ -3,16 +3,17 @@
 // script by ending this worker and starting a fresh one.
 //
 // page -> worker:  {start: {wasm}}                        the player's code, fetched by the page
-//                  {run: {name, source, files, input, shared}}
-//                        files: {name: text}; shared: a SharedArrayBuffer for answers to input
-//                  {calls: true}                          the last run's call list
+//                  {run: {name, source, files, input, shared, waits}}
+//                        files: {name: text}; shared: a SharedArrayBuffer for answers to input;
+//                        waits: false runs straight through pause(ms), as the player without a window
+//                  {made: 'calls' | 'svg'}                the last run's call list or its SVG
 // worker -> page:  {ready: {scripts, palette, width, height}}
 //                  {frame: {pixels, output}}             while a script runs
 //                  {ask: true}                            input waits for a line
 //                  {done: {ok, ms, messages, pixels, output, written}}
-//                        ms: the time the script took, waits for input included
+//                        ms: the time the script took, waits for input and pauses included
 //                        written: {name: bytes} the files the run made or changed
-//                  {calls: text}
+//                  {made: {kind, text}}
 //
 // Each run starts from the same folder: the packed scripts as they were
 // built in, the saved scripts of the page and the script played. Nothing a
@@ -24,6 +25,12 @@ let screenBytes = 0;
 let packed = {};      // name -> text of the scripts built in
 let given = {};       // name -> the text this run was given
 let shared = null;    // Int32Array [state, length] + the answer's bytes
+let waits = true;     // this run's pause(ms) waits
+// pause(ms) sleeps on a shared word that nobody wakes where the page is
+// cross-origin isolated; elsewhere there is no shared memory to sleep on,
+// and it watches the clock, which keeps a core busy. Either way the page's
+// Stop ends it at once, by ending the worker.
+const sleeper = self.crossOriginIsolated ? new Int32Array(new SharedArrayBuffer(4)) : null;
 
 function pixelsAt(ptr) {
   return Module.HEAPU8.slice(ptr, ptr + screenBytes);
@@ -90,6 +97,15 @@ var Module = {
     return n;
   },
 
+  // pause(ms), after the frame that shows the drawing so far.
+  pause(ms) {
+    if (!waits) return;
+    const end = performance.now() + ms;
+    for (let left = ms; left > 0; left = end - performance.now()) {
+      if (sleeper) Atomics.wait(sleeper, 0, 0, left);
+    }
+  },
+
   postRun: [() => {
     screenBytes = Module._qv_width() * Module._qv_height();
     for (const name of Module.FS.readdir(kFolder).sort()) {
@@ -103,6 +119,7 @@ var Module = {
 
 function playRun(r) {
   shared = r.shared ? {state: new Int32Array(r.shared, 0, 2), bytes: new Uint8Array(r.shared, 8)} : null;
+  waits = r.waits !== false;
   let ok = 0;
   let ms = 0;
   let messages;
@@ -128,7 +145,8 @@ onmessage = (event) => {
     importScripts('player.js');
   } else if (m.run) {
     playRun(m.run);
-  } else if (m.calls) {
-    postMessage({calls: Module.UTF8ToString(Module._qv_calls())});
+  } else if (m.made) {
+    const made = {calls: Module._qv_calls, svg: Module._qv_svg}[m.made];
+    if (made) postMessage({made: {kind: m.made, text: Module.UTF8ToString(made())}});
   }
 };

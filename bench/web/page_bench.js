@@ -13,15 +13,12 @@ const runsArg = process.argv[5];
 const runs = Number(runsArg) || 5;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-function nativeMs(file, cwd) {
-  const times = [];
-  for (let i = 0; i < runs; ++i) {
-    const t0 = process.hrtime.bigint();
-    const r = spawnSync(dosplay, ['--headless', path.basename(file)], {cwd, stdio: 'ignore'});
-    if (r.status !== 0) throw new Error(`dosplay ${file}: ${r.status}`);
-    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
-  }
-  return median(times);
+// One run of dosplay, in ms.
+function nativeOnce(file, cwd) {
+  const t0 = process.hrtime.bigint();
+  const r = spawnSync(dosplay, ['--headless', path.basename(file)], {cwd, stdio: 'ignore'});
+  if (r.status !== 0) throw new Error(`dosplay ${file}: ${r.status}`);
+  return Number(process.hrtime.bigint() - t0) / 1e6;
 }
 
 function serve(dir) {
@@ -36,25 +33,22 @@ function serve(dir) {
   });
 }
 
-async function pageMs(page, name, text) {
-  const times = [];
-  for (let i = 0; i < runs; ++i) {
-    await page.evaluate(([n, t]) => {
-      document.getElementById('name').value = n;
-      window.quavernaEditor.setText(t);
-    }, [name, text]);
-    await page.click('#play');
-    await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), null, {timeout: 120000});
-    if (await page.evaluate(() => document.body.dataset.state) !== 'done') throw new Error(`${name} failed in the page`);
-    times.push(Number(await page.evaluate(() => document.body.dataset.ms)));
-  }
-  return median(times);
+// One run in the page: the time the player took in its worker, in ms.
+async function pageOnce(page, name, text) {
+  await page.evaluate(([n, t]) => {
+    document.getElementById('name').value = n;
+    window.quavernaEditor.setText(t);
+  }, [name, text]);
+  await page.click('#play');
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), null, {timeout: 120000});
+  if (await page.evaluate(() => document.body.dataset.state) !== 'done') throw new Error(`${name} failed in the page`);
+  return Number(await page.evaluate(() => document.body.dataset.ms));
 }
 
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-bench-'));
   fs.writeFileSync(path.join(work, 'start.vec'), 'end\n');
-  const start = nativeMs(path.join(work, 'start.vec'), work);
+  const start = path.join(work, 'start.vec');
   const exe = execFileSync('sh', ['-c', 'command -v chromium-headless-shell || command -v chromium'], {encoding: 'utf8'}).trim();
   const {server, origin} = await serve(pageDir);
   const browser = await chromium.launch({executablePath: exe});
@@ -62,14 +56,24 @@ async function main() {
     const page = await browser.newPage();
     await page.goto(`${origin}/index.html`);
     await page.waitForFunction(() => ['ready', 'done'].includes(document.body.dataset.state), null, {timeout: 30000});
-    console.log(`dosplay's start-up ${start.toFixed(1)} ms, taken off its times; ${runs} runs each, medians`);
+    // The machine may be busy with other work: each run of the page is
+    // paired with a run of dosplay and of its start-up made just before,
+    // and the ratio is the median of the pairs' ratios.
+    console.log(`${runs} paired runs each, medians; dosplay's times less its start-up (a script of one \`end\`)`);
     console.log('script        page ms   native ms   page / native');
     for (const s of ['loop', 'strings', 'calls']) {
       const file = path.join(scripts, `${s}.vec`);
       fs.copyFileSync(file, path.join(work, `${s}.vec`));
-      const native = nativeMs(path.join(work, `${s}.vec`), work) - start;
-      const inPage = await pageMs(page, `${s}.vec`, fs.readFileSync(file, 'utf8'));
-      console.log(`${s.padEnd(12)} ${inPage.toFixed(1).padStart(8)} ${native.toFixed(1).padStart(11)} ${(inPage / native).toFixed(2).padStart(15)}`);
+      const text = fs.readFileSync(file, 'utf8');
+      const inPage = [], native = [], ratio = [];
+      for (let i = 0; i < runs; ++i) {
+        const n = nativeOnce(path.join(work, `${s}.vec`), work) - nativeOnce(start, work);
+        const p = await pageOnce(page, `${s}.vec`, text);
+        native.push(n);
+        inPage.push(p);
+        ratio.push(p / n);
+      }
+      console.log(`${s.padEnd(12)} ${median(inPage).toFixed(1).padStart(8)} ${median(native).toFixed(1).padStart(11)} ${median(ratio).toFixed(2).padStart(15)}`);
     }
     // A 10 ms timer of the page while an endless print loop runs for 2 s.
     await page.evaluate(() => {

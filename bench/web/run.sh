@@ -3,8 +3,9 @@
 # each of bench/script's loop, strings and calls scripts played by the page
 # (in headless Chromium, the time the player takes in its worker) and by
 # `dosplay --headless` (its time less its start-up, measured with a script
-# of one `end`), median of RUNS each, side by side; the ratio page / native
-# (1.3 is the aim). Then how late a 10 ms timer of the page fires while an
+# of one `end`), RUNS times each, every run of the page paired with one of
+# dosplay just before it; the medians side by side and the median of the
+# pairs' ratios page / native (1.3 is the aim). Then how late a 10 ms timer of the page fires while an
 # endless print loop runs (the page must stay responsive).
 #
 #   bench/web/run.sh [BUILD_DIR]       (default: build; builds the page into BUILD_DIR/playground)

@@ -72,6 +72,36 @@ TEST(Repeat, LoopsPrintWhatTheStatementsWrittenOutPrint) {
     }
 }
 
+// An expression of numbers, variables and operators is computed from its
+// flat form; in parentheses it goes through the evaluator. Both must give
+// the same bits, for each operator and for operands of either sign, whole,
+// fractional and zero.
+TEST(Repeat, FlatFormsComputeWhatTheEvaluatorDoes) {
+    const char* const kExpressions[] = {
+        "a % b", "b % a", "a % c", "c % a", "a % b % 0.75", "a = b", "a = a", "a < b", "b < a", "a > b",
+        "b > a", "a < a", "a > c", "b > a = c", "a % b < c", "a = b < c", "a + b * c - a / b", "a <= b",
+        "a => c", "a <> b", "a == b", "a << b", "a & b | c",
+    };
+    const char* const kValues[] = {"a = -7.5 : b = 2 : c = 0", "a = 7.5 : b = -2 : c = 0.5", "a = 3 : b = 3 : c = -1"};
+    for (const char* values : kValues) {
+        std::string program = std::string(values) + "\n";
+        for (const char* e : kExpressions)
+            program += std::string("x = ") + e + "\ny = (" + e + ")\nprint {\"%.17g\"} x, \" \", y;\n";
+        ScriptRun r = run_script(program);
+        ASSERT_TRUE(r.ok) << values << "\n" << r.errors;
+        size_t at = 0;
+        for (const char* e : kExpressions) {
+            const size_t end = r.out.find('\n', at);
+            ASSERT_NE(end, std::string::npos) << values << ": " << e;
+            const std::string line = r.out.substr(at, end - at);
+            const size_t blank = line.find(' ');
+            ASSERT_NE(blank, std::string::npos) << line;
+            EXPECT_EQ(line.substr(0, blank), line.substr(blank + 1)) << values << ": " << e;
+            at = end + 1;
+        }
+    }
+}
+
 // Errors after runs of comments and blank lines name their own line, on the
 // first pass (read from the text) and on a later one (read from the memo).
 TEST(Repeat, ErrorsAfterCommentRunsNameTheirLine) {

@@ -8,6 +8,7 @@
 // on the menu load nothing; file:// says how to serve the page; the page
 // fits from a phone to a large screen (screenshots of each size are kept);
 // a run sees no file of an earlier run; input is asked while a script runs;
+// pause shows the drawing and waits, and Stop ends it;
 // the accessibility checker finds nothing serious; nothing loads from
 // outside the page's folder.
 //
@@ -183,7 +184,11 @@ async function menuScripts(v) {
     if (!check(native.status === 0, `dosplay plays ${name}`)) continue;
     await v.choose(`packed:${name}`);
     check(await v.value('name') === name, `the menu opens ${name}`);
+    // A script that pauses plays through, as dosplay does without a window.
+    const pausing = /\bpause\s*\(/.test(await v.text());
+    if (pausing) await v.page.uncheck('#waits');
     await v.play();
+    if (pausing) await v.page.check('#waits');
     check(await v.state() === 'done', `${name} runs to its end in the page`);
     comparePictures(await v.canvas(), readPng(png), name);
     const printed = await v.content('output');
@@ -198,31 +203,28 @@ async function menuScripts(v) {
   comparePictures(png.data, readPng(path.join(workDir, 'graf.png')), 'the downloaded PNG');
   check(fs.readFileSync(await v.download('#calls'), 'utf8') === fs.readFileSync(calls, 'utf8'),
         'the downloaded call list is the one dosplay writes');
-  // The SVG, drawn by this browser beside dosplay's own SVG of the same
-  // script: the same drawing, up to the smoothing of edges.
-  const svg = await v.download('#svg');
-  const nativeSvg = path.join(workDir, 'graf-native.svg');
-  check(dosplayRun(['--headless', '--save', nativeSvg, 'graf.vec'], workDir).status === 0, 'dosplay writes graf.vec as SVG');
-  const near = await v.page.evaluate(async ([a, b]) => {
-    const draw = async (text) => {
-      const img = new Image();
-      img.src = URL.createObjectURL(new Blob([text], {type: 'image/svg+xml'}));
-      await img.decode();
-      const c = new OffscreenCanvas(640, 480);
-      const g = c.getContext('2d');
-      g.fillStyle = '#000';
-      g.fillRect(0, 0, 640, 480);
-      g.drawImage(img, 0, 0, 640, 480);
-      return g.getImageData(0, 0, 640, 480).data;
-    };
-    const [x, y] = [await draw(a), await draw(b)];
-    let differ = 0;
-    for (let i = 0; i < x.length; i += 4) {
-      if (Math.abs(x[i] - y[i]) + Math.abs(x[i + 1] - y[i + 1]) + Math.abs(x[i + 2] - y[i + 2]) > 96) ++differ;
-    }
-    return differ / (x.length / 4);
-  }, [fs.readFileSync(svg, 'utf8'), fs.readFileSync(nativeSvg, 'utf8')]);
-  check(near < 0.01, `the page's SVG draws as dosplay's SVG does (${(near * 100).toFixed(2)} % of pixels differ)`);
+  // The SVG: the player's own SVG writer, the very file dosplay writes,
+  // for graf.vec and for a script of every line style, width and fill
+  // pattern with RGB pens.
+  const svgOf = async (name) => {
+    const native = path.join(workDir, `${name}-native.svg`);
+    if (!check(dosplayRun(['--headless', '--save', native, name], workDir).status === 0, `dosplay writes ${name} as SVG`)) return;
+    const page = fs.readFileSync(await v.download('#svg'), 'utf8');
+    const want = fs.readFileSync(native, 'utf8');
+    let at = 0;
+    while (at < want.length && page[at] === want[at]) ++at;
+    check(page === want, `the page's SVG of ${name} is dosplay's` + (page === want ? '' :
+          `: from byte ${at} ${JSON.stringify(page.slice(at, at + 60))} (dosplay: ${JSON.stringify(want.slice(at, at + 60))})`));
+  };
+  await svgOf('graf.vec');
+  const styles = fs.readFileSync(path.join(__dirname, '../apps/every_style.vec'), 'utf8')
+      .replace(/^end$/m, 'set_rgb(255, 0, 0)\nline(5, 475, 635, 475)\nset_rgb(0, 0, 200)\nfill(1)\npoly(3, 600, 20, 630, 20, 615, 60)\nend');
+  fs.writeFileSync(path.join(workDir, 'styles.vec'), styles);
+  await v.name('styles.vec');
+  await v.type(styles);
+  await v.play();
+  check(await v.state() === 'done', 'styles.vec runs to its end in the page');
+  await svgOf('styles.vec');
 
   // A run of more calls than the list keeps: the list ends where it is cut, and says so.
   await v.name('many.vec');
@@ -422,6 +424,66 @@ async function stopping(v) {
   check(await v.content('error') === 'User break\n', 'Escape stops it, with "User break"');
 }
 
+// pause(ms) shows the drawing so far and waits that long in the worker;
+// Stop ends a long pause at once; with "Pauses wait" unticked a script runs
+// straight through. Where the page is not cross-origin isolated (no shared
+// memory to sleep on) the pause waits all the same.
+const kPaused = 'color(14)\nline(0, 0, 639, 479)\npause(MS)\ncolor(12)\nline(0, 479, 639, 0)\nend\n';
+
+async function pauses(browser, origin) {
+  const lit = (rgba, x, y) => rgba[4 * (y * 640 + x)] + rgba[4 * (y * 640 + x) + 1] + rgba[4 * (y * 640 + x) + 2] > 0;
+  const midway = () => {
+    const c = document.getElementById('screen').getContext('2d');
+    const at = (x, y) => c.getImageData(x, y, 1, 1).data.slice(0, 3).some((b) => b > 0);
+    return document.body.dataset.state === 'running' && at(0, 0) && !at(0, 479);
+  };
+  for (const [how, options, isolated] of [['isolated', {}, true],
+                                          ['not isolated', {serviceWorkers: 'block'}, false]]) {
+    const context = await browser.newContext({viewport: {width: 1320, height: 900}, ...options});
+    const v = new Visitor(await context.newPage());
+    await v.open(`${origin}/index.html`);
+    check((await v.page.evaluate(() => self.crossOriginIsolated)) === isolated, `${how}: the page is ${how}`);
+    await v.name('paused.vec');
+    await v.type('end\n');
+    await v.play();
+
+    await v.type(kPaused.replace('MS', '1500'));
+    await v.page.click('#play');
+    const shown = await v.page.waitForFunction(midway, null, {timeout: kWait}).then(() => true, () => false);
+    check(shown, `${how}: during pause(1500) the first line is on the screen, the second not yet`);
+    await v.page.waitForFunction(() => document.body.dataset.state !== 'running', null, {timeout: kWait});
+    const ms = Number(await v.page.evaluate(() => document.body.dataset.ms));
+    const after = await v.canvas();
+    check(await v.state() === 'done' && ms >= 1500 && lit(after, 0, 479),
+          `${how}: the script waits 1.5 s and then draws on (${ms.toFixed(0)} ms)`);
+
+    await v.type(kPaused.replace('MS', '600000'));
+    await v.page.click('#play');
+    await v.page.waitForFunction(midway, null, {timeout: kWait});
+    const stopped = await v.page.evaluate(() => new Promise((resolve) => {
+      const t0 = performance.now();
+      document.getElementById('stop').click();
+      const poll = () => (document.body.dataset.state === 'stopped' ? resolve(performance.now() - t0) : setTimeout(poll, 5));
+      poll();
+    }));
+    const kept = await v.canvas();
+    check(stopped < 1000 && await v.content('error') === 'User break\n' && lit(kept, 0, 0) && !lit(kept, 0, 479),
+          `${how}: Stop ends a ten-minute pause at once (${stopped.toFixed(0)} ms), the drawing so far stays`);
+
+    if (isolated) {
+      await v.page.uncheck('#waits');
+      await v.play();
+      check(await v.state() === 'done' && lit(await v.canvas(), 0, 479),
+            'with "Pauses wait" unticked the script runs straight through its pause');
+      await v.page.reload();
+      check(!(await v.page.isChecked('#waits')), 'the choice is kept over a reload');
+      await v.page.check('#waits');
+    }
+    check(v.problems.length === 0, `${how}: no script error in the page ${v.problems.join('; ')}`);
+    await context.close();
+  }
+}
+
 // Saved scripts are kept over a reload and seen by play; a deleted one is
 // gone for play as well, and so is a file an earlier run wrote: each run
 // finds what dosplay finds in a folder holding only its given files.
@@ -618,6 +680,7 @@ async function main() {
     check(v.problems.length === 0, `no script error in the page ${v.problems.join('; ')}`);
     await context.close();
 
+    await pauses(browser, origin);
     await firstVisit(browser, origin);
     await sizes(browser, origin);
 
