@@ -102,36 +102,6 @@ std::string plural(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// A print or str format: exactly one conversion of a number (flags,
-// width, precision and one of f e E g G a A, with %% anywhere).
-bool one_number_format(std::string_view f) {
-    int conversions = 0;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != '%') continue;
-        if (i + 1 < f.size() && f[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        ++i;
-        while (i < f.size() && std::strchr("-+ #0", f[i]) && f[i]) ++i;
-        int digits = 0;
-        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) {
-            ++i;
-            if (++digits > 3) return false;
-        }
-        if (i < f.size() && f[i] == '.') {
-            ++i;
-            digits = 0;
-            while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) {
-                ++i;
-                if (++digits > 3) return false;
-            }
-        }
-        if (i >= f.size() || !f[i] || !std::strchr("feEgGaA", f[i])) return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
 
 class Checker;
 
@@ -1303,7 +1273,7 @@ size_t Unit::print_statement(size_t k) {
             if (tok(j).type == T_VARIABLE && tok(j).text == "tab") {
                 j = expression(j + 1).end;
             } else if (tok(j).type == T_STRING) {
-                if (!one_number_format(tok(j).text))
+                if (!one_double_format(tok(j).text))
                     say_at(tok(j), "Wrong argument type: a print format holds exactly one number conversion "
                                    "(such as %6.2f), not " + shown(tok(j)));
                 ++j;
@@ -1612,7 +1582,7 @@ size_t Unit::name_function(size_t k) {
             const bool text = count < 3 && f->args[count] == quaverna::Kind::kText;
             if (text) {
                 if (f->code == FN_STR && count == 1 && tok(j).type == T_STRING && binary_level(j + 1) == 0 &&
-                    !one_number_format(tok(j).text))
+                    !one_double_format(tok(j).text))
                     say_at(tok(j), "Wrong argument type: a format of str holds exactly one number conversion (such "
                                    "as %5.1f), not " + shown(tok(j)));
                 if (tok(j).type == T_STRING && binary_level(j + 1) == 0) {
