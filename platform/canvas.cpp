@@ -108,17 +108,7 @@ void set_tile(cairo_t* cr, const Brush& b) {
     cairo.paint(t);
     set_source(t, b.colour);
     constexpr double kIn = 1.0 / 256;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8;) {
-            if (!(b.rows[y] & (0x80 >> x))) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < 8 && (b.rows[y] & (0x80 >> end))) ++end;
-            cairo.rectangle(t, x + kIn, y + kIn, end - x - 2 * kIn, 1 - 2 * kIn);
-            x = end;
-        }
+    tile_runs(b.rows, [&](int x, int y, int n) { cairo.rectangle(t, x + kIn, y + kIn, n - 2 * kIn, 1 - 2 * kIn); });
     cairo.fill(t);
     cairo.destroy(t);
     cairo_pattern_t* pattern = cairo.pattern_create_for_surface(tile);

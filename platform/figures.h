@@ -51,6 +51,23 @@ struct Brush {
     friend bool operator==(const Brush& a, const Brush& b);
 };
 
+// Calls run(x, y, length) for each run of set bits of an 8 x 8 tile, row by
+// row, left to right: the rectangles that draw the tile's set pixels.
+template <class Run>
+void tile_runs(const uint8_t rows[8], Run run) {
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8;) {
+            if (!(rows[y] & (0x80 >> x))) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < 8 && (rows[y] & (0x80 >> end))) ++end;
+            run(x, y, end - x);
+            x = end;
+        }
+}
+
 // The rows of a window hatch as an 8 x 8 tile (what its 1-pixel lines 8
 // apart cover).
 void hatch_rows(int hatch, uint8_t rows[8]);

@@ -170,18 +170,10 @@ std::string SvgWriter::pattern_for(const Brush& b) {
                  "\" stroke=\"" + colour(b.colour) + "\"/>";
     } else {
         defs_ += "<rect width=\"8\" height=\"8\" fill=\"" + colour(b.ground) + "\"/><path d=\"";
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8;) {
-                if (!(b.rows[y] & (0x80 >> x))) {
-                    ++x;
-                    continue;
-                }
-                int end = x;
-                while (end < 8 && (b.rows[y] & (0x80 >> end))) ++end;
-                defs_ += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + std::to_string(end - x) +
-                         "v1h-" + std::to_string(end - x) + "z";
-                x = end;
-            }
+        tile_runs(b.rows, [&](int x, int y, int n) {
+            defs_ += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + std::to_string(n) + "v1h-" +
+                     std::to_string(n) + "z";
+        });
         defs_ += "\" fill=\"" + colour(b.colour) + "\"/>";
     }
     defs_ += "</pattern>\n";
