@@ -176,6 +176,9 @@ private:
     size_t assignment(size_t k);
     size_t keyword_statement(size_t k);
     size_t args_statement(size_t k, const StatementForm& f, const char* what);
+    // True when token j closes an argument list; otherwise reports what
+    // stands there (unless the line ends, or its brackets were reported).
+    bool closes_arguments(size_t j, const std::string& what);
     size_t own_statement(size_t k, char code);
     size_t chart_statement(size_t k, char code);
     size_t if_statement(size_t k);
@@ -975,6 +978,13 @@ size_t Unit::keyword_statement(size_t k) {
 }
 
 // A statement of the form word(arguments).
+bool Unit::closes_arguments(size_t j, const std::string& what) {
+    if (is(j, ')')) return true;
+    if (!boundary(j) && !bracket_lines_.count(line_of(tok(j).at)))
+        say_at(tok(j), "Syntax error: " + shown(tok(j)) + " in the arguments of '" + what + "'");
+    return false;
+}
+
 size_t Unit::args_statement(size_t k, const StatementForm& f, const char* what) {
     if (!is(k + 1, '(')) {
         if (f.form == Form::kOptionalArgs) return k + 1;
@@ -1000,11 +1010,7 @@ size_t Unit::args_statement(size_t k, const StatementForm& f, const char* what) 
             break;
         }
     }
-    if (!is(j, ')')) {
-        if (!boundary(j) && !bracket_lines_.count(line_of(tok(j).at)))
-            say_at(tok(j), "Syntax error: " + shown(tok(j)) + " in the arguments of '" + what + "'");
-        return skip_line(j);
-    }
+    if (!closes_arguments(j, what)) return skip_line(j);
     const size_t end = j + 1;
     const char code = f.code;
     if (code == TK_POLY) {
@@ -1558,11 +1564,7 @@ size_t Unit::keyword_function(size_t k) {
             break;
         }
     }
-    if (!is(j, ')')) {
-        if (!boundary(j) && !bracket_lines_.count(line_of(tok(j).at)))
-            say_at(tok(j), "Syntax error: " + shown(tok(j)) + " in the arguments of '" + t.text + "'");
-        return 0;
-    }
+    if (!closes_arguments(j, t.text)) return 0;
     const int min = file_function ? 1 : f->min_args;
     if (count < min || count > max)
         say_at(tok(k + 1), "Wrong arguments number: '" + t.text + "' takes " + plural(max, "argument", "arguments") +
@@ -1613,11 +1615,7 @@ size_t Unit::name_function(size_t k) {
             break;
         }
     }
-    if (!is(j, ')')) {
-        if (!boundary(j) && !bracket_lines_.count(line_of(tok(j).at)))
-            say_at(tok(j), "Syntax error: " + shown(tok(j)) + " in the arguments of '" + t.text + "'");
-        return 0;
-    }
+    if (!closes_arguments(j, t.text)) return 0;
     if (count < f->min_args || count > f->max_args) {
         const std::string want = f->min_args == f->max_args
                                      ? plural(f->min_args, "argument", "arguments")
