@@ -9,7 +9,7 @@ set(QV_LIBRARIES fileio platform drawing charts script gfxscript demo)
 set(QV_PROGRAMS orvane dosdemo dosplay monopix)
 set(QV_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/quaverna)
 
-# Where find_data_file looks (platform/datafile.cpp): the build tree's
+# Where find_data_file looks (quaverna/platform/datafile.cpp): the build tree's
 # programs read the source tree; installed ones the data folder found from
 # their own bin folder, programs of one's own the data folder found from the
 # lib folder of the toolkit's shared libraries they run with, so the install
@@ -18,7 +18,7 @@ if(TARGET platform)
   get_filename_component(qv_build_dir "${PROJECT_BINARY_DIR}" REALPATH)
   file(RELATIVE_PATH qv_data_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${QV_DATA_DESTINATION}")
   file(RELATIVE_PATH qv_data_from_lib "/prefix/${CMAKE_INSTALL_LIBDIR}" "/prefix/${QV_DATA_DESTINATION}")
-  set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/datafile.cpp TARGET_DIRECTORY platform
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/quaverna/platform/datafile.cpp TARGET_DIRECTORY platform
     APPEND PROPERTY COMPILE_DEFINITIONS
     QV_BUILD_DIR="${qv_build_dir}"
     QV_DATA_FROM_BIN="${qv_data_from_bin}"
@@ -69,7 +69,7 @@ foreach(lib ${qv_installed_libraries})
   endif()
   # The heap tracker belongs to the script player alone and is not
   # installed, nor is the platform's table of cairo's functions.
-  install(DIRECTORY ${lib}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna/${lib}
+  install(DIRECTORY quaverna/${lib}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna/${lib}
           FILES_MATCHING PATTERN "*.h" PATTERN "heap.h" EXCLUDE PATTERN "cairolib.h" EXCLUDE)
 endforeach()
 set(qv_shared_libraries ${qv_installed_libraries})

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "fuzz/scratch.h"
-#include "monopix/tomono.h"
+#include "quaverna/monopix/tomono.h"
 
 using namespace quaverna;
 

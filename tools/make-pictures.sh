@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 dosdemo=$build/apps/dosdemo/dosdemo
-monopix=$build/monopix/monopix
+monopix=$build/apps/monopix/monopix
 dosplay=$build/apps/dosplay/dosplay
 legend=$build/examples/legend/legend
 for exe in "$dosdemo" "$monopix" "$dosplay" "$legend"; do

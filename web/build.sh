@@ -24,8 +24,9 @@ set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$(mkdir -p "${1:-$SRC/build/playground}" && cd "${1:-$SRC/build/playground}" && pwd)
 JOBS=${QV_WEB_JOBS:-2}
-# Objects and the include link stay beside the page, not in what is served.
+# Objects stay beside the page, not in what is served.
 OBJ="$OUT-obj"
+mkdir -p "$OBJ"
 
 for tool in em++ npm node; do
   if ! command -v $tool >/dev/null; then
@@ -36,8 +37,6 @@ done
 # Debian's em++ finds its JavaScript tools only through this.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
-mkdir -p "$OBJ/include"
-ln -sfn "$SRC" "$OBJ/include/quaverna"
 
 version=$(sed -n 's/^project(quaverna VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLists.txt")
 
@@ -45,13 +44,14 @@ version=$(sed -n 's/^project(quaverna VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLis
 # every one but the heap tracker and those that need a window or cairo.
 sources=()
 for dir in fileio drawing charts script gfxscript; do
+  dir=quaverna/$dir
   while IFS= read -r f; do sources+=("$f"); done < <(find "$SRC/$dir" -name '*.cpp' | sort)
 done
 while IFS= read -r f; do
   case "$(basename "$f")" in heap*) continue ;; esac
   grep -qE '#include *[<"](SDL|cairo|png)' "$f" && continue
   sources+=("$f")
-done < <(find "$SRC/platform" -maxdepth 1 -name '*.cpp' | sort)
+done < <(find "$SRC/quaverna/platform" -maxdepth 1 -name '*.cpp' | sort)
 sources+=("$SRC/web/playground.cpp")
 
 # Exceptions as WebAssembly's own (QV_WEB_EH=js for the older JavaScript
@@ -66,7 +66,7 @@ read -ra OPT <<<"${QV_WEB_OPT:--O2}"
 # The string members that libc++ builds into its library are used from
 # there unless this is set; Debian's copy of that library is built without
 # inlining, which made every append a dozen calls (strings ran 17 % slower).
-CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -Wall -Wextra -I"$OBJ/include" -I"$SRC"
+CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -Wall -Wextra -I"$SRC"
           -DQV_SOURCE_DATA_DIR='"/data"' -DQV_VERSION="\"$version\"")
 
 # An object is rebuilt when it is missing or older than a file it was built from.

@@ -21,7 +21,7 @@ const need = (name) => require(path.join(modules, name));
 // (codes from TK_FIRST_GRAPHICS) apart. Rows that are marks (# @ ' /*) are
 // no words and are left out.
 function keywords() {
-  const header = fs.readFileSync(path.join(src, 'script/slangtab.h'), 'utf8');
+  const header = fs.readFileSync(path.join(src, 'quaverna/script/slangtab.h'), 'utf8');
   const codes = {};
   for (const m of header.matchAll(/\b(TK_\w+) = (0x[0-9a-f]+|\d+),/gi)) codes[m[1]] = Number(m[2]);
   const table = header.slice(header.indexOf('TABLE[kKeywordCount + 1]'));

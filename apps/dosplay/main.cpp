@@ -14,7 +14,7 @@
 // window and the terminal, so a piped menu runs through without waiting. A
 // key pressed or the window closed while a script runs stops it.
 //
-// The heap report (platform/heap.h) is written when the program ends, and
+// The heap report (quaverna/platform/heap.h) is written when the program ends, and
 // not when it never started (--help, --version, a usage error).
 #include <sys/stat.h>
 #include <unistd.h>

@@ -28,7 +28,7 @@ runs=${RUNS:-15}
 rows="160 1600 16000"
 if [ "$smoke" = 1 ]; then size=64; runs=1; rows="160"; fi
 results=${RESULTS:-$root/bench/results.tsv}
-monopix=$build/monopix/monopix
+monopix=$build/apps/monopix/monopix
 [ -x "$monopix" ] || { echo "no $monopix: build the monopix target first" >&2; exit 1; }
 for tool in pcxtoppm ppmtopgm pgmtopbm ppmtopcx pnmfile /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (netpbm, time)" >&2; exit 1; }

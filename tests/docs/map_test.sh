@@ -6,7 +6,7 @@
 set -euo pipefail
 src=$1
 map=$src/docs/architecture.md
-folders=(fileio platform drawing charts script gfxscript demo monopix apps tools examples web fuzz)
+folders=(quaverna apps tools examples web fuzz)
 
 # The first cell of every table row, as paths: "`a/b.h`, `b.cpp`" names
 # a/b.h and a/b.cpp; a name ending in / is a whole folder.

@@ -52,7 +52,7 @@ planted)
     plain=$2 planted=$3 fault=$4 root=$5 corpus=$6 dict=$7 max_len=$8 runs=$9 seed=${10} work=${11}
     [ -x "$plain" ] || not_built "$plain"
     [ -x "$planted" ] || not_built "$planted"
-    hooks=$(grep -l "QV_PLANT_OR($fault," "$root"/*/*.cpp)
+    hooks=$(grep -l "QV_PLANT_OR($fault," "$root"/quaverna/*/*.cpp)
     if [ -z "$hooks" ] || [ "$(echo "$hooks" | wc -l)" -ne 1 ]; then
         echo "FAIL: the fault $fault has no hook, or more than one: $hooks"
         exit 1

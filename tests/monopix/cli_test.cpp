@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
-#include "monopix/tomono.h"
+#include "quaverna/monopix/tomono.h"
 
 using namespace quaverna;
 

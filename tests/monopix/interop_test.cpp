@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "monopix/tomono.h"
+#include "quaverna/monopix/tomono.h"
 
 using namespace quaverna;
 

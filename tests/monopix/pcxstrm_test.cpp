@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
-#include "monopix/pcxstrm.h"
+#include "quaverna/monopix/pcxstrm.h"
 
 using namespace quaverna;
 

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "fixture.h"
-#include "monopix/tomono.h"
+#include "quaverna/monopix/tomono.h"
 
 using namespace quaverna;
 

@@ -30,7 +30,7 @@ public:
 // when the last is gone the image is freed, and the next object made starts
 // with no font.
 //
-// Errors go to qv_error_code (drawing/paint.h): 2 file not opened, not read
+// Errors go to qv_error_code (quaverna/drawing/paint.h): 2 file not opened, not read
 // or not a valid font, 3 character outside the font, 4 out of memory, 5 text
 // drawn with no font loaded.
 class BGI_Font : public AbstractGraphics {

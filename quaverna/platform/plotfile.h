@@ -1,5 +1,5 @@
 #pragma once
-// A plot (platform/plotter.h) as the files pen plotters take, and those
+// A plot (quaverna/platform/plotter.h) as the files pen plotters take, and those
 // files read back for a look before plotting.
 //
 // - HPGL for HP plotters (the 7475A and its kind) and the many that speak
@@ -18,7 +18,7 @@
 //   red" ..., the pen's number first.
 //
 // Every file is built whole in memory and written through the toolkit's
-// safe replacement (fileio/replace.h).
+// safe replacement (quaverna/fileio/replace.h).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The form of every word of the language: what follows each keyword and
 // each statement word, how many arguments it takes and of which kind. The
-// checker (script/check.h) reads a whole script against this table, and
+// checker (quaverna/script/check.h) reads a whole script against this table, and
 // the editor grammar's test against the same words.
 //
 // Every code of TABLE, kStatementWords and kChartWords has exactly one row here, or

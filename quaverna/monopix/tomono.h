@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "monopix/pcxstrm.h"
+#include "quaverna/monopix/pcxstrm.h"
 
 namespace quaverna {
 
@@ -64,7 +64,7 @@ extern Sharing sharing;
 
 // Writes the 1-bit form of source as result. Equal names: 0 and no file
 // touched. The result goes through the toolkit's safe replacement
-// (fileio/replace.h): put in place in one step only when complete and
+// (quaverna/fileio/replace.h): put in place in one step only when complete and
 // flushed, so a failure or a kill leaves any existing result as it was, no
 // partial one and no temporary. So a result that is the source under
 // another name is never written while it is read: another spelling or a

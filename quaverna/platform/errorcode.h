@@ -5,7 +5,7 @@
 namespace quaverna {
 
 // The toolkit's one status word: the drawing core sets it (see
-// drawing/paint.h for its values) and the script interpreter resets and
+// quaverna/drawing/paint.h for its values) and the script interpreter resets and
 // tests it. It lives here because both of them build on this library.
 extern int qv_error_code;
 

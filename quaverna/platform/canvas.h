@@ -6,8 +6,8 @@
 // holds; not antialiased, like the old system, unless set_antialias) and is
 // kept, with the pen and brush it was drawn with, in a list that replay()
 // draws again on any cairo context (so the same drawing gives a PDF file)
-// and figures() hands to the SVG writer (platform/svg.h). What each
-// operation becomes is said once, in platform/figures.h. Each operation
+// and figures() hands to the SVG writer (quaverna/platform/svg.h). What each
+// operation becomes is said once, in quaverna/platform/figures.h. Each operation
 // sets up its pen and brush and removes them again: no cairo state lives
 // from one call to the next.
 //
@@ -84,7 +84,7 @@ public:
     // image_width() * 3 bytes a row, into out; the number of rows copied
     // (fewer at the bottom, 0 outside the image or when !ok()).
     int rgb_rows(int y, int count, uint8_t* out);
-    // Every kept call as the figures it draws (platform/figures.h), in order.
+    // Every kept call as the figures it draws (quaverna/platform/figures.h), in order.
     std::vector<Figure> figures() const;
 
     int pen_width() const { return pen_.width; }

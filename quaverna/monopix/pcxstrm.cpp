@@ -1,4 +1,4 @@
-#include "monopix/pcxstrm.h"
+#include "quaverna/monopix/pcxstrm.h"
 
 #include "quaverna/fileio/le16.h"
 #include "quaverna/fileio/pcxrow.h"

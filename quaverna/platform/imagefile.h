@@ -2,7 +2,7 @@
 // Pictures of the devices as files.
 //
 // Each writer builds the whole file in memory and hands it to the toolkit's
-// safe replacement (fileio/replace.h): a failed write never replaces a good
+// safe replacement (quaverna/fileio/replace.h): a failed write never replaces a good
 // file, a file the user may not write is refused, and the old file's mode,
 // owner and symbolic link are kept. Each returns the outcome: on failure the
 // file and the system's reason.
@@ -55,7 +55,7 @@ Result write_pdf(const Canvas& canvas, const ByteSink& write);
 
 // The pieces, for tests and for other writers.
 std::vector<uint8_t> pcx_bytes(const Screen16& screen);
-// (pcx_encode_row, the run-length code of one plane row: fileio/pcxrow.h)
+// (pcx_encode_row, the run-length code of one plane row: quaverna/fileio/pcxrow.h)
 Result write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace quaverna

@@ -2,7 +2,7 @@
 // The text console of the old runtime: clear the screen, wait for a key,
 // test for a waiting key, write text, read a line.
 //
-// Keys come from an open window first (platform/keys.h) and otherwise from
+// Keys come from an open window first (quaverna/platform/keys.h) and otherwise from
 // the controlling terminal in raw mode, never from standard input: menus
 // read their choices from standard input, so a piped run reads its choices
 // while a key wait with neither a window nor a terminal returns at once.

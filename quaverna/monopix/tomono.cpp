@@ -1,4 +1,4 @@
-#include "monopix/tomono.h"
+#include "quaverna/monopix/tomono.h"
 
 #include "quaverna/fileio/pcxrow.h"
 #include "quaverna/fileio/readfile.h"

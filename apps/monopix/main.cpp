@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "monopix/tomono.h"
+#include "quaverna/monopix/tomono.h"
 #include "quaverna/fileio/standard_output.h"
 
 using namespace quaverna;

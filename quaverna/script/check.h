@@ -5,7 +5,7 @@
 // editors jump to it.
 //
 // It reads the language as the interpreter runs it: the same tokens, the
-// same label and subroutine directory, the forms of script/forms.h (so a
+// same label and subroutine directory, the forms of quaverna/script/forms.h (so a
 // statement added to the keyword table is checked too), and the rules the
 // language keeps (a one-line if needs no endif, a sign before a
 // subroutine's argument is skipped). What it reports the interpreter would

@@ -2,7 +2,7 @@
 // What one drawing call of the canvas becomes on any target: a few figures
 // (a stroke, a fill, a pixel) with their exact geometry and style. The
 // canvas draws them with cairo (its image, its PDF), the SVG writer
-// (platform/svg.h) writes them as text; a writer that starts from a call
+// (quaverna/platform/svg.h) writes them as text; a writer that starts from a call
 // list (a Recorder's, with the screen's pen and fill numbers) turns each
 // call into a Pen and a Brush with screen_pen and screen_brush and gets the
 // same figures, so every picture of one drawing follows these rules alone.

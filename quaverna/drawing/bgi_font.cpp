@@ -10,7 +10,7 @@
 #include <string>
 
 #include "quaverna/drawing/paint.h"
-#include "quaverna/fuzz/planted.h"
+#include "fuzz/planted.h"
 #include "quaverna/platform/datafile.h"
 
 namespace quaverna {

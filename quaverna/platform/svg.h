@@ -1,5 +1,5 @@
 #pragma once
-// SVG text of a drawing, written from its figures (platform/figures.h),
+// SVG text of a drawing, written from its figures (quaverna/platform/figures.h),
 // without cairo. This is the one place of the SVG rules; the canvas's
 // save_svg uses it, and so can any writer that starts from a call list
 // (turn each call into a Pen and Brush with screen_pen and screen_brush,

@@ -2,7 +2,7 @@
 // lplay and splay.
 #include <cstring>
 
-#include "quaverna/fuzz/planted.h"
+#include "fuzz/planted.h"
 #include "quaverna/script/slang.h"
 
 namespace quaverna {

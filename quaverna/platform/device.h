@@ -32,7 +32,7 @@ public:
     virtual void setcolor(int index) = 0;
     // The pen in any colour: each of r, g, b taken as a byte. A device of
     // palette colours only (the 16-colour screen) takes the nearest palette
-    // index (nearest_palette_index, platform/palette.h).
+    // index (nearest_palette_index, quaverna/platform/palette.h).
     virtual void setcolor_RGB(int r, int g, int b) = 0;
     // The fill style with a palette index for its colour ...
     virtual void setfillstyle(int style, int index) = 0;
