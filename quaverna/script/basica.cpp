@@ -196,6 +196,9 @@ void Slang::memo_reset() {
     std::unordered_map<std::string_view, uint32_t>().swap(memo_ids);
     flat_exprs.clear();
     flat_exprs.shrink_to_fit();
+    record_blocks.clear();
+    record_blocks.shrink_to_fit();
+    record_count = 0;
     memo_used = 0;
 }
 
@@ -272,6 +275,17 @@ bool Slang::nul_in_text(const char* p) {
     return true;
 }
 
+int Slang::end_of_text(const char* p) {
+    // The NUL that ends the text; one inside it is an error there.
+    if (nul_in_text(p)) return 0;
+    prog = p;
+    token_buf[0] = '\0';
+    token_len = 0;
+    token_code = TK_EOT;
+    memo_kind = kEmpty;
+    return token_type = T_DELIMITER;
+}
+
 int Slang::scan_token() {
     // Every case but the comments writes the text; a comment leaves the
     // token as it was.
@@ -281,29 +295,14 @@ int Slang::scan_token() {
     token_code = TK_NONE;
     const char* p = prog;
 
-    if (*p == '\0') {
-        if (nul_in_text(p)) return 0;
-        token_buf[0] = '\0';
-        token_len = 0;
-        token_code = TK_EOT;
-        memo_kind = kEmpty;
-        return token_type = T_DELIMITER;
-    }
+    if (*p == '\0') return end_of_text(p);
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '\\') {  // the line goes on; a blank right after it is a token
         ++p;
         if (*p == '\r') ++p;
         if (*p == '\n') ++p;
     }
-    if (*p == '\0') {
-        if (nul_in_text(p)) return 0;
-        prog = p;
-        token_buf[0] = '\0';
-        token_len = 0;
-        token_code = TK_EOT;
-        memo_kind = kEmpty;
-        return token_type = T_DELIMITER;
-    }
+    if (*p == '\0') return end_of_text(p);
 
     if (*p == '/' && p[1] == '*') {
         for (p += 2; *p; ++p)
@@ -316,13 +315,7 @@ int Slang::scan_token() {
             }
         // Unclosed: the comment takes the rest of the text, and every later
         // read sees the end of the text.
-        if (nul_in_text(p)) return 0;
-        prog = p;
-        token_buf[0] = '\0';
-        token_len = 0;
-        token_code = TK_EOT;
-        memo_kind = kEmpty;
-        return token_type = T_DELIMITER;
+        return end_of_text(p);
     }
 
     switch (*p) {

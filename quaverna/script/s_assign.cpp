@@ -20,8 +20,20 @@ void Slang::assign_from_name() {
     // text and with it the memo: the memo of the name is only used while
     // the text it belongs to is still installed.
     TokenMemo* name_memo = cur_memo && cur_memo->kind == kShort ? cur_memo : nullptr;
-    if (name_memo && assign_flat(name_memo, cur_pos)) {
-        keyword_after_expression();
+    uint32_t flat = 0;
+    const size_t start = statement_start();
+    if (name_memo && assign_flat(name_memo, cur_pos, &flat)) {
+        if (keyword_after_expression() || cur_memo == nullptr || cur_memo->kind != kShort) return;
+        // Done from the memo alone: the next time from its record.
+        TokenState after;
+        if (!current_state(&after)) return;
+        if (StatementRecord* r = record_for(start, text_generation)) {
+            r->kind = RecordKind::kAssign;
+            r->flat = flat;
+            r->var = name_memo->var;
+            r->var_generation = name_memo->var_generation;
+            r->exit[0] = after;
+        }
         return;
     }
     const uint64_t text_at_start = text_generation;
@@ -123,13 +135,18 @@ const char* Slang::exp_from_current(double* result) {
                 value_type = V_NUMBER;
                 prog = text.c_str() + e.end;
                 get_token();
+                flat_used = flat;
                 return nullptr;
             }
-            if (run_flat(e, result)) return nullptr;
+            if (run_flat(e, result)) {
+                flat_used = flat;
+                return nullptr;
+            }
             if (MemoSite* site = memo_site(at)) site->flat = 0;  // decoded again next time, with the variables as they are then
         }
     }
     level0(result);
+    flat_used = 0;  // also when an argument inside it was flat
     return !error && value_type == V_STRING ? string_result.c_str() : nullptr;
 }
 
@@ -150,118 +167,6 @@ bool Slang::number_from_current(double* result, int wrong_kind) {
         serror_at(at, wrong_kind);
         return false;
     }
-    return true;
-}
-
-bool Slang::assign_flat(TokenMemo* name, size_t at) {
-    // name = a flat expression, all three decoded before: the '=' and the
-    // expression's first token need not be read again to be found.
-    Variable* v = name->var;
-    if (!v || name->var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
-    size_t eq_at = 0, eq_end = 0;
-    if (!memo_read(at, &eq_at)) return false;
-    const TokenMemo* eq = memo_read(eq_at, &eq_end);
-    if (!eq || eq->kind != kShort || eq->type != T_DELIMITER || eq->len != 1 || eq->text[0] != '=')
-        return false;
-    const uint32_t f = memo_flat(eq_end);
-    if (f == 0 || f == kNoFlat) return false;
-    double value = 0;
-    if (!run_flat(flat_exprs[f - 1], &value)) return false;
-    v->number = value;
-    return true;
-}
-
-uint32_t Slang::decode_flat(size_t at) {
-    const char* begin = text.c_str();
-    FlatExpr e;
-    struct Waiting {
-        FlatItem item;
-        int level;
-    } waiting[4];  // operators of rising level, whose right operand is being read
-    int n_waiting = 0;
-    for (size_t p = at;;) {
-        size_t a_end = 0;
-        const TokenMemo* a_memo = memo_read(p, &a_end);
-        if (!a_memo) return 0;
-        const TokenMemo& a = *a_memo;
-        FlatItem operand;
-        if (a.kind != kShort) return kNoFlat;
-        if (a.type == T_NUMBER) {
-            operand.number = a.number;
-        } else if (a.type == T_VARIABLE && begin[a_end] != '[' && begin[a_end] != '(') {
-            operand.code = kFlatVariable;
-            operand.var = vars->find(std::string_view(a.text, a.len));
-            if (!operand.var || operand.var->type != V_NUMBER) return kNoFlat;
-        } else {
-            return kNoFlat;
-        }
-        if (e.items.size() == kMaxFlatItems) return kNoFlat;
-        e.items.push_back(operand);
-        p = a_end;
-        size_t o_end = 0;
-        const TokenMemo* o_memo = memo_read(p, &o_end);
-        if (!o_memo) return 0;
-        const TokenMemo& o = *o_memo;
-        int level = 0;
-        if (o.type == T_DELIMITER && o.kind == kShort) {
-            if (o.len == 1 && o.text[0] == '^') return kNoFlat;
-            unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(o.text[0])];
-            level = o.len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
-        }
-        if (level == 0) {
-            e.end = uint32_t(p);
-            break;
-        }
-        // Left to right within a level, as the climb of the evaluator.
-        while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e.items.push_back(waiting[--n_waiting].item);
-        FlatItem op;
-        const char c = o.text[0];
-        op.code = c == '+' ? kFlatAdd : c == '-' ? kFlatSub : c == '*' ? kFlatMul : c == '/' ? kFlatDiv : c == '%' ? kFlatMod : kFlatOther;
-        op.op = c;
-        op.op2 = level == 2 ? o.text[1] : '\0';
-        if (op.code == kFlatOther && op.op2 == '\0')
-            op.code = c == '=' ? kFlatEq : c == '<' ? kFlatLess : c == '>' ? kFlatMore : kFlatOther;
-        waiting[n_waiting++] = {op, level};
-        p = o_end;
-    }
-    while (n_waiting > 0) e.items.push_back(waiting[--n_waiting].item);
-    if (e.items.size() > kMaxFlatItems) return kNoFlat;
-    e.var_generation = vars->generation();
-    e.one_number = e.items.size() == 1 && e.items[0].code == kFlatNumber;
-    const size_t cost = sizeof(FlatExpr) + e.items.size() * sizeof(FlatItem);
-    if (memo_rest() + cost > memo_budget()) return kNoFlat;
-    memo_used += cost;
-    flat_exprs.push_back(std::move(e));
-    return uint32_t(flat_exprs.size());
-}
-
-bool Slang::run_flat(const FlatExpr& e, double* result) {
-    if (e.var_generation != vars->generation()) return false;
-    double stack[kMaxFlatItems];
-    int top = 0;
-    // The operations of apply, on the two values on top.
-    for (const FlatItem& it : e.items) {
-        switch (it.code) {
-        case kFlatNumber: stack[top++] = it.number; break;
-        case kFlatVariable:
-            if (it.var->type != V_NUMBER) return false;
-            stack[top++] = it.var->number;
-            break;
-        case kFlatAdd: --top; stack[top - 1] += stack[top]; break;
-        case kFlatSub: --top; stack[top - 1] -= stack[top]; break;
-        case kFlatMul: --top; stack[top - 1] *= stack[top]; break;
-        case kFlatDiv: --top; stack[top - 1] /= stack[top]; break;
-        case kFlatMod: --top; stack[top - 1] -= stack[top] * std::trunc(stack[top - 1] / stack[top]); break;
-        case kFlatEq: --top; stack[top - 1] = stack[top - 1] == stack[top]; break;
-        case kFlatLess: --top; stack[top - 1] = stack[top - 1] < stack[top]; break;
-        case kFlatMore: --top; stack[top - 1] = stack[top - 1] > stack[top]; break;
-        case kFlatOther: --top; arith(it.op, it.op2, &stack[top - 1], &stack[top]); break;
-        }
-    }
-    *result = stack[0];
-    value_type = V_NUMBER;
-    prog = text.c_str() + e.end;
-    get_token();
     return true;
 }
 

@@ -9,13 +9,31 @@ namespace quaverna {
 
 void Slang::slang_if() {
     const char* at = token_at;  // the keyword: errors found later name it
+    const size_t start = statement_start();
+    const uint64_t gen = text_generation;
     double value = 0;
     if (!number_argument(&value)) return;
     if (token_code != TK_THEN) {
         serror(E_THEN);
         return;
     }
-    if (value != 0) return;
+    // A condition of the flat form: the if is kept as a record, each way
+    // it goes known once it went that way.
+    const uint32_t flat = flat_used;
+    const auto keep = [&](int way) {
+        TokenState s;
+        if (flat == 0 || !current_state(&s)) return;
+        if (StatementRecord* r = record_for(start, gen)) {
+            if (r->kind != RecordKind::kIf) *r = StatementRecord{};
+            r->kind = RecordKind::kIf;
+            r->flat = flat;
+            r->exit[way] = s;
+        }
+    };
+    if (value != 0) {
+        keep(0);
+        return;
+    }
     // The skip from here always ends at the same else or endif: the memo of
     // this position keeps where, and the token there is read again.
     const bool from = cur_memo != nullptr;
@@ -23,6 +41,7 @@ void Slang::slang_if() {
     if (from && memo_skip(from_at)) {
         prog = text_begin() + memo_skip(from_at);
         get_token();
+        if (!error) keep(1);
         return;
     }
     const char* last = prog;
@@ -31,11 +50,18 @@ void Slang::slang_if() {
         return;
     }
     if (from && buf_begin == text_begin()) memo_set_skip(from_at, uint32_t(offset_of(last)));
+    keep(1);
 }
 
 void Slang::slang_else() {
     const char* at = token_at;  // the keyword: errors found later name it
-    if (!skip_block(Block::kElse) && !error) serror_at(at, E_IF_BLOCK);
+    const size_t start = statement_start();
+    const uint64_t gen = text_generation;
+    if (!skip_block(Block::kElse)) {
+        if (!error) serror_at(at, E_IF_BLOCK);
+        return;
+    }
+    keep_fixed(start, gen);  // the same endif each time
 }
 
 bool Slang::scan_to_next(const char* report_at) {
@@ -148,7 +174,17 @@ bool Slang::step_loop() {
 }
 
 void Slang::next() {
-    if (open_loop()) step_loop();
+    const size_t start = statement_start();
+    TokenState self;
+    const bool kept = current_state(&self);
+    if (!open_loop()) return;
+    if (kept) {
+        if (StatementRecord* r = record_for(start, text_generation)) {
+            r->kind = RecordKind::kNext;
+            r->exit[0] = self;
+        }
+    }
+    step_loop();
 }
 
 void Slang::slang_continue() {
@@ -209,7 +245,12 @@ const char* Slang::label_argument() {
 }
 
 void Slang::slang_goto() {
-    if (const char* p = label_argument()) prog = p;
+    const size_t start = statement_start();
+    const uint64_t gen = text_generation;
+    if (const char* p = label_argument()) {
+        prog = p;
+        keep_fixed(start, gen);  // a label of this text stays where it is
+    }
 }
 
 }  // namespace quaverna

@@ -182,14 +182,21 @@ void Slang::statement_loop_of() {
             if (unwind_error()) return;
             continue;
         }
+        // A statement decoded before runs from its record; an observer is
+        // told of each statement as it is read, so it sees them all read.
+        if constexpr (!kObserved) {
+            if (run_record_here()) continue;
+        }
         get_token();
         const char code = token_code;
         if constexpr (kObserved) tell_observer();
         try {
             if (token_type == T_VARIABLE) {
                 if (!own_word_statement()) assign_from_name();
-            } else if (code == TK_EOL) {
-                // A line end is no statement: neither hook is asked.
+            } else if (code == TK_EOL || token_type == T_COMMENT) {
+                // A line end or a comment is no statement: neither hook is
+                // asked, and the next pass goes on after it.
+                keep_fixed(statement_start(), text_generation);
             } else if (code == TK_END) {
                 if (!keyword_as_name() && end_program()) return;
             } else if (code == TK_EOT && play_depth > 1 && !in_call_here()) {
@@ -325,13 +332,18 @@ void Slang::statement(char code) {
     }
 }
 
-void Slang::label_line() { find_eol(); }
+void Slang::label_line() {
+    const size_t start = statement_start();
+    find_eol();
+    keep_fixed(start, text_generation);
+}
 
 void Slang::keyword_alone() {
     // Only an '=' or '[' after the keyword, or a blank before them, can make
     // it an assignment.
     const char c = *prog;
     if (c == '=' || c == '[' || c == ' ' || c == '\t') keyword_as_name();
+    else keep_fixed(statement_start(), text_generation);  // an endif, the commonest, does nothing
 }
 
 void Slang::lplay_file() {

@@ -202,6 +202,8 @@ protected:
     }
     int get_token_memo();  // get_token's other cases
     int scan_token();      // get_token without the memo
+    // The end-of-text token at the NUL at p (scan_token's one place for it).
+    int end_of_text(const char* p);
     // At a NUL byte inside the text: raises "Syntax error" there, true.
     bool nul_in_text(const char* p);
     // The variable named by the current token (a name), or null.
@@ -662,6 +664,9 @@ protected:
         // At a 'then' that was false: where the else or endif that ends the
         // skip starts (0: not known yet).
         uint32_t skip_to = 0;
+        // Where a statement starts here: its record (0: none; else its
+        // number + 1, see StatementRecord).
+        uint32_t record = 0;
     };
     static constexpr uint32_t kMemoSite = 0x80000000u;
     static constexpr int kMemoIdShift = 8;
@@ -736,20 +741,28 @@ protected:
     // evaluations at the same place walk its items by index instead of
     // reading the tokens again. Such an expression raises no error and
     // changes nothing but its result and the current token.
-    // kFlatMod, kFlatEq, kFlatLess and kFlatMore compute what arith does
-    // for the one-character operators, without the call.
-    enum FlatCode : uint8_t {
-        kFlatNumber, kFlatVariable, kFlatAdd, kFlatSub, kFlatMul, kFlatDiv,
-        kFlatMod, kFlatEq, kFlatLess, kFlatMore, kFlatOther
-    };
+    //
+    // The items are its postfix form with each operand that an operator
+    // follows at once folded into that operator, worked on one value held
+    // aside (the top of the stack): a load pushes that value and takes the
+    // operand, an operator of form N or V takes the value and the number or
+    // variable as its operands, one of form S the value pushed last and the
+    // value. The operations are those of apply and arith, on the same
+    // operands in the same order.
+    enum FlatOp : uint8_t { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpMod, kOpEq, kOpLess, kOpMore, kOpOther, kOpCount };
+    enum FlatForm : uint8_t { kFormN, kFormV, kFormS, kFormCount };
+    enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatFirstOp };  // then kFlatFirstOp + op * kFormCount + form
+    static constexpr uint8_t flat_code(FlatOp op, FlatForm form) {
+        return uint8_t(int(kFlatFirstOp) + int(op) * int(kFormCount) + int(form));
+    }
     struct FlatItem {
-        double number = 0;        // kFlatNumber
-        Variable* var = nullptr;  // kFlatVariable
-        FlatCode code = kFlatNumber;
-        char op = 0, op2 = 0;     // kFlatOther: the operator (op2: a pair's second character, level 2 only)
+        double number = 0;        // kFlatNumber, form N
+        Variable* var = nullptr;  // kFlatVariable, form V
+        uint8_t code = kFlatNumber;
+        char op = 0, op2 = 0;     // kOpOther: the operator (op2: a pair's second character, level 2 only)
     };
     struct FlatExpr {
-        std::vector<FlatItem> items;  // in postfix order
+        std::vector<FlatItem> items;
         uint32_t end = 0;             // where the token that ends it is read
         uint64_t var_generation = 0;  // of the variables resolved
         bool one_number = false;      // the whole expression is one number, items[0]
@@ -764,10 +777,94 @@ protected:
     // Evaluates the flat form and reads the token after it; false (nothing
     // done) when a variable changed kind or the variables were renewed.
     bool run_flat(const FlatExpr& e, double* result);
+    // The machine of run_flat alone: the value, without moving prog.
+    bool flat_value(const FlatExpr& e, double* result);
     // An assignment of a flat expression to the number variable of the name
-    // just read at at, done from the memo alone; false (nothing done) otherwise.
-    bool assign_flat(TokenMemo* name, size_t at);
+    // just read at at, done from the memo alone; false (nothing done)
+    // otherwise. flat receives the code of the expression used.
+    bool assign_flat(TokenMemo* name, size_t at, uint32_t* flat);
+    // The flat code the last expression was computed by (0: by the evaluator).
+    uint32_t flat_used = 0;
     MemoKind memo_kind = kCopy;
+
+    // ---- statement records (records.cpp)
+    // A statement of the installed text decoded once, at the position where
+    // the statement loop reads its first token: what it does and where it
+    // leaves the reading (prog and the current token), so that the loop
+    // runs it again without reading its tokens. A record is only made from
+    // a run of the statement that the memo saw whole, and only run while
+    // what it was decoded under holds (the variables' generation, a
+    // variable's kind, the loop open); otherwise the statement is read from
+    // the text as before, errors and their messages included. Records are
+    // memo: they go with the text (memo_reset) and count in its budget.
+    struct TokenState {   // the current token a statement leaves, and prog
+        TokenMemo* memo = nullptr;  // null: not known yet
+        uint32_t at = 0;            // where that token was read
+        uint32_t end = 0;           // where prog goes on
+    };
+    enum class RecordKind : uint8_t {
+        kNone,
+        kFixed,   // goes on at exit[0] and changes nothing else (a line end, a comment, a label line, goto, else, endif)
+        kAssign,  // var = flat, then exit[0]
+        kIf,      // flat is the condition: exit[0] when it holds, else exit[1]
+        kNext,    // the next of the innermost for loop; exit[0] is the next itself
+    };
+    struct StatementRecord {
+        RecordKind kind = RecordKind::kNone;
+        uint32_t flat = 0;                // kAssign, kIf: the flat code of the expression
+        Variable* var = nullptr;          // kAssign: the variable, under var_generation
+        uint64_t var_generation = 0;
+        TokenState exit[2];
+    };
+    static constexpr uint32_t kRecordBlockShift = 8;  // records are kept in blocks of 256
+    std::vector<std::unique_ptr<StatementRecord[]>> record_blocks;
+    uint32_t record_count = 0;
+    StatementRecord& record(uint32_t n) {
+        return record_blocks[n >> kRecordBlockShift][n & ((1u << kRecordBlockShift) - 1)];
+    }
+    // Runs the record of the statement that starts at prog, if it has one
+    // that holds: true when it ran.
+    bool run_record_here() {
+        const size_t at = size_t(prog - text.c_str());
+        if (at >= memo_count) return false;
+        const uint32_t s = memo_slot[at];
+        if (!(s & kMemoSite)) return false;
+        const uint32_t r = memo_sites[s & ~kMemoSite].record;
+        return r != 0 && run_record(record(r - 1));
+    }
+    bool run_record(StatementRecord& r);
+    // Leaves the reading as the statement of a record does.
+    void leave(const TokenState& s) {
+        const char* begin = text.c_str();
+        TokenMemo& m = *s.memo;
+        token_at = begin + s.at;
+        prog = begin + s.end;
+        cur_memo = &m;
+        cur_pos = s.at;
+        token_type = m.type;
+        token_code = m.code;
+        if (m.kind == kShort) {  // a comment leaves the token text as it was
+            token = m.text;
+            token_len = m.len;
+            token_number = m.number;
+        }
+    }
+    // The current token and prog as a TokenState; false when the token was
+    // not read through the memo of the installed text.
+    bool current_state(TokenState* s) const;
+    // The record of the statement whose first token is read at start,
+    // made for it when it has none; null when the memo has no room. Only
+    // for a statement of the installed text read under text generation gen.
+    StatementRecord* record_for(size_t start, uint64_t gen);
+    // A statement at start that only moved on to where the reading is now.
+    void keep_fixed(size_t start, uint64_t gen);
+    // The position of the token just read, when it was read through the
+    // memo of the installed text: where a record of a statement that starts
+    // with it is kept; kNoStart otherwise.
+    static constexpr size_t kNoStart = ~size_t(0);
+    size_t statement_start() const {
+        return cur_memo && token_at == text.c_str() + cur_pos && buf_begin == text.c_str() ? cur_pos : kNoStart;
+    }
 
     // ---- state of the newer words, after the state every statement reads
     uint32_t variable_names = 0;  // a bit per FunctionCode the script names as a variable
