@@ -199,6 +199,8 @@ void Slang::memo_reset() {
     record_blocks.clear();
     record_blocks.shrink_to_fit();
     record_count = 0;
+    chain_at = chain_from_at = nullptr;
+    chain_from = nullptr;
     memo_used = 0;
 }
 

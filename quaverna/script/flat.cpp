@@ -4,20 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "quaverna/script/slang.h"
+#include "quaverna/script/flat_machine.h"
 
 namespace quaverna {
-
-namespace {
-
-// std::trunc, without the call: below 2^52 a double converts to a 64-bit
-// integer exactly and back (the sign kept for -0); above it, and for an
-// infinity or NaN, the value is its own truncation.
-inline double truncated(double x) {
-    return std::fabs(x) < 4503599627370496.0 ? std::copysign(double(int64_t(x)), x) : x;
-}
-
-}  // namespace
 
 bool Slang::assign_flat(TokenMemo* name, size_t at, uint32_t* flat) {
     // name = a flat expression, all three decoded before: the '=' and the
@@ -115,6 +104,13 @@ uint32_t Slang::decode_flat(size_t at) {
         FlatItem it = post[k].item;
         if (post[k].is_op) {
             it.code = flat_code(post[k].op, kFormS);
+        } else if (it.code == kFlatVariable && k + 2 < n && !post[k + 1].is_op && post[k + 1].item.code == kFlatNumber &&
+                   post[k + 2].is_op) {
+            it.code = flat_code(post[k + 2].op, kFormVN);
+            it.number = post[k + 1].item.number;
+            it.op = post[k + 2].item.op;
+            it.op2 = post[k + 2].item.op2;
+            k += 2;
         } else if (k + 1 < n && post[k + 1].is_op) {
             const FlatForm form = it.code == kFlatVariable ? kFormV : kFormN;
             it.code = flat_code(post[k + 1].op, form);
@@ -131,63 +127,6 @@ uint32_t Slang::decode_flat(size_t at) {
     memo_used += cost;
     flat_exprs.push_back(std::move(e));
     return uint32_t(flat_exprs.size());
-}
-
-bool Slang::flat_value(const FlatExpr& e, double* result) {
-    if (e.var_generation != vars->generation()) return false;
-    double stack[kMaxFlatItems + 1];
-    int top = 0;
-    double acc = 0;  // the value on top, held aside
-    // arith, for the operators without a case of their own.
-    const auto other = [this](const FlatItem& it, double l, double r) {
-        arith(it.op, it.op2, &l, &r);
-        return l;
-    };
-    for (const FlatItem *it = e.items.data(), *end = it + e.items.size(); it != end; ++it) {
-        switch (it->code) {
-        case kFlatNumber:
-            stack[top++] = acc;
-            acc = it->number;
-            break;
-        case kFlatVariable:
-            if (it->var->type != V_NUMBER) return false;
-            stack[top++] = acc;
-            acc = it->var->number;
-            break;
-        // Each operator in its three forms: its operands, then what apply
-        // and arith compute of them.
-#define QV_FLAT_OP(OP, EXPR)                                   \
-        case flat_code(OP, kFormN): {                          \
-            const double l = acc, r = it->number;              \
-            acc = (EXPR);                                      \
-            break;                                             \
-        }                                                      \
-        case flat_code(OP, kFormV): {                          \
-            if (it->var->type != V_NUMBER) return false;       \
-            const double l = acc, r = it->var->number;         \
-            acc = (EXPR);                                      \
-            break;                                             \
-        }                                                      \
-        case flat_code(OP, kFormS): {                          \
-            const double l = stack[--top], r = acc;            \
-            acc = (EXPR);                                      \
-            break;                                             \
-        }
-        QV_FLAT_OP(kOpAdd, l + r)
-        QV_FLAT_OP(kOpSub, l - r)
-        QV_FLAT_OP(kOpMul, l * r)
-        QV_FLAT_OP(kOpDiv, l / r)
-        QV_FLAT_OP(kOpMod, l - r * truncated(l / r))
-        QV_FLAT_OP(kOpEq, double(l == r))
-        QV_FLAT_OP(kOpLess, double(l < r))
-        QV_FLAT_OP(kOpMore, double(l > r))
-        QV_FLAT_OP(kOpOther, other(*it, l, r))
-#undef QV_FLAT_OP
-        default: return false;
-        }
-    }
-    *result = acc;
-    return true;
 }
 
 bool Slang::run_flat(const FlatExpr& e, double* result) {

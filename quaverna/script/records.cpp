@@ -21,7 +21,7 @@
 // of the next statement see what they always saw.
 #include <memory>
 
-#include "quaverna/script/slang.h"
+#include "quaverna/script/records.h"
 
 namespace quaverna {
 
@@ -68,51 +68,6 @@ void Slang::keep_fixed(size_t start, uint64_t gen) {
         r->kind = RecordKind::kFixed;
         r->exit[0] = s;
     }
-}
-
-bool Slang::run_record(StatementRecord& r) {
-    switch (r.kind) {
-    case RecordKind::kNone: return false;
-    case RecordKind::kFixed: leave(r.exit[0]); return true;
-    case RecordKind::kAssign: {
-        Variable* v = r.var;
-        if (r.var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
-        double value = 0;
-        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
-        v->number = value;
-        value_type = V_NUMBER;
-        leave(r.exit[0]);
-        return true;
-    }
-    case RecordKind::kIf: {
-        if (nesting >= kMaxNesting) return false;
-        double value = 0;
-        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
-        const TokenState& s = r.exit[value != 0 ? 0 : 1];
-        if (!s.memo) return false;  // that way was never gone yet
-        value_type = V_NUMBER;
-        leave(s);
-        return true;
-    }
-    case RecordKind::kNext: {
-        // step_loop without its errors: any of them, and the statement is
-        // read again to raise it.
-        if (for_depth == 0) return false;
-        ForRecord& f = for_stack[for_depth - 1];
-        Variable* v = f.var;
-        if (f.level != play_depth || !v || f.var_generation != vars->generation() || v->type != V_NUMBER) return false;
-        const double before = v->number;
-        const double now = before + f.step;
-        const bool again = f.down ? now >= f.limit : now <= f.limit;
-        if (again && now == before) return false;
-        v->number = now;
-        leave(r.exit[0]);
-        if (again) prog = at_offset(f.position);
-        else --for_depth;
-        return true;
-    }
-    }
-    return false;
 }
 
 }  // namespace quaverna

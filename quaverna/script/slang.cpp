@@ -14,6 +14,7 @@
 
 #include "quaverna/platform/console.h"
 #include "quaverna/script/nret.h"
+#include "quaverna/script/records.h"
 
 namespace quaverna {
 

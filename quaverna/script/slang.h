@@ -747,10 +747,12 @@ protected:
     // aside (the top of the stack): a load pushes that value and takes the
     // operand, an operator of form N or V takes the value and the number or
     // variable as its operands, one of form S the value pushed last and the
-    // value. The operations are those of apply and arith, on the same
-    // operands in the same order.
+    // value; one of form VN (a variable, a number and the operator on them)
+    // pushes the value and takes the variable and the number. The
+    // operations are those of apply and arith, on the same operands in the
+    // same order.
     enum FlatOp : uint8_t { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpMod, kOpEq, kOpLess, kOpMore, kOpOther, kOpCount };
-    enum FlatForm : uint8_t { kFormN, kFormV, kFormS, kFormCount };
+    enum FlatForm : uint8_t { kFormN, kFormV, kFormS, kFormVN, kFormCount };
     enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatFirstOp };  // then kFlatFirstOp + op * kFormCount + form
     static constexpr uint8_t flat_code(FlatOp op, FlatForm form) {
         return uint8_t(int(kFlatFirstOp) + int(op) * int(kFormCount) + int(form));
@@ -777,8 +779,9 @@ protected:
     // Evaluates the flat form and reads the token after it; false (nothing
     // done) when a variable changed kind or the variables were renewed.
     bool run_flat(const FlatExpr& e, double* result);
-    // The machine of run_flat alone: the value, without moving prog.
-    bool flat_value(const FlatExpr& e, double* result);
+    // The machine of run_flat alone: the value, without moving prog
+    // (flat_machine.h, inline where it runs).
+    inline bool flat_value(const FlatExpr& e, double* result);
     // An assignment of a flat expression to the number variable of the name
     // just read at at, done from the memo alone; false (nothing done)
     // otherwise. flat receives the code of the expression used.
@@ -801,6 +804,7 @@ protected:
         TokenMemo* memo = nullptr;  // null: not known yet
         uint32_t at = 0;            // where that token was read
         uint32_t end = 0;           // where prog goes on
+        uint32_t next = 0;          // the record of the statement at end, its number + 1 (0: not known)
     };
     enum class RecordKind : uint8_t {
         kNone,
@@ -824,17 +828,15 @@ protected:
     }
     // Runs the record of the statement that starts at prog, if it has one
     // that holds: true when it ran.
-    bool run_record_here() {
-        const size_t at = size_t(prog - text.c_str());
-        if (at >= memo_count) return false;
-        const uint32_t s = memo_slot[at];
-        if (!(s & kMemoSite)) return false;
-        const uint32_t r = memo_sites[s & ~kMemoSite].record;
-        return r != 0 && run_record(record(r - 1));
-    }
-    bool run_record(StatementRecord& r);
+    // The record found at a position is kept in the exit that led there
+    // (TokenState::next), so that the statement after a record is found
+    // without looking: chain_at is where prog goes on with chain_record,
+    // chain_from the exit that led to chain_from_at, not yet knowing its
+    // record. Positions and records are those of one text (memo_reset).
+    inline bool run_record_here();  // records.h
+    inline bool run_record(StatementRecord& r);  // records.h
     // Leaves the reading as the statement of a record does.
-    void leave(const TokenState& s) {
+    __attribute__((always_inline)) void leave(TokenState& s) {
         const char* begin = text.c_str();
         TokenMemo& m = *s.memo;
         token_at = begin + s.at;
@@ -848,7 +850,18 @@ protected:
             token_len = m.len;
             token_number = m.number;
         }
+        if (s.next) {
+            chain_at = prog;
+            chain_record = s.next - 1;
+        } else {
+            chain_from_at = prog;
+            chain_from = &s;
+        }
     }
+    const char* chain_at = nullptr;
+    uint32_t chain_record = 0;
+    const char* chain_from_at = nullptr;
+    TokenState* chain_from = nullptr;
     // The current token and prog as a TokenState; false when the token was
     // not read through the memo of the installed text.
     bool current_state(TokenState* s) const;

@@ -1,0 +1,66 @@
+#pragma once
+// The runner of the statement records (see Slang::StatementRecord), inline
+// in the statement loop: a record runs without a call of its own.
+#include "quaverna/script/flat_machine.h"
+#include "quaverna/script/slang.h"
+
+namespace quaverna {
+
+__attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r) {
+    switch (r.kind) {
+    case RecordKind::kNone: return false;
+    case RecordKind::kFixed: leave(r.exit[0]); return true;
+    case RecordKind::kAssign: {
+        Variable* v = r.var;
+        if (r.var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
+        double value = 0;
+        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
+        v->number = value;
+        value_type = V_NUMBER;
+        leave(r.exit[0]);
+        return true;
+    }
+    case RecordKind::kIf: {
+        if (nesting >= kMaxNesting) return false;
+        double value = 0;
+        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
+        TokenState& s = r.exit[value != 0 ? 0 : 1];
+        if (!s.memo) return false;  // that way was never gone yet
+        value_type = V_NUMBER;
+        leave(s);
+        return true;
+    }
+    case RecordKind::kNext: {
+        // step_loop without its errors: any of them, and the statement is
+        // read again to raise it.
+        if (for_depth == 0) return false;
+        ForRecord& f = for_stack[for_depth - 1];
+        Variable* v = f.var;
+        if (f.level != play_depth || !v || f.var_generation != vars->generation() || v->type != V_NUMBER) return false;
+        const double before = v->number;
+        const double now = before + f.step;
+        const bool again = f.down ? now >= f.limit : now <= f.limit;
+        if (again && now == before) return false;
+        v->number = now;
+        leave(r.exit[0]);
+        if (again) prog = at_offset(f.position);
+        else --for_depth;
+        return true;
+    }
+    }
+    return false;
+}
+
+__attribute__((always_inline)) inline bool Slang::run_record_here() {
+    if (prog == chain_at) return run_record(record(chain_record));
+    const size_t at = size_t(prog - text.c_str());
+    if (at >= memo_count) return false;
+    const uint32_t s = memo_slot[at];
+    if (!(s & kMemoSite)) return false;
+    const uint32_t r = memo_sites[s & ~kMemoSite].record;
+    if (r == 0) return false;
+    if (prog == chain_from_at && chain_from->end == at) chain_from->next = r;
+    return run_record(record(r - 1));
+}
+
+}  // namespace quaverna
