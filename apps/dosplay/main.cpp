@@ -147,6 +147,12 @@ public:
             return;
         }
         if (--countdown_ > 0 && !look_now) return;
+        look_around();
+    }
+
+    // terminate's look every few dozen statements, apart, so that the
+    // count down above takes no stack frame of its own.
+    [[gnu::noinline]] void look_around() {
         countdown_ = kStatementsPerLook;
         // While an error unwinds, a key is left for the wait that follows.
         if (error) return;

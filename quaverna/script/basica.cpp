@@ -85,6 +85,7 @@ int Slang::iswhite(char c) { return c == ' ' || c == '\t' ? 1 : 0; }
 
 int Slang::get_token_memo() {
     if (error) return 0;
+    settle();  // a comment keeps the text of the token before it
     // The text is read anew at every statement, and a token read at a
     // position of the unchanged text is always the same: the memo keeps
     // what was found there. Errors are never kept.
@@ -199,7 +200,8 @@ void Slang::memo_reset() {
     record_blocks.clear();
     record_blocks.shrink_to_fit();
     record_count = 0;
-    chain_at = chain_from_at = nullptr;
+    chain_at = nullptr;
+    chain_record = nullptr;
     chain_from = nullptr;
     memo_used = 0;
 }

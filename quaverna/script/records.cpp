@@ -35,8 +35,9 @@ bool Slang::current_state(TokenState* s) const {
     const size_t end = size_t(prog - begin);
     if (end > text.size()) return false;
     s->memo = cur_memo;
-    s->at = uint32_t(cur_pos);
-    s->end = uint32_t(end);
+    s->at = token_at;
+    s->end = prog;
+    s->next = nullptr;
     return true;
 }
 

@@ -43,7 +43,7 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
         if (again && now == before) return false;
         v->number = now;
         leave(r.exit[0]);
-        if (again) prog = at_offset(f.position);
+        if (again) prog = at_offset(f.position);  // where the exit's own chain does not lead
         else --for_depth;
         return true;
     }
@@ -52,15 +52,16 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
 }
 
 __attribute__((always_inline)) inline bool Slang::run_record_here() {
-    if (prog == chain_at) return run_record(record(chain_record));
+    if (prog == chain_at) return run_record(*chain_record);
     const size_t at = size_t(prog - text.c_str());
     if (at >= memo_count) return false;
     const uint32_t s = memo_slot[at];
     if (!(s & kMemoSite)) return false;
     const uint32_t r = memo_sites[s & ~kMemoSite].record;
     if (r == 0) return false;
-    if (prog == chain_from_at && chain_from->end == at) chain_from->next = r;
-    return run_record(record(r - 1));
+    StatementRecord& found = record(r - 1);
+    if (chain_from && chain_from->end == prog) chain_from->next = &found;
+    return run_record(found);
 }
 
 }  // namespace quaverna

@@ -93,6 +93,7 @@ std::string Slang::script_beside_player(std::string_view name) const {
 }
 
 void Slang::set_text(std::string t) {
+    settle();  // the current token may be a record's, in the memo about to go
     text = std::move(t);
     variable_names = function_names_used_as_variables(text.data(), text.size());
     ++text_generation;

@@ -180,6 +180,7 @@ void Slang::statement_loop_of() {
     for (;;) {
         terminate();
         if (error) {
+            settle();
             if (unwind_error()) return;
             continue;
         }

@@ -186,6 +186,7 @@ protected:
             }
             TokenMemo& m = memo_token(id);
             if (m.kind == kShort) {
+                unsettled = nullptr;  // replaced in full
                 token_at = prog;
                 token_type = m.type;
                 token_code = m.code;
@@ -800,11 +801,14 @@ protected:
     // variable's kind, the loop open); otherwise the statement is read from
     // the text as before, errors and their messages included. Records are
     // memo: they go with the text (memo_reset) and count in its budget.
-    struct TokenState {   // the current token a statement leaves, and prog
+    struct StatementRecord;
+    // The current token a statement leaves, and prog: pointers into the
+    // text, which stays where it is while it is installed.
+    struct TokenState {
         TokenMemo* memo = nullptr;  // null: not known yet
-        uint32_t at = 0;            // where that token was read
-        uint32_t end = 0;           // where prog goes on
-        uint32_t next = 0;          // the record of the statement at end, its number + 1 (0: not known)
+        const char* at = nullptr;   // where that token was read
+        const char* end = nullptr;  // where prog goes on
+        StatementRecord* next = nullptr;  // the record of the statement at end, once found
     };
     enum class RecordKind : uint8_t {
         kNone,
@@ -830,37 +834,46 @@ protected:
     // that holds: true when it ran.
     // The record found at a position is kept in the exit that led there
     // (TokenState::next), so that the statement after a record is found
-    // without looking: chain_at is where prog goes on with chain_record,
-    // chain_from the exit that led to chain_from_at, not yet knowing its
-    // record. Positions and records are those of one text (memo_reset).
+    // without looking: chain_at is where prog goes on with chain_record;
+    // chain_from is the exit that ran last not yet knowing its record.
+    // Positions and records are those of one text (memo_reset).
     inline bool run_record_here();  // records.h
     inline bool run_record(StatementRecord& r);  // records.h
-    // Leaves the reading as the statement of a record does.
+    // Leaves the reading as the statement of a record does: prog and where
+    // the current token was read at once (a message names its line), the
+    // token itself when it is next asked for (settle). Until then the
+    // loop only calls terminate and runs records, or reads a token, which
+    // replaces the token in full.
     __attribute__((always_inline)) void leave(TokenState& s) {
-        const char* begin = text.c_str();
-        TokenMemo& m = *s.memo;
-        token_at = begin + s.at;
-        prog = begin + s.end;
-        cur_memo = &m;
-        cur_pos = s.at;
-        token_type = m.type;
-        token_code = m.code;
-        if (m.kind == kShort) {  // a comment leaves the token text as it was
-            token = m.text;
-            token_len = m.len;
-            token_number = m.number;
-        }
+        token_at = s.at;
+        prog = s.end;
+        unsettled = &s;
         if (s.next) {
-            chain_at = prog;
-            chain_record = s.next - 1;
+            chain_at = s.end;
+            chain_record = s.next;
         } else {
-            chain_from_at = prog;
             chain_from = &s;
         }
     }
+    // The current token of the record that ran last, in full.
+    void settle() {
+        if (const TokenState* s = unsettled) {
+            unsettled = nullptr;
+            TokenMemo& m = *s->memo;
+            cur_memo = &m;
+            cur_pos = size_t(s->at - text.c_str());
+            token_type = m.type;
+            token_code = m.code;
+            if (m.kind == kShort) {  // a comment leaves the token text as it was
+                token = m.text;
+                token_len = m.len;
+                token_number = m.number;
+            }
+        }
+    }
+    const TokenState* unsettled = nullptr;
     const char* chain_at = nullptr;
-    uint32_t chain_record = 0;
-    const char* chain_from_at = nullptr;
+    StatementRecord* chain_record = nullptr;
     TokenState* chain_from = nullptr;
     // The current token and prog as a TokenState; false when the token was
     // not read through the memo of the installed text.
