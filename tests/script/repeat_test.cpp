@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "script_fixture.h"
 
@@ -55,6 +56,26 @@ const Case kCases[] = {
     {"comments in a skipped branch and a subroutine", "",
      "if k = 2 then\n' skipped\n\nprint \"two \";\n' x\nelse\n' y\n\nprint @f(k), \" \";\nendif\n",
      "@f(n)\n' in the body\n\nreturn n * 3 ' the value\n' after\n", false},
+    // Statements run from their records after the first pass: what a
+    // record was made under changes between passes.
+    {"records whose variables are deleted and made again", "x = 0 : y = 0\n",
+     "for j = 1 to 2\nx = x + j * k\nif x > 4 then y = y + x : endif\nnext\nprint x, y, \" \";\n"
+     "delete x\ndelete y\nx = k : y = 1\n",
+     "", false},
+    {"a record's variable becoming a string and a number again", "x = 0\n",
+     "x = k * 2 - 1\nif x = 3 then x = \"three\" : endif\nprint x, \" \";\n", "", false},
+    {"a loop variable deleted inside its loop", "",
+     "for j = 1 to 2\nif k = 3 then\ndelete j\nendif\nnext\nprint j, \" \";\n", "", true},
+    {"a condition's variable becoming a string", "y = 0\n",
+     "if y > 1 then\nprint \"big \";\nelse\nprint \"small \";\nendif\ny = k\nif k = 2 then y = \"s\" : endif\n", "",
+     true},
+    {"a string program played between records, its statements where the caller's are",
+     "x = 1\np = \"x = x * 10 : if x > 50 then x = x - 7 : endif\"\n",
+     "x = x + k\nsplay(p)\nif x > 20 then\nx = x / 2\nendif\nprint x, \" \";\n", "", false},
+    {"a putback inside a statement read again", "x = 0\n",
+     "x = k * 2\ny = sin( x) + lg( x) + cos(x)\nprint y, \" \";\n", "", false},
+    {"a subroutine's locals renewing the variables between records", "t = 5\n", "s = @f(k) + t\nprint s, \" \";\n",
+     "@f(n)\nlocal t\nt = n * 2\nfor i = 1 to 2\nt = t + i\nnext\nreturn t\n", false},
 };
 
 TEST(Repeat, LoopsPrintWhatTheStatementsWrittenOutPrint) {
@@ -69,6 +90,65 @@ TEST(Repeat, LoopsPrintWhatTheStatementsWrittenOutPrint) {
         EXPECT_EQ(without_line(a.errors), without_line(b.errors)) << c.what;
         EXPECT_EQ(a.out, b.out) << c.what;
         EXPECT_FALSE(a.out.empty()) << c.what;
+    }
+}
+
+// A run told of its statements reads each of them from the text (an
+// observer sees them read); one that is not runs them from their records
+// after the first pass. Both print the same, raise the same message with
+// the same line, and stop at the same place for a break raised from the
+// n-th call of terminate, for every n up to the end of the run.
+class Counted : public Probe {
+public:
+    explicit Counted(bool read_from_text, int break_at = 0) : break_at_(break_at) {
+        if (read_from_text) observe_statements(&observer_);
+    }
+    void terminate() override {
+        if (++calls == break_at_) serror(E_USER_BREAK);
+    }
+    int calls = 0;
+
+private:
+    struct Quiet : StatementObserver {
+        void statement_starts(std::string_view, int, int) override {}
+    } observer_;
+    int break_at_;
+};
+
+ScriptRun run_counted(const std::string& src, bool read_from_text, int break_at = 0, int* calls = nullptr) {
+    Counted p(read_from_text, break_at);
+    Capture c;
+    ScriptRun r;
+    r.ok = p.run_text(src, "t.vec");
+    r.out = c.out;
+    r.errors = p.errors;
+    if (calls) *calls = p.calls;
+    return r;
+}
+
+TEST(Repeat, RecordsDoWhatTheTextSays) {
+    std::vector<std::string> programs;
+    for (const Case& c : kCases)
+        programs.push_back(std::string(c.setup) + "for k = 1 to 3\n" + c.body + "next\nend\n" + c.subs);
+    // goto and labels, which a written-out copy could not hold twice.
+    programs.push_back("n = 0\n#top\nn = n + 1\nif n % 3 = 0 then goto skip\nprint n, \" \";\n#skip\n"
+                       "if n < 8 then goto top\nprint \"end\";\n");
+    programs.push_back("for k = 1 to 4\ngoto odd\n#back\nnext\nend\n#odd\nif k % 2 = 1 then\nprint k;\nelse\n"
+                       "goto back\nendif\ngoto back\n");
+    programs.push_back("for k = 1 to 3\nif k = 3 then goto nosuch\nprint k;\nnext\n");
+    for (const std::string& src : programs) {
+        int calls = 0;
+        const ScriptRun text = run_counted(src, true, 0, &calls);
+        const ScriptRun records = run_counted(src, false);
+        EXPECT_EQ(records.out, text.out) << src;
+        EXPECT_EQ(records.errors, text.errors) << src;
+        EXPECT_EQ(records.ok, text.ok) << src;
+        for (int n = 1; n <= calls; ++n) {
+            const ScriptRun a = run_counted(src, true, n);
+            const ScriptRun b = run_counted(src, false, n);
+            ASSERT_EQ(b.out, a.out) << src << "\nbroken at " << n;
+            ASSERT_EQ(b.errors, a.errors) << src << "\nbroken at " << n;
+        }
     }
 }
 
