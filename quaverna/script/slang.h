@@ -396,11 +396,15 @@ protected:
     void statement_loop();
     // The hook for the codes a derived interpreter adds: runs the
     // statement of code and returns true, or returns false when code is
-    // none of its own. Here: none.
+    // none of its own. Here: none. The answer must follow from the text
+    // alone (the same code at the same place, the same answer): a
+    // statement that this class runs is kept as a record and run again
+    // without asking.
     virtual bool own_statement(char code);
     // A name at the start of a statement, not followed by '=' or '[', that
     // a derived interpreter runs as a statement of its own (true); false
-    // leaves it to the assignment. Here always false.
+    // leaves it to the assignment. Here always false. As own_statement,
+    // decided by the text alone.
     virtual bool own_word_statement();
     // Unwinding after an error; true when the loop must return.
     bool unwind_error();
