@@ -47,6 +47,24 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
         else --for_depth;
         return true;
     }
+    case RecordKind::kWend: {
+        // while_again of the while it was made for; anything else, and the
+        // statement is read again.
+        if (for_depth == 0 || nesting >= kMaxNesting) return false;
+        ForRecord& f = for_stack[for_depth - 1];
+        if (f.level != play_depth || !f.is_while || text.c_str() + f.condition != r.exit[1].at) return false;
+        double value = 0;
+        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
+        value_type = V_NUMBER;
+        leave(r.exit[0]);
+        if (value != 0) {
+            prog = at_offset(f.position);
+        } else {
+            --for_depth;
+            prog = r.exit[1].end;
+        }
+        return true;
+    }
     }
     return false;
 }

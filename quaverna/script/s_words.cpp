@@ -329,7 +329,21 @@ void Slang::wend_statement() {
         serror(E_WEND_WITHOUT_WHILE);
         return;
     }
+    // The word was read by the statement loop where token_at is (the
+    // record's place when the memo has it).
+    const size_t start = offset_of(token_at);
+    const uint64_t gen = text_generation;
+    const char* const condition = at_offset(for_stack[for_depth - 1].condition);
+    const char* const after = prog;
     while_again();
+    TokenState s;
+    if (error || flat_used == 0 || !current_state(&s)) return;
+    if (StatementRecord* r = record_for(start, gen)) {
+        r->kind = RecordKind::kWend;
+        r->flat = flat_used;
+        r->exit[0] = s;
+        r->exit[1] = TokenState{nullptr, condition, after, nullptr};
+    }
 }
 
 bool Slang::while_again() {

@@ -820,6 +820,8 @@ protected:
         kAssign,  // var = flat, then exit[0]
         kIf,      // flat is the condition: exit[0] when it holds, else exit[1]
         kNext,    // the next of the innermost for loop; exit[0] is the next itself
+        kWend,    // the wend of the innermost while, whose condition starts at exit[1].at (flat): exit[0]
+                  // is the token after the condition; prog goes on at the body, or at exit[1].end
     };
     struct StatementRecord {
         RecordKind kind = RecordKind::kNone;

@@ -72,6 +72,12 @@ const Case kCases[] = {
     {"a string program played between records, its statements where the caller's are",
      "x = 1\np = \"x = x * 10 : if x > 50 then x = x - 7 : endif\"\n",
      "x = x + k\nsplay(p)\nif x > 20 then\nx = x / 2\nendif\nprint x, \" \";\n", "", false},
+    {"while loops, one left by break", "",
+     "w = 0\nwhile w < k * 2\nw = w + 1\nif w = 3 then\nbreak\nendif\nwend\nprint w, \" \";\n"
+     "v = 0\nwhile v < k\nv = v + 1\nwend\nprint v, \" \";\n",
+     "", false},
+    {"a while's condition becoming a string", "w = 0\n",
+     "while w < 2\nw = w + 1\nwend\nprint w, \" \";\nw = 0\nif k = 2 then w = \"s\" : endif\n", "", true},
     {"a putback inside a statement read again", "x = 0\n",
      "x = k * 2\ny = sin( x) + lg( x) + cos(x)\nprint y, \" \";\n", "", false},
     {"a subroutine's locals renewing the variables between records", "t = 5\n", "s = @f(k) + t\nprint s, \" \";\n",
