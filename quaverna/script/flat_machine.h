@@ -17,6 +17,11 @@ inline double flat_truncated(double x) {
 
 __attribute__((always_inline)) inline bool Slang::flat_value(const FlatExpr& e, double* result) {
     if (e.var_generation != vars->generation()) return false;
+    return flat_items_value(e.items.data(), e.items.data() + e.items.size(), result);
+}
+
+__attribute__((always_inline)) inline bool Slang::flat_items_value(const FlatItem* it, const FlatItem* end,
+                                                                   double* result) {
     double stack[kMaxFlatItems + 1];
     int top = 0;
     double acc = 0;  // the value on top, held aside
@@ -25,7 +30,7 @@ __attribute__((always_inline)) inline bool Slang::flat_value(const FlatExpr& e, 
         arith(it.op, it.op2, &l, &r);
         return l;
     };
-    for (const FlatItem *it = e.items.data(), *end = it + e.items.size(); it != end; ++it) {
+    for (; it != end; ++it) {
         switch (it->code) {
         case kFlatNumber:
             stack[top++] = acc;

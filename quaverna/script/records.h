@@ -12,18 +12,18 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
     case RecordKind::kFixed: leave(r.exit[0]); return true;
     case RecordKind::kAssign: {
         Variable* v = r.var;
-        if (r.var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
+        if (r.generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
         double value = 0;
-        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
+        if (!flat_items_value(r.items, r.items + r.n_items, &value)) return false;
         v->number = value;
         value_type = V_NUMBER;
         leave(r.exit[0]);
         return true;
     }
     case RecordKind::kIf: {
-        if (nesting >= kMaxNesting) return false;
+        if (r.generation != vars->generation() || nesting >= kMaxNesting) return false;
         double value = 0;
-        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
+        if (!flat_items_value(r.items, r.items + r.n_items, &value)) return false;
         TokenState& s = r.exit[value != 0 ? 0 : 1];
         if (!s.memo) return false;  // that way was never gone yet
         value_type = V_NUMBER;
@@ -52,9 +52,11 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
         // statement is read again.
         if (for_depth == 0 || nesting >= kMaxNesting) return false;
         ForRecord& f = for_stack[for_depth - 1];
-        if (f.level != play_depth || !f.is_while || text.c_str() + f.condition != r.exit[1].at) return false;
+        if (f.level != play_depth || !f.is_while || text.c_str() + f.condition != r.exit[1].at ||
+            r.generation != vars->generation())
+            return false;
         double value = 0;
-        if (!flat_value(flat_exprs[r.flat - 1], &value)) return false;
+        if (!flat_items_value(r.items, r.items + r.n_items, &value)) return false;
         value_type = V_NUMBER;
         leave(r.exit[0]);
         if (value != 0) {

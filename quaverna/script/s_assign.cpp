@@ -29,9 +29,8 @@ void Slang::assign_from_name() {
         if (!current_state(&after)) return;
         if (StatementRecord* r = record_for(start, text_generation)) {
             r->kind = RecordKind::kAssign;
-            r->flat = flat;
+            record_flat(r, flat);  // found under the generation of the variable too
             r->var = name_memo->var;
-            r->var_generation = name_memo->var_generation;
             r->exit[0] = after;
         }
         return;

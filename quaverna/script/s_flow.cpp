@@ -26,7 +26,7 @@ void Slang::slang_if() {
         if (StatementRecord* r = record_for(start, gen)) {
             if (r->kind != RecordKind::kIf) *r = StatementRecord{};
             r->kind = RecordKind::kIf;
-            r->flat = flat;
+            record_flat(r, flat);
             r->exit[way] = s;
         }
     };

@@ -340,7 +340,7 @@ void Slang::wend_statement() {
     if (error || flat_used == 0 || !current_state(&s)) return;
     if (StatementRecord* r = record_for(start, gen)) {
         r->kind = RecordKind::kWend;
-        r->flat = flat_used;
+        record_flat(r, flat_used);
         r->exit[0] = s;
         r->exit[1] = TokenState{nullptr, condition, after, nullptr};
     }

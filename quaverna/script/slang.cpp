@@ -207,6 +207,9 @@ void Slang::statement_loop_of() {
                 continue;
             } else if (!own_statement(code)) {
                 statement(code);
+                // A token that starts no statement (the ')' a statement
+                // left unread) only moves the reading on.
+                if (code == TK_NONE) keep_fixed(statement_start(), text_generation);
             }
         } catch (const std::bad_alloc&) {
             serror(E_MEMORY);

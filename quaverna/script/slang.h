@@ -787,6 +787,8 @@ protected:
     // The machine of run_flat alone: the value, without moving prog
     // (flat_machine.h, inline where it runs).
     inline bool flat_value(const FlatExpr& e, double* result);
+    // The machine on items it ... end, the generation checked before.
+    inline bool flat_items_value(const FlatItem* it, const FlatItem* end, double* result);
     // An assignment of a flat expression to the number variable of the name
     // just read at at, done from the memo alone; false (nothing done)
     // otherwise. flat receives the code of the expression used.
@@ -825,11 +827,22 @@ protected:
     };
     struct StatementRecord {
         RecordKind kind = RecordKind::kNone;
-        uint32_t flat = 0;                // kAssign, kIf: the flat code of the expression
-        Variable* var = nullptr;          // kAssign: the variable, under var_generation
-        uint64_t var_generation = 0;
+        uint32_t n_items = 0;
+        // kAssign, kIf, kWend: the items of the flat expression (which stay
+        // where they are while the text is installed), and the variables'
+        // generation they and var were found under.
+        const FlatItem* items = nullptr;
+        uint64_t generation = 0;
+        Variable* var = nullptr;  // kAssign: the variable assigned
         TokenState exit[2];
     };
+    // Gives r the flat expression of code flat.
+    void record_flat(StatementRecord* r, uint32_t flat) {
+        const FlatExpr& e = flat_exprs[flat - 1];
+        r->items = e.items.data();
+        r->n_items = uint32_t(e.items.size());
+        r->generation = e.var_generation;
+    }
     static constexpr uint32_t kRecordBlockShift = 8;  // records are kept in blocks of 256
     std::vector<std::unique_ptr<StatementRecord[]>> record_blocks;
     uint32_t record_count = 0;
