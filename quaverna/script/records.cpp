@@ -25,10 +25,10 @@
 
 namespace quaverna {
 
-bool Slang::current_state(TokenState* s) const {
+bool Slang::current_state(TokenState* s, bool comment) const {
     const char* begin = text.c_str();
     if (!cur_memo || buf_begin != begin || token_at != begin + cur_pos || cur_memo->type != token_type ||
-        cur_memo->code != token_code)
+        cur_memo->code != token_code || (cur_memo->kind != kShort && !comment))
         return false;
     // A statement's record is made after a token of it has been read: prog
     // is in the text or at its end.
@@ -64,9 +64,9 @@ Slang::StatementRecord* Slang::record_for(size_t start, uint64_t gen) {
 
 void Slang::keep_fixed(size_t start, uint64_t gen) {
     TokenState s;
-    if (!current_state(&s)) return;
+    if (!current_state(&s, true)) return;
     if (StatementRecord* r = record_for(start, gen)) {
-        r->kind = RecordKind::kFixed;
+        r->kind = s.memo->kind == kShort ? RecordKind::kFixed : RecordKind::kFixedComment;
         r->exit[0] = s;
     }
 }

@@ -10,6 +10,10 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
     switch (r.kind) {
     case RecordKind::kNone: return false;
     case RecordKind::kFixed: leave(r.exit[0]); return true;
+    case RecordKind::kFixedComment:
+        settle();  // the token before it, whose text the comment keeps
+        leave(r.exit[0]);
+        return true;
     case RecordKind::kAssign: {
         Variable* v = r.var;
         if (r.generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;

@@ -818,7 +818,8 @@ protected:
     };
     enum class RecordKind : uint8_t {
         kNone,
-        kFixed,   // goes on at exit[0] and changes nothing else (a line end, a comment, a label line, goto, else, endif)
+        kFixed,   // goes on at exit[0] and changes nothing else (a line end, a label line, goto, else, endif)
+        kFixedComment,  // kFixed at a comment, which keeps the text of the token before it
         kAssign,  // var = flat, then exit[0]
         kIf,      // flat is the condition: exit[0] when it holds, else exit[1]
         kNext,    // the next of the innermost for loop; exit[0] is the next itself
@@ -895,8 +896,9 @@ protected:
     StatementRecord* chain_record = nullptr;
     TokenState* chain_from = nullptr;
     // The current token and prog as a TokenState; false when the token was
-    // not read through the memo of the installed text.
-    bool current_state(TokenState* s) const;
+    // not read through the memo of the installed text, or is a comment
+    // (which keeps the text of the token before it) unless comment is set.
+    bool current_state(TokenState* s, bool comment = false) const;
     // The record of the statement whose first token is read at start,
     // made for it when it has none; null when the memo has no room. Only
     // for a statement of the installed text read under text generation gen.
