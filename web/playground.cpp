@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/common/tee_device.h"
+#include "quaverna/platform/tee_device.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
