@@ -39,7 +39,7 @@ std::optional<std::string> read_file_name() {
 
 }  // namespace
 
-int menu(Session& s) {
+int menu(const Session& s) {
     bool all_saved = true;
     console_clear();
     for (;;) {

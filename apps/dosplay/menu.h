@@ -7,6 +7,6 @@ struct Session;
 
 // Until the choice to end, the end of the input or the window's close; the
 // exit status: 1 when a --save file could not be written.
-int menu(Session& s);
+int menu(const Session& s);
 
 }  // namespace quaverna::dosplay

@@ -52,7 +52,7 @@ std::vector<std::string> saves_beside(const std::string& script, const std::vect
 
 }  // namespace
 
-RunResult play(const std::string& name, Session& s, Window& window, std::function<bool()> replay_wanted) {
+RunResult play(const std::string& name, const Session& s, Window& window, std::function<bool()> replay_wanted) {
     const Options& o = s.options;
     Screen16 screen;
     screen.initgraph();
@@ -111,7 +111,7 @@ RunResult play(const std::string& name, Session& s, Window& window, std::functio
     return r;
 }
 
-void wait_after_picture(Session& s, Window& window) {
+void wait_after_picture(const Session& s, Window& window) {
     if (!s.options.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
     if (window_close_requested()) return;
     if (s.trace && window.is_open())

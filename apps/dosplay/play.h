@@ -32,10 +32,11 @@ struct RunResult {
 // One run: graphics on, a new interpreter, the script loaded and played,
 // its messages over the picture, the picture saved, the interpreter
 // destroyed, graphics off. The window is opened when it is not yet.
-RunResult play(const std::string& name, Session& s, Window& window, std::function<bool()> replay_wanted = nullptr);
+RunResult play(const std::string& name, const Session& s, Window& window,
+               std::function<bool()> replay_wanted = nullptr);
 
 // The key wait after a picture: with nothing to see it, the user is told
 // why.
-void wait_after_picture(Session& s, Window& window);
+void wait_after_picture(const Session& s, Window& window);
 
 }  // namespace quaverna::dosplay

@@ -46,7 +46,7 @@ std::vector<std::string> script_files(const std::string& script) {
     return files;
 }
 
-int watch(Session& s) {
+int watch(const Session& s) {
     const Options& o = s.options;
     Window window(o.headless);
     FileWatch files;

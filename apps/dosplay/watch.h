@@ -113,7 +113,7 @@ std::vector<std::string> script_files(const std::string& script);
 // Plays the script, then again on a fresh screen whenever it or a file it
 // names is written (a script still running is stopped for it), until a key
 // or the window's close. The exit status.
-int watch(Session& s);
+int watch(const Session& s);
 
 }  // namespace dosplay
 
