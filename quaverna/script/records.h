@@ -1,6 +1,8 @@
 #pragma once
 // The runner of the statement records (see Slang::StatementRecord), inline
 // in the statement loop: a record runs without a call of its own.
+#include <exception>
+
 #include "quaverna/script/flat_machine.h"
 #include "quaverna/script/slang.h"
 
@@ -49,6 +51,22 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
         leave(r.exit[0]);
         if (again) prog = at_offset(f.position);  // where the exit's own chain does not lead
         else --for_depth;
+        return true;
+    }
+    case RecordKind::kAppend: {
+        // The append in place of puttoken; a string that would grow too
+        // long, or memory that runs out, and the statement is read again
+        // to raise the error.
+        Variable* v = r.var;
+        if (r.generation != vars->generation() || v->type != V_STRING) return false;
+        const TokenMemo& piece = *r.exit[0].memo;
+        if (v->text.size() + piece.len > kMaxStringLength) return false;
+        try {
+            v->text.append(piece.text, piece.len);
+        } catch (const std::exception&) {
+            return false;  // the string is as it was
+        }
+        leave(r.exit[0]);
         return true;
     }
     case RecordKind::kWend: {

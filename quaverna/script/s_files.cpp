@@ -11,7 +11,7 @@ namespace quaverna {
 
 namespace {
 
-constexpr size_t kMaxString = size_t(1) << 24;
+constexpr size_t kMaxString = Slang::kMaxStringLength;
 constexpr const char* kSeparators = " ,;\t";
 constexpr long kDefaultRead = 200;
 constexpr size_t kReadBlock = size_t(1) << 16;
@@ -324,6 +324,8 @@ double Slang::getreal() {
 }
 
 void Slang::puttoken() {
+    const size_t start = statement_start();
+    const uint64_t gen = text_generation;
     if (!read_open_paren() || !next_token()) return;
     if (token_type != T_VARIABLE) {
         serror(E_NOT_EXPRESSION);
@@ -338,7 +340,8 @@ void Slang::puttoken() {
     // buffer kept from call to call (it may be the target's own text), so
     // that nothing is allocated once the buffer has grown.
     std::string_view piece(token, size_t(token_len));
-    if (!literal_alone()) {
+    const bool literal = literal_alone();
+    if (!literal) {
         const char* p = prog;
         while (*p == ' ' || *p == '\t') ++p;
         const Variable* alone = token_type == T_VARIABLE && *p == ')' ? current_variable() : nullptr;
@@ -361,6 +364,16 @@ void Slang::puttoken() {
     }
     if (target && target->type == V_STRING) {
         target->text += piece;  // in place
+        // A literal appended to a string: the next time from a record.
+        TokenState s;
+        if (literal && current_state(&s)) {
+            if (StatementRecord* r = record_for(start, gen)) {
+                r->kind = RecordKind::kAppend;
+                r->var = target;
+                r->generation = vars->generation();
+                r->exit[0] = s;
+            }
+        }
         return;
     }
     if (!vars->assign(piece, target_name)) serror(E_MEMORY);

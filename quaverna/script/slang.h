@@ -61,6 +61,7 @@ public:
     static constexpr int kLabelCount = 100;
     static constexpr size_t kMaxProgram = 32000;  // a script file must be shorter
     static constexpr int kInputLine = 79;     // characters of an input line kept
+    static constexpr size_t kMaxStringLength = size_t(1) << 24;  // puttoken makes no longer string
 
     Slang();
     virtual ~Slang();
@@ -826,6 +827,7 @@ protected:
         kAssign,  // var = flat, then exit[0]
         kIf,      // flat is the condition: exit[0] when it holds, else exit[1]
         kNext,    // the next of the innermost for loop; exit[0] is the next itself
+        kAppend,  // puttoken of the literal at exit[0] to the string variable var
         kWend,    // the wend of the innermost while, whose condition starts at exit[1].at (flat): exit[0]
                   // is the token after the condition; prog goes on at the body, or at exit[1].end
     };
@@ -837,7 +839,7 @@ protected:
         // generation they and var were found under.
         const FlatItem* items = nullptr;
         uint64_t generation = 0;
-        Variable* var = nullptr;  // kAssign: the variable assigned
+        Variable* var = nullptr;  // kAssign: the variable assigned; kAppend: appended to
         TokenState exit[2];
     };
     // Gives r the flat expression of code flat.
