@@ -63,7 +63,7 @@ function(qv_fuzz_targets prefix driver)
   endforeach()
 endfunction()
 
-# planted_<name>: the target <prefix><name> with the fault of fuzz/planted.h
+# planted_<name>: the target <prefix><name> with the planted fault
 # named fault compiled in; the target's sources must hold its hook.
 function(qv_fuzz_planted prefix name fault)
   get_property(hooked TARGET ${prefix}${name} PROPERTY QV_HOOKED_SOURCES)

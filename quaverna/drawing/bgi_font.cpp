@@ -10,7 +10,7 @@
 #include <string>
 
 #include "quaverna/drawing/paint.h"
-#include "fuzz/planted.h"
+#include "quaverna/fileio/planted_fault.h"
 #include "quaverna/platform/datafile.h"
 
 namespace quaverna {
@@ -85,6 +85,7 @@ bool parse(const std::vector<uint8_t>& b, Layout& out) {
     for (int c = 0; c < out.nchars; ++c) {
         std::size_t p = out.strokes + std::size_t(le16(b, out.offsets + 2 * c));
         for (;; p += 2) {
+            // Planted fault font_stroke: the walk reads one byte past the font.
             if (QV_PLANT_OR(font_stroke, p > n, p + 1 >= n)) return false;
             if ((b[p] & 0x80) == 0) break;
         }

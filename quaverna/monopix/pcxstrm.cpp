@@ -12,7 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "fuzz/planted.h"
+#include "quaverna/fileio/planted_fault.h"
 
 namespace quaverna {
 
@@ -269,7 +269,9 @@ bool LineDecoder::decode(size_t need) {
 bool LineDecoder::next_line(LineImage& line) {
     const size_t row_bytes = line.row_bytes;
     const size_t need = size_t(line.planes) * row_bytes;
-    const size_t slack = QV_PLANT_OR(pcx_run, 62, kSlack);   // 62: a long run at the line's last byte overruns
+    // Planted fault pcx_run: a long run at a line's last byte fills one byte
+    // past the room left for it.
+    const size_t slack = QV_PLANT_OR(pcx_run, 62, kSlack);
     if (buffer.size() < need + slack) buffer.resize(need + slack);
     if (!decode(need)) return false;
     for (int k = 0; k < line.planes; ++k)   // file plane k is row planes - 1 - k
