@@ -19,7 +19,7 @@ file(GLOB QV_FUZZ_SCRIPT_LIB CONFIGURE_DEPENDS
   ${QV_ROOT}/quaverna/script/*.cpp ${QV_ROOT}/quaverna/charts/*.cpp ${QV_ROOT}/quaverna/gfxscript/*.cpp)
 set(QV_FUZZ_SCRIPT_SOURCES
   ${QV_ROOT}/fuzz/script_target.cpp
-  ${QV_ROOT}/fuzz/confined_dosio.cpp ${QV_ROOT}/fuzz/real_dosio.cpp
+  ${QV_ROOT}/fuzz/confined_dosio.cpp ${QV_ROOT}/quaverna/platform/dosio.cpp
   ${QV_FUZZ_SCRIPT_LIB}
   ${QV_ROOT}/quaverna/drawing/paint.cpp ${QV_ROOT}/quaverna/drawing/trigon.cpp
   ${QV_ROOT}/quaverna/drawing/bgi_font.cpp ${QV_ROOT}/quaverna/drawing/bgipaint.cpp

@@ -23,6 +23,14 @@ struct Handle {
     bool text = true;
 };
 std::vector<Handle> g_handles;  // index = handle - kFirstHandle
+NameCheck g_name_check = nullptr;
+
+// False, with errno set, for a name the host's check refuses.
+bool reachable(const char* name) {
+    if (g_name_check == nullptr || g_name_check(name)) return true;
+    errno = EACCES;
+    return false;
+}
 
 Handle* find(int handle) {
     int i = handle - kFirstHandle;
@@ -52,6 +60,7 @@ bool raw_write(int fd, const char* data, size_t count) {
 }  // namespace
 
 int open(const char* path, int flags) {
+    if (!reachable(path)) return -1;
     int access = O_RDONLY;
     if (flags & kReadWrite)
         access = O_RDWR;
@@ -206,10 +215,24 @@ int descriptor(int handle) {
 }
 
 int rename(const char* old_name, const char* new_name) {
+    if (!reachable(old_name) || !reachable(new_name)) return -1;
     return std::rename(old_name, new_name) == 0 ? 0 : -1;
 }
 
-int unlink(const char* name) { return ::unlink(name) == 0 ? 0 : -1; }
+int unlink(const char* name) {
+    if (!reachable(name)) return -1;
+    return ::unlink(name) == 0 ? 0 : -1;
+}
+
+void set_name_check(NameCheck check) { g_name_check = check; }
+
+void close_all() {
+    for (Handle& h : g_handles)
+        if (h.fd >= 0) {
+            ::close(h.fd);
+            h.fd = -1;
+        }
+}
 
 }  // namespace dos
 

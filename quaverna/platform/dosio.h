@@ -56,6 +56,16 @@ int descriptor(int handle);
 int rename(const char* old_name, const char* new_name);  // 0 or -1
 int unlink(const char* name);                            // 0 or -1
 
+// The names open, rename and unlink may reach. A host that runs scripts it
+// does not trust sets a check (the fuzz target keeps every name inside its
+// scratch folder); a name the check refuses fails as a file that cannot be
+// reached (-1, errno EACCES). None, the default, lets every name through.
+using NameCheck = bool (*)(const char* name);
+void set_name_check(NameCheck check);
+// Closes every handle still open: for a host that runs one script after
+// another in the same process.
+void close_all();
+
 }  // namespace dos
 
 }  // namespace quaverna
