@@ -1,5 +1,6 @@
 #include "quaverna/monopix/pcxstrm.h"
 
+#include "quaverna/fileio/fdio.h"
 #include "quaverna/fileio/le16.h"
 #include "quaverna/fileio/pcxrow.h"
 #include "quaverna/fileio/readfile.h"
@@ -354,15 +355,7 @@ int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t widt
             // A template shorter than a header replaces only the bytes it has;
             // the rest stay those of the input.
             HeaderBytes bytes = header_bytes(header);
-            size_t got = 0;
-            int err = 0;
-            while (got < bytes.size()) {
-                ssize_t r = ::read(t, bytes.data() + got, bytes.size() - got);
-                if (r < 0 && errno == EINTR) continue;
-                if (r < 0) err = errno;
-                if (r <= 0) break;
-                got += size_t(r);
-            }
+            const int err = read_all(t, bytes.data(), bytes.size()) < 0 ? errno : 0;
             ::close(t);
             if (err) {
                 why.fault = Fault::read_template;

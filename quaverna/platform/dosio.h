@@ -22,8 +22,10 @@ constexpr int kExclusive = 0x0400;
 constexpr int kAppend = 0x0800;
 constexpr int kText = 0x4000;
 constexpr int kBinary = 0x8000;
-// Not the runtime's: opens without waiting (a FIFO with no writer) and
-// refuses anything but a regular file (a device, a FIFO, a folder).
+// Not the runtime's: opens to read (whatever the other flags say) through
+// open_regular_file (fileio/readfile.h), so without waiting for a FIFO's
+// writer; anything but a regular file (a device, a FIFO, a folder) fails
+// with EINVAL.
 constexpr int kRegularOnly = 0x10000;
 
 // Returns a handle, or -1 on failure (errno tells why). Without kBinary a

@@ -12,7 +12,10 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "quaverna/fileio/fdio.h"
+#include "quaverna/fileio/readfile.h"
 #include "quaverna/platform/datafile.h"
 #include "quaverna/script/forms.h"
 #include "quaverna/script/slang.h"
@@ -281,14 +284,12 @@ private:
     }
     bool read(const std::string& path, std::string& text) const {
         if (options_.read) return options_.read(path, text);
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-        return true;
+        Result why;
+        const int fd = open_regular_file(path, why);
+        if (fd < 0) return false;
+        const bool whole = read_whole(fd, text, text.max_size());
+        ::close(fd);
+        return whole;
     }
     std::string locate(const std::string& name, const std::string& from) const {
         if (options_.locate) return options_.locate(name, from);
