@@ -84,12 +84,6 @@ struct Tok {
     std::string text;          // names in lower case; a string without its quotes
 };
 
-bool is_delim(char c) { return c == '\0' || c == '\t' || c == '\r' || std::strchr(" &|!;,+-<>/*%^=():[]{}", c); }
-bool is_single_op(char c) { return c != '\0' && std::strchr(" !|&+-^/*%=;(),<>[]{}", c); }
-bool is_relational(char c) { return c == '<' || c == '>' || c == '='; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // A token as a message names it.
 std::string shown(const Tok& t) {
     if (t.code == TK_EOT) return "the end of the text";
@@ -609,22 +603,8 @@ void Unit::lex_one(size_t* pp) {
 int Unit::binary_level(size_t k) const {
     const Tok& t = tok(k);
     if (t.type != T_DELIMITER || t.text.empty()) return 0;
-    const char c = t.text[0];
-    if (t.text.size() == 2) return is_relational(c) ? 2 : 0;
-    switch (c) {
-    case '&':
-    case '|': return 1;
-    case '<':
-    case '>':
-    case '=': return 2;
-    case '+':
-    case '-': return 3;
-    case '*':
-    case '/':
-    case '%': return 4;
-    case '^': return 5;
-    default: return 0;
-    }
+    if (t.text == "^") return 5;  // the power, tighter than every binary level
+    return binary_level_of(t.text[0], t.text.size());
 }
 
 // ------------------------------------------------------------- directory
