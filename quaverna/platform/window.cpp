@@ -56,11 +56,8 @@ SdlApi sdl;
 // False when the library or one of its functions is missing: the program
 // then runs headless.
 bool load_sdl() {
-    static const bool loaded = load_library("libSDL2-2.0.so.0", sdl, [](SdlApi& table, auto look) {
-#define QV_SDL_LOAD(name) look(table.name, "SDL_" #name);
-        QV_SDL_FUNCTIONS(QV_SDL_LOAD)
-#undef QV_SDL_LOAD
-    });
+    static const bool loaded =
+        load_library("libSDL2-2.0.so.0", "SDL_", sdl, [](SdlApi& table, auto look) { QV_SDL_FUNCTIONS(QV_LOOK_UP) });
     return loaded;
 }
 

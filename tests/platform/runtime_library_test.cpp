@@ -20,7 +20,7 @@ struct Load {
 };
 Load load(const char* file, const char* first, const char* second) {
     MathTable table{stand_in, stand_in};
-    const bool ok = load_library(file, table, [&](MathTable& t, auto look) {
+    const bool ok = load_library(file, "", table, [&](MathTable& t, auto look) {
         look(t.first, first);
         look(t.second, second);
     });
