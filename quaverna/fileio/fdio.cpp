@@ -6,31 +6,33 @@
 
 namespace quaverna {
 
-int write_all(int fd, const void* data, std::size_t n) {
+namespace {
+
+// The loop of write_all and pwrite_all: put(bytes, count, done) writes some
+// of the count bytes that follow the done already written.
+template <class Put>
+int put_all(const void* data, std::size_t n, Put put) {
     const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return errno;
-        if (put == 0) return ENOSPC;
-        p += put;
-        n -= std::size_t(put);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t wrote = put(p + done, n - done, done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return errno;
+        if (wrote == 0) return ENOSPC;
+        done += std::size_t(wrote);
     }
     return 0;
 }
 
+}  // namespace
+
+int write_all(int fd, const void* data, std::size_t n) {
+    return put_all(data, n, [fd](const char* p, std::size_t count, std::size_t) { return ::write(fd, p, count); });
+}
+
 int pwrite_all(int fd, const void* data, std::size_t n, off_t at) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t put = ::pwrite(fd, p, n, at);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return errno;
-        if (put == 0) return ENOSPC;
-        p += put;
-        at += put;
-        n -= std::size_t(put);
-    }
-    return 0;
+    return put_all(data, n, [fd, at](const char* p, std::size_t count, std::size_t done) {
+        return ::pwrite(fd, p, count, at + off_t(done));
+    });
 }
 
 ssize_t read_all(int fd, void* data, std::size_t n) {

@@ -85,10 +85,7 @@ PcxStream::~PcxStream() {
 }
 
 ssize_t PcxStream::read_block(uint8_t* into, int& err) {
-    ssize_t got;
-    do {
-        got = ::read(file, into, block);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = read_some(file, into, block);
     err = got < 0 ? errno : 0;
     return got;
 }
