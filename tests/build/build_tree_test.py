@@ -120,7 +120,7 @@ if answer is None:
     cache = {}
     with open(os.path.join(build, 'CMakeCache.txt')) as f:
         for line in f:
-            m = re.match(r'(CMAKE_C_COMPILER|CMAKE_CXX_COMPILER|QV_\w+):\w+=(.*)', line.strip())
+            m = re.match(r'(CMAKE_C_COMPILER|CMAKE_CXX_COMPILER|CMAKE_TOOLCHAIN_FILE|QV_\w+):\w+=(.*)', line.strip())
             if m:
                 cache[m.group(1)] = m.group(2)
     status = subprocess.run([cmake, '-S', src, '-B', scratch] + [f'-D{k}={v}' for k, v in cache.items()],
