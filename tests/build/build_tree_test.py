@@ -42,7 +42,7 @@ def rel(path):
 # Folders that hold no sources of the tree: the repository, build folders,
 # installed packages.
 def skipped_dir(path, name):
-    return name == '.git' or name.startswith('build') or name == 'node_modules' or \
+    return name in ('.git', 'node_modules') or os.path.isfile(os.path.join(path, 'CMakeCache.txt')) or \
         os.path.realpath(path) == build
 
 
