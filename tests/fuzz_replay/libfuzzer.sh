@@ -30,6 +30,12 @@ build)
         echo "SKIPPED: clang is not installed; the libFuzzer targets are not built"
         exit $skip
     fi
+    # A folder configured from another source folder (an older layout of
+    # the tree built its fuzz targets from fuzz/) is made again.
+    if [ -f "$build/CMakeCache.txt" ] &&
+        ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$src" "$build/CMakeCache.txt"; then
+        rm -rf "$build"
+    fi
     mkdir -p "$build"
     probe=$build/probe.cpp
     printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
