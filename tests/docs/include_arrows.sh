@@ -57,13 +57,13 @@ declare -A folder_of=()  # target -> folder
 declare -A links=()      # folder -> the targets it links, space-separated
 for folder in "${rows[@]}"; do
   lists=$src/$folder/CMakeLists.txt
-  [[ -f $lists ]] || continue
+  [[ -f $lists ]] || { echo "$folder: no CMakeLists.txt, so no target of its own"; fail=1; continue; }
   # Each command on one line, comments gone.
   commands=$(sed 's/#.*//' "$lists" | tr '\n' ' ' | sed 's/)/)\n/g')
   while IFS= read -r t; do
     [[ -n $t ]] && folder_of[$t]=$folder
-  done < <(sed -n 's/.*add_library( *\([A-Za-z0-9_]*\).*/\1/p' <<<"$commands")
-  links[$folder]=$(sed -n 's/.*target_link_libraries( *[A-Za-z0-9_]* \([^)]*\)).*/\1/p' <<<"$commands" |
+  done < <(sed -n 's/.*add_library( *\([A-Za-z0-9_:.-]*\).*/\1/p' <<<"$commands")
+  links[$folder]=$(sed -n 's/.*target_link_libraries( *[A-Za-z0-9_.-]* \([^)]*\)).*/\1/p' <<<"$commands" |
     tr ' ' '\n' | sed 's/^\$<[A-Z_]*://; s/>$//' | sed '/^$/d' | tr '\n' ' ')
 done
 
