@@ -133,7 +133,10 @@ allowed_for() {  # allowed_for FILE
   fi
 }
 
-program_folders=(quaverna apps web tools examples)
+program_folders=()
+for d in quaverna apps web tools examples; do
+  [[ -d $src/$d ]] && program_folders+=("$d")
+done
 if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   files=$(git -C "$src" ls-files -- "${program_folders[@]}")
 else
