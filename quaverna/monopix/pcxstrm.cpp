@@ -11,6 +11,9 @@
 #include <new>
 #include <system_error>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fuzz/planted.h"
 
@@ -298,11 +301,89 @@ size_t code_start_from(const uint8_t* data, size_t from, size_t n) {
     return n;
 }
 
+namespace {
+
+// Bit i set where byte i of the 64 at p has both top bits set: a count
+// where a code begins there, a value after a count otherwise.
+inline uint64_t high_bytes(const uint8_t* p) {
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(char(0xC0));
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)))) << (16 * k);
+    }
+    return m;
+#else
+    uint64_t m = 0;
+    for (int k = 0; k < 8; ++k) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * k, 8);
+        w = (w & (w << 1) & 0x8080808080808080ull) >> 7;   // bit 0 of every byte of 0xC0 and above
+        m |= ((w * 0x0102040810204080ull) >> 56) << (8 * k);   // little-endian: byte j to bit j
+    }
+    return m;
+#endif
+}
+
+// The counts among the high bytes of a block. Along a stretch of high bytes
+// counts and values alternate, beginning with a count, as the byte before the
+// stretch ended a code, unless the stretch opens the block with the value of
+// the block before's last count (carry). The subtraction marks each
+// stretch's bits by their parity from its own start.
+inline uint64_t counts_of(uint64_t high, uint64_t carry) {
+    constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+    const uint64_t potential = high & ~carry;
+    return ((((potential << 1) | kOdd) - potential) ^ kOdd) & potential;
+}
+
+// Copies the n literal bytes at from to dst, 16 at a time: n rounded up to
+// a multiple of 16 (16 at least) must be readable and writable there.
+inline void copy_literals(uint8_t* dst, const uint8_t* from, size_t n) {
+    std::memcpy(dst, from, 16);
+    for (size_t i = 16; i < n; i += 16) std::memcpy(dst + i, from + i, 16);
+}
+
+// The data is decoded 64 bytes at a time: the block's counts found from
+// its bits at once, then the literals between them copied as they are and
+// each count's run stored, so no step waits to learn where a code begins.
+constexpr size_t kBlock = 64;
+
+}  // namespace
+
 int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
     // The source is taken a stretch at a time, with room made first for
     // all that the stretch can deliver (63 bytes from every 2) and for the
     // 64 bytes that a run stores: inside a stretch nothing is checked.
     constexpr size_t kStretch = 1024;
+    static_assert(kStretch % kBlock == 0);
+    // Whole blocks, while the byte after a block (the value of a count at
+    // its end) and the 16 bytes a copy of literals reads are in the data.
+    while (size_t(end - p) >= kStretch + 16) {
+        if (!out.make_room(63 * (kStretch / 2 + 1) + 64)) return 0;
+        uint8_t* dst = out.data.get() + out.size;
+        const uint8_t* lit = p;   // the next literal: the first code start not yet taken
+        for (const uint8_t* const stop = p + kStretch; p < stop; p += kBlock) {
+            uint64_t counts = counts_of(high_bytes(p), uint64_t(lit > p));
+            while (counts) {
+                const unsigned i = unsigned(__builtin_ctzll(counts));
+                counts &= counts - 1;
+                const size_t literals = size_t(p + i - lit);
+                copy_literals(dst, lit, literals);
+                dst += literals;
+                dst += store_run(dst, p[i + 1], kDelivers[p[i]]);
+                lit = p + i + 2;
+            }
+            if (lit < p + kBlock) {
+                const size_t literals = size_t(p + kBlock - lit);
+                copy_literals(dst, lit, literals);
+                dst += literals;
+                lit = p + kBlock;
+            }
+        }
+        p = lit;   // past the value when a count ended the stretch
+        out.size = size_t(dst - out.data.get());
+    }
     while (end - p >= 2) {
         const size_t left = size_t(end - p);
         const uint8_t* const stop = p + std::min(kStretch, left - 1);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 #include "fixture.h"
@@ -266,6 +267,54 @@ TEST(EncodeLine, RoundTripThroughTheDecoder) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], cat(cat(row, row), cat(row, row)));
     }
+}
+
+// The row code as the rule states it, a byte at a time: the encoder takes
+// rows eight bytes at a time, so runs and lone high bytes must come out the
+// same wherever they fall against those words and the row's end.
+Bytes encode_byte_by_byte(const Bytes& row) {
+    Bytes out;
+    auto emit = [&](size_t n, uint8_t v) {
+        if (n > 1 || v >= 0xC0) out.push_back(uint8_t(0xC0 | n));
+        out.push_back(v);
+    };
+    uint8_t v = row[0];
+    size_t n = 1;
+    for (size_t i = 1; i < row.size(); ++i) {
+        if (row[i] == v && n < 63) {
+            ++n;
+        } else {
+            emit(n, v);
+            v = row[i];
+            n = 1;
+        }
+    }
+    emit(n, v);
+    return out;
+}
+
+TEST(EncodeLine, AgreesWithTheByteByByteCodeWhereverRunsFall) {
+    std::mt19937 rng(5);
+    // Mixes of runs of every length (past 63 and 126 too), lone bytes below
+    // and above 0xC0, and equal pairs, in rows of every length up to 300.
+    for (int mix = 0; mix < 4; ++mix)
+        for (size_t length = 1; length <= 300; ++length) {
+            Bytes row;
+            while (row.size() < length) {
+                const uint8_t v = mix == 3 ? uint8_t(0xC0 | rng()) : uint8_t(rng());
+                const size_t run = rng() % (mix == 0 ? 2 : mix == 1 ? 5 : 140) + 1;
+                row.insert(row.end(), std::min(run, length - row.size()), v);
+            }
+            EXPECT_EQ(encode(row), encode_byte_by_byte(row)) << "mix " << mix << ", length " << length;
+        }
+    // One run at every place of a row of lone bytes.
+    for (size_t at = 0; at < 40; ++at)
+        for (size_t n : {2, 8, 9, 63, 64}) {
+            Bytes row(120);
+            for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 3 + 0xB8);   // below and above 0xC0
+            std::fill_n(row.begin() + long(at), n, 0x41);
+            EXPECT_EQ(encode(row), encode_byte_by_byte(row)) << "run of " << n << " at " << at;
+        }
 }
 
 // Runs the header writer in a folder that may hold a template.
