@@ -5,6 +5,7 @@
 #include "quaverna/fileio/readfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,9 @@
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
 #endif
 
 #include "fuzz/planted.h"
@@ -303,28 +307,59 @@ size_t code_start_from(const uint8_t* data, size_t from, size_t n) {
 
 namespace {
 
-// Bit i set where byte i of the 64 at p has both top bits set: a count
-// where a code begins there, a value after a count otherwise.
-inline uint64_t high_bytes(const uint8_t* p) {
+// The bits of the 64 bytes at p: in high, byte i has both top bits set (a
+// count where a code begins there, a value after a count otherwise); in
+// single, byte i is 0xC1 (a count of one).
+inline void block_bits(const uint8_t* p, uint64_t& high, uint64_t& single) {
+    high = 0;
+    single = 0;
 #if defined(__SSE2__)
     const __m128i top = _mm_set1_epi8(char(0xC0));
-    uint64_t m = 0;
+    const __m128i one = _mm_set1_epi8(char(0xC1));
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)))) << (16 * k);
+        high |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)))) << (16 * k);
+        single |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, one)))) << (16 * k);
     }
-    return m;
 #else
-    uint64_t m = 0;
-    for (int k = 0; k < 8; ++k) {
-        uint64_t w;
-        std::memcpy(&w, p + 8 * k, 8);
-        w = (w & (w << 1) & 0x8080808080808080ull) >> 7;   // bit 0 of every byte of 0xC0 and above
-        m |= ((w * 0x0102040810204080ull) >> 56) << (8 * k);   // little-endian: byte j to bit j
+    for (int i = 0; i < 64; ++i) {
+        high |= uint64_t(p[i] >= 0xC0) << i;
+        single |= uint64_t(p[i] == 0xC1) << i;
     }
-    return m;
 #endif
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QV_KEEP_BYTES 1
+// For each set of 8 bytes to keep (bit j: byte j), the places of the kept
+// bytes in order, as a byte shuffle takes them.
+alignas(8) constexpr auto kKept = [] {
+    std::array<std::array<uint8_t, 8>, 256> t{};
+    for (unsigned k = 0; k < 256; ++k) {
+        unsigned n = 0;
+        for (unsigned j = 0; j < 8; ++j)
+            if (k >> j & 1) t[k][n++] = uint8_t(j);
+    }
+    return t;
+}();
+
+// The bytes of the 64 at p that keep marks, in order, to dst (which has
+// room for 64 past the last); returns how many. A byte shuffle does 8 at a
+// time, on the processors that have one (most of those in use).
+[[gnu::target("ssse3,popcnt")]] size_t keep_bytes(uint8_t* dst, const uint8_t* p, uint64_t keep) {
+    uint8_t* const first = dst;
+    for (unsigned g = 0; g < 8; ++g) {
+        const unsigned k = unsigned(keep >> (8 * g)) & 0xFF;
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * g));
+        const __m128i at = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKept[k].data()));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, at));
+        dst += __builtin_popcount(k);
+    }
+    return size_t(dst - first);
+}
+
+const bool kCanKeepBytes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#endif
 
 // The counts among the high bytes of a block. Along a stretch of high bytes
 // counts and values alternate, beginning with a count, as the byte before the
@@ -347,6 +382,8 @@ inline void copy_literals(uint8_t* dst, const uint8_t* from, size_t n) {
 // The data is decoded 64 bytes at a time: the block's counts found from
 // its bits at once, then the literals between them copied as they are and
 // each count's run stored, so no step waits to learn where a code begins.
+// A block whose counts all deliver one byte (a busy picture's bytes of
+// 0xC0 and above) is its bytes without the counts.
 constexpr size_t kBlock = 64;
 
 }  // namespace
@@ -364,7 +401,23 @@ int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
         uint8_t* dst = out.data.get() + out.size;
         const uint8_t* lit = p;   // the next literal: the first code start not yet taken
         for (const uint8_t* const stop = p + kStretch; p < stop; p += kBlock) {
-            uint64_t counts = counts_of(high_bytes(p), uint64_t(lit > p));
+            uint64_t high, single;
+            block_bits(p, high, single);
+            const uint64_t carry = uint64_t(lit > p);
+            uint64_t counts = counts_of(high, carry);
+#ifdef QV_KEEP_BYTES
+            if (kCanKeepBytes && counts != 0 && (counts & ~single) == 0) {
+                // Every count delivers its value once: the block is its
+                // bytes without the counts (nor a value that opened it).
+                dst += keep_bytes(dst, p, ~(counts | carry));
+                lit = p + kBlock;
+                if (counts >> 63) {   // the value of the last count opens the next block
+                    *dst++ = p[kBlock];
+                    ++lit;
+                }
+                continue;
+            }
+#endif
             while (counts) {
                 const unsigned i = unsigned(__builtin_ctzll(counts));
                 counts &= counts - 1;

@@ -159,15 +159,21 @@ Bytes decode_one_by_one(const Bytes& coded, size_t from = 0) {
 
 // Large data is decoded 64 bytes at a time, counts found from the bits of a
 // block at once: long stretches of high bytes (counts and values that look
-// alike, running over block ends), counts of 0, long literal stretches and
-// runs of 63 must give what one code at a time gives.
+// alike, running over block ends), counts of 0, long literal stretches,
+// runs of 63, and blocks whose every count is a count of one must give what
+// one code at a time gives.
 TEST(DecodeCodes, BlocksAgreeWithOneCodeAtATime) {
     std::mt19937 rng(41);
-    for (int mix = 0; mix < 5; ++mix)
+    for (int mix = 0; mix < 6; ++mix)
         for (size_t size : {1039, 1040, 1041, 1100, 3000, 9000}) {
             Bytes coded;
             while (coded.size() < size) {
                 const uint32_t r = rng();
+                if (mix == 5) {   // literals, and counts of one with values of every kind
+                    if (r % 2) coded.insert(coded.end(), {0xC1, uint8_t(r >> 8)});
+                    else coded.push_back(uint8_t(r >> 8) & 0xBF);
+                    continue;
+                }
                 switch (mix == 4 ? r % 5 : (r % 3 == 0 ? 0 : size_t(mix))) {
                     case 0: coded.push_back(uint8_t(r >> 8) & 0xBF); break;          // a literal
                     case 1: coded.push_back(uint8_t(0xC0 | (r >> 8))); break;       // a high byte
