@@ -544,7 +544,15 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
         }
     };
 
-    DecodedBytes written;   // a chunk's coded lines, in order
+    // A chunk's coded lines, in order, written in one call (whatever the
+    // number of threads, so that the calls a run makes depend on the
+    // picture alone) by this thread while the threads work on the next.
+    DecodedBytes written;
+    Result wrote;
+    auto write_written = [&] {
+        if (written.size) wrote = out.write(written.data.get(), written.size);
+        written.size = 0;
+    };
     std::atomic<unsigned> next_item{0};
     unsigned now = 0;
     bool more = take_next(chunk[now]);
@@ -562,23 +570,19 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
         more = y + int32_t(c.lines) < height && take_next(next);
         const unsigned items = more ? 2 * pieces : pieces;
         next_item = 0;
-        workers.run([&](unsigned) {
+        workers.run([&](unsigned t) {
+            if (t == 0) write_written();
             for (unsigned k; (k = next_item.fetch_add(1)) < items;) {
                 if (k < pieces) convert_share(c, k);
                 else decode_piece(next, k - pieces);
             }
         });
-        // One write a chunk, whatever the number of threads, so that the
-        // calls a run makes depend on the picture alone.
-        written.size = 0;
+        if (!wrote) return fail_with(why, Fault::write_result, wrote);
         for (Share& s : shares) {
             if (!s.room || !written.make_room(s.coded.size)) return fail(why, Fault::no_memory, source);
             if (s.coded.size) std::memcpy(written.data.get() + written.size, s.coded.data.get(), s.coded.size);
             written.size += s.coded.size;
         }
-        if (written.size)
-            if (Result w = out.write(written.data.get(), written.size); !w)
-                return fail_with(why, Fault::write_result, w);
         y += int32_t(c.lines);
         if (y == height) break;
         // The line begun here goes on in the next chunk.
@@ -588,6 +592,8 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
         if (more && !decoded(next)) return fail(why, Fault::no_memory, source);
         now ^= 1;
     }
+    write_written();
+    if (!wrote) return fail_with(why, Fault::write_result, wrote);
     if (no_block) return fail(why, Fault::no_memory, source);
     if (y < height) {
         const int err = from->read_error();
