@@ -57,7 +57,7 @@ void line_to_mono(LineImage& line, int y);
 // converting one. Set once before a conversion; the defaults suit the
 // machine, the tests make them small.
 struct Sharing {
-    size_t chunk = 256 * 1024;
+    size_t chunk = 128 * 1024;
     unsigned threads = 0;              // 0: one more than the idle processors, from 2 up to 4
     size_t parallel_from = 64 * 1024;
 };
