@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quaverna {
 
@@ -91,6 +94,34 @@ void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, co
 
 // The n output bytes of line y from its file planes 0 to 3 into `to`, which
 // may be plane 3 itself.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QV_WIDE_LANES 1
+// 256 pixels at once, on the processors with 256-bit integer registers
+// (most of those in use): the same selection tree as black_mask.
+[[gnu::target("avx2")]] void convert_256(const uint8_t (&narrow)[16], const uint8_t* p0, const uint8_t* p1,
+                                         const uint8_t* p2, const uint8_t* p3, uint8_t* to, size_t& i,
+                                         size_t n) {
+    __m256i mask[16];
+    for (int c = 0; c < 16; ++c) mask[c] = _mm256_set1_epi8(char(narrow[c]));
+    // (No helper functions here: they would not share this function's target.)
+#define QV_PICK(selector, a, b) _mm256_xor_si256((b), _mm256_and_si256(_mm256_xor_si256((a), (b)), (selector)))
+#define QV_LOAD(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+    for (; i + 32 <= n; i += 32) {
+        const __m256i q0 = QV_LOAD(p0 + i), q1 = QV_LOAD(p1 + i), q2 = QV_LOAD(p2 + i), q3 = QV_LOAD(p3 + i);
+        __m256i t[8], u[4], v[2];
+        for (int m = 0; m < 8; ++m) t[m] = QV_PICK(q0, mask[2 * m + 1], mask[2 * m]);
+        for (int m = 0; m < 4; ++m) u[m] = QV_PICK(q1, t[2 * m + 1], t[2 * m]);
+        for (int m = 0; m < 2; ++m) v[m] = QV_PICK(q2, u[2 * m + 1], u[2 * m]);
+        const __m256i white = _mm256_xor_si256(QV_PICK(q3, v[1], v[0]), _mm256_set1_epi8(char(0xFF)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), white);
+    }
+#undef QV_LOAD
+#undef QV_PICK
+}
+
+const bool kHasWideLanes = __builtin_cpu_supports("avx2");
+#endif
+
 void planes_to_mono(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
                     uint8_t* to, size_t n, int y) {
     // Two 64-bit lanes: the compiler's vector type, which every x86-64 and
@@ -105,6 +136,9 @@ void planes_to_mono(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, con
         twice[c] = Lanes{wide[c], wide[c]};
     }
     size_t i = 0;
+#ifdef QV_WIDE_LANES
+    if (kHasWideLanes) convert_256(narrow, p0, p1, p2, p3, to, i, n);
+#endif
     convert_words(twice, p0, p1, p2, p3, to, i, n);
     convert_words(wide, p0, p1, p2, p3, to, i, n);
     convert_words(narrow, p0, p1, p2, p3, to, i, n);
