@@ -233,9 +233,20 @@ constexpr size_t kSlack = 2 * 64;
 
 }  // namespace
 
-// Decodes until `need` bytes are in the buffer: pair after pair straight
-// into it, with no regard for plane or line ends, which only the caller
-// knows.
+namespace {
+
+// Whole 64-byte blocks of codes from p (a code start) into dst, while what
+// a block delivers fits before want and the data holds the block, the value
+// of a count at its end and the 16 bytes a copy reads; p and dst are left
+// after the last block taken. What is stored past dst stays within 62 bytes
+// of want, as for the code that decodes pair after pair.
+void decode_whole_blocks(const uint8_t*& p, const uint8_t* end, uint8_t*& dst, const uint8_t* want);
+
+}  // namespace
+
+// Decodes until `need` bytes are in the buffer: whole blocks while they fit,
+// then pair after pair straight into it, with no regard for plane or line
+// ends, which only the caller knows.
 bool LineDecoder::decode(size_t need) {
     while (have < need) {
         const uint8_t* p = stream.next();
@@ -246,6 +257,7 @@ bool LineDecoder::decode(size_t need) {
         }
         uint8_t* dst = buffer.data() + have;
         uint8_t* const want = buffer.data() + need;
+        decode_whole_blocks(p, end, dst, want);
         while (dst < want && end - p >= 2) {
             const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
             dst += decode_pair(p, counted, dst);
@@ -385,6 +397,51 @@ inline void copy_literals(uint8_t* dst, const uint8_t* from, size_t n) {
 // A block whose counts all deliver one byte (a busy picture's bytes of
 // 0xC0 and above) is its bytes without the counts.
 constexpr size_t kBlock = 64;
+
+void decode_whole_blocks(const uint8_t*& p, const uint8_t* end, uint8_t*& dst, const uint8_t* want) {
+    while (end - p >= ptrdiff_t(kBlock + 17)) {
+        uint64_t high, single;
+        block_bits(p, high, single);
+        const uint64_t counts = counts_of(high, 0);
+        const size_t k = size_t(__builtin_popcountll(counts));
+        const size_t last = size_t(counts >> 63);   // a count at the end: its value is the next byte
+        const bool singles = (counts & ~single) == 0;
+        // What the block delivers: its literals and values when every count
+        // is a count of one, else at most its literals and 63 for each count.
+        const size_t most = singles ? kBlock - k + last : kBlock - 2 * k + last + 63 * k;
+        if (most > size_t(want - dst)) return;
+        if (counts == 0) {
+            copy_literals(dst, p, kBlock);
+            dst += kBlock;
+            p += kBlock;
+            continue;
+        }
+#ifdef QV_KEEP_BYTES
+        if (singles && kCanKeepBytes) {
+            dst += keep_bytes(dst, p, ~counts);
+            if (last) *dst++ = p[kBlock];
+            p += kBlock + last;
+            continue;
+        }
+#endif
+        const uint8_t* lit = p;
+        for (uint64_t c = counts; c; c &= c - 1) {
+            const unsigned i = unsigned(__builtin_ctzll(c));
+            const size_t literals = size_t(p + i - lit);
+            copy_literals(dst, lit, literals);
+            dst += literals;
+            dst += store_run(dst, p[i + 1], kDelivers[p[i]]);
+            lit = p + i + 2;
+        }
+        if (lit < p + kBlock) {
+            const size_t literals = size_t(p + kBlock - lit);
+            copy_literals(dst, lit, literals);
+            dst += literals;
+            lit = p + kBlock;
+        }
+        p = lit;
+    }
+}
 
 }  // namespace
 

@@ -183,35 +183,40 @@ TEST(LineDecoder, LiteralsAcrossBlocks) {
 // byte each its own way; on random data of every kind it must agree with
 // decoding one byte after the other.
 TEST(LineDecoder, AgreesWithBytewiseDecodingOnRandomData) {
-    uint32_t seed = 777;
-    auto rnd = [&seed]() { seed = seed * 1103515245u + 12345u; return uint32_t(seed >> 8); };
-    Bytes data;
-    while (data.size() < 9000) {
-        switch (rnd() % 4) {
-            case 0: data.push_back(uint8_t(rnd() % 0xC0)); break;              // a literal
-            case 1: data.push_back(uint8_t(0xC0 | rnd() % 64)); break;         // a run of any count
-            case 2: data.push_back(uint8_t(0xC0 | (rnd() % 3))); break;        // 0, 1 or 2
-            default: data.push_back(uint8_t(0xC0 | (60 + rnd() % 4))); break;  // long
+    // Codes of every kind; then only literals and counts of one, as a busy
+    // picture has them, which the decoder takes 64 bytes at a time.
+    for (const bool singles : {false, true}) {
+        SCOPED_TRACE(singles ? "literals and counts of one" : "codes of every kind");
+        uint32_t seed = 777;
+        auto rnd = [&seed]() { seed = seed * 1103515245u + 12345u; return uint32_t(seed >> 8); };
+        Bytes data;
+        while (data.size() < 9000) {
+            switch (singles ? rnd() % 2 * 2 : rnd() % 4) {
+                case 0: data.push_back(uint8_t(rnd() % 0xC0)); break;              // a literal
+                case 1: data.push_back(uint8_t(0xC0 | rnd() % 64)); break;         // a run of any count
+                case 2: data.push_back(uint8_t(0xC0 | (singles ? 1 : rnd() % 3))); break;   // 0, 1 or 2
+                default: data.push_back(uint8_t(0xC0 | (60 + rnd() % 4))); break;  // long
+            }
+            if (data.back() >= 0xC0) data.push_back(uint8_t(rnd()));               // its value
         }
-        if (data.back() >= 0xC0) data.push_back(uint8_t(rnd()));               // its value
-    }
-    Bytes plain;   // every byte the data delivers, one after the other
-    for (size_t i = 0; i + 1 < data.size(); ++i) {
-        if (data[i] < 0xC0) {
-            plain.push_back(data[i]);
-        } else {
-            plain.insert(plain.end(), size_t(data[i] & 0x3F), data[i + 1]);
-            ++i;
+        Bytes plain;   // every byte the data delivers, one after the other
+        for (size_t i = 0; i + 1 < data.size(); ++i) {
+            if (data[i] < 0xC0) {
+                plain.push_back(data[i]);
+            } else {
+                plain.insert(plain.end(), size_t(data[i] & 0x3F), data[i + 1]);
+                ++i;
+            }
         }
-    }
-    for (uint16_t row_bytes : {1, 2, 63, 64, 65, 127, 300, 500}) {
-        const size_t line = 4u * row_bytes;
-        const int lines = int(plain.size() / line);
-        const auto got = decode(data, row_bytes, lines);
-        ASSERT_EQ(got.size(), size_t(lines)) << row_bytes;
-        for (int y = 0; y < lines; ++y)
-            ASSERT_EQ(got[size_t(y)], Bytes(plain.begin() + long(y * line), plain.begin() + long((y + 1) * line)))
-                << "row_bytes " << row_bytes << " line " << y;
+        for (uint16_t row_bytes : {1, 2, 63, 64, 65, 127, 300, 500}) {
+            const size_t line = 4u * row_bytes;
+            const int lines = int(plain.size() / line);
+            const auto got = decode(data, row_bytes, lines);
+            ASSERT_EQ(got.size(), size_t(lines)) << row_bytes;
+            for (int y = 0; y < lines; ++y)
+                ASSERT_EQ(got[size_t(y)], Bytes(plain.begin() + long(y * line), plain.begin() + long((y + 1) * line)))
+                    << "row_bytes " << row_bytes << " line " << y;
+        }
     }
 }
 
