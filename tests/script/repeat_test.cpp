@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 
