@@ -40,6 +40,7 @@ const kServeHint = 'This page cannot run from a file: browsers do not let a page
 
 let worker = null;
 let wasm = null;          // the player's code, fetched once
+let compiled = null;      // and compiled once, for every worker: what the browser optimised stays
 let ready = null;         // the worker's ready message: scripts, palette, size
 let pending = null;       // a run asked for before the worker was ready
 let running = false;
@@ -329,7 +330,12 @@ function startWorker() {
     setState('failed', `${runName} ended the player; a fresh one is starting.`);
     startWorker();
   };
-  worker.postMessage({start: {wasm}});
+  worker.postMessage(startMessage(true));
+}
+
+// The player's code for a new worker; warm: it warms the player up first.
+function startMessage(warm) {
+  return {start: compiled ? {module: compiled, warm} : {wasm, warm}};
 }
 
 let autoPlay = false;     // the default script plays once the player is ready
@@ -337,6 +343,9 @@ let autoPlay = false;     // the default script plays once the player is ready
 function onWorker(m) {
   if (m.ready) {
     ready = m.ready;
+    // When the first player was ready, for the benchmark: ms from the page's start.
+    document.body.dataset.readyMs ||= performance.now().toFixed(0);
+    document.body.dataset.warmMs = (m.ready.warmMs || 0).toFixed(1);
     fillMenu();
     if (pending) {
       const run = pending;
@@ -686,7 +695,7 @@ function drawThumbs() {
         next();
       }
     };
-    w.postMessage({start: {wasm}});
+    w.postMessage(startMessage(false));
   }
   for (const c of ui.galleryList.querySelectorAll('canvas')) {
     const pixels = thumbs[c.dataset.name];
@@ -860,6 +869,8 @@ async function isolate() {
   fillMenu();
   try {
     wasm = await loadPlayer();
+    // Where it cannot be compiled here, each worker compiles the bytes.
+    compiled = await WebAssembly.compile(wasm).catch(() => null);
   } catch (e) {
     ui.progress.hidden = true;
     setState('failed', `The player could not be loaded: ${e.message}`);
