@@ -278,13 +278,18 @@ function clearScreen() {
 }
 
 // The screen in whole steps of its size where it fits (crisp pixels), or
-// shrunk to the width there is below that. Side by side (wide pages) the
-// editor keeps at least kEditorMin; in full screen the screen has it all.
+// shrunk to the width there is only where the page is narrower than the
+// screen. The page is the window less the reference where that stands
+// beside it: from kSideBySide px of page, editor and screen side by side,
+// the editor keeping at least kEditorMin; on narrower pages the editor
+// above the screen; in full screen the screen has the window.
 const kEditorMin = 340;
+const kSideBySide = 1024;
 function fitScreen() {
   const full = document.fullscreenElement === ui.frame;
-  const wide = window.matchMedia('(min-width: 1024px)').matches;
   const main = document.querySelector('main');
+  const wide = main.offsetWidth >= kSideBySide;
+  document.body.classList.toggle('side', wide);
   const pad = parseFloat(getComputedStyle(main).paddingLeft) * 2;
   let w, h;
   if (full) {
@@ -294,7 +299,9 @@ function fitScreen() {
     w = main.clientWidth - pad - kEditorMin - 16;
     h = window.innerHeight - main.getBoundingClientRect().top - pad - document.querySelector('.bar').offsetHeight - 12;
   } else {
+    // A page of 640 px or more has the whole screen, into its padding.
     w = main.clientWidth - pad - 2;
+    if (main.clientWidth >= 640) w = Math.max(w, 640);
     h = Infinity;
   }
   const steps = Math.floor(Math.min(w / 640, h / 480));
@@ -309,6 +316,7 @@ ui.fullscreen.addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else if (ui.frame.requestFullscreen) ui.frame.requestFullscreen().catch(() => say('The browser refused full screen.'));
 });
+$('fullscreen-leave').addEventListener('click', () => document.fullscreenElement && document.exitFullscreen());
 
 // ---------------------------------------------------------------- the worker
 
@@ -510,7 +518,12 @@ function stop() {
 ui.play.addEventListener('click', () => play());
 ui.stop.addEventListener('click', stop);
 document.addEventListener('keydown', (e) => {
-  if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+  // Escape in full screen only leaves it, as browsers that keep the key to
+  // themselves do; where the page is told of it, it leaves full screen here.
+  if (e.key === 'Escape' && document.fullscreenElement) {
+    e.preventDefault();
+    document.exitFullscreen();
+  } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
     e.preventDefault();
     play();
   } else if (running && (e.key === 'Escape' || (document.activeElement === ui.screen && !e.repeat))) {
