@@ -66,7 +66,13 @@ read -ra OPT <<<"${QV_WEB_OPT:--O2}"
 # The string members that libc++ builds into its library are used from
 # there unless this is set; Debian's copy of that library is built without
 # inlining, which made every append a dozen calls (strings ran 17 % slower).
-CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -Wall -Wextra -I"$SRC"
+# The interpreter's small header functions (the token reader above all)
+# are inlined natively by GCC but left as calls by clang's usual limit
+# (225): each call of the wasm costs more than the function's work, and
+# the benchmarks ran 15-25 % slower for it. 1000 inlines them; the player
+# grows by 40 % (150 KB, 30 KB gzipped).
+CXXFLAGS=(-std=c++20 "${OPT[@]}" "$EH" -mllvm -inline-threshold=1000
+          -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -Wall -Wextra -I"$SRC"
           -DQV_SOURCE_DATA_DIR='"/data"' -DQV_VERSION="\"$version\"")
 
 # An object is rebuilt when it is missing or older than a file it was built from.
