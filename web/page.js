@@ -351,7 +351,8 @@ let autoPlay = false;     // the default script plays once the player is ready
 function onWorker(m) {
   if (m.ready) {
     ready = m.ready;
-    // When the first player was ready, for the benchmark: ms from the page's start.
+    // For the benchmark and the test: when the first player was ready (ms
+    // from the page's start) and how long its warm-up took (-1: it failed).
     document.body.dataset.readyMs ||= performance.now().toFixed(0);
     document.body.dataset.warmMs = (m.ready.warmMs || 0).toFixed(1);
     fillMenu();

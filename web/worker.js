@@ -11,7 +11,8 @@
 //                        files: {name: text}; shared: a SharedArrayBuffer for answers to input;
 //                        waits: false runs straight through pause(ms), as the player without a window
 //                  {made: 'calls' | 'svg'}                the last run's call list or its SVG
-// worker -> page:  {ready: {scripts, palette, width, height, warmMs}}   warmMs: the warm-up's time
+// worker -> page:  {ready: {scripts, palette, width, height, warmMs}}
+//                        warmMs: the warm-up's time, -1 when it failed, 0 without one
 //                  {frame: {pixels, output}}             while a script runs
 //                  {ask: true}                            input waits for a line
 //                  {done: {ok, ms, messages, pixels, output, written}}
@@ -167,8 +168,9 @@ function warmUp() {
   const name = 'warm-up.vec';
   Module.FS.writeFile(kFolder + '/' + name, kWarmUp);
   const t0 = performance.now();
-  Module.ccall('qv_play', 'number', ['string', 'string'], [name, '']);
-  warmMs = performance.now() - t0;
+  const ok = Module.ccall('qv_play', 'number', ['string', 'string'], [name, '']) === 1;
+  // -1 says that it failed: the test looks for that.
+  warmMs = ok ? performance.now() - t0 : -1;
   takeOutput();
   Module.FS.unlink(kFolder + '/' + name);
 }

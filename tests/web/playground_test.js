@@ -727,6 +727,10 @@ async function main() {
     await v.open(`${origin}/index.html`);
     check(await v.page.evaluate(() => document.body.dataset.input) === 'asks',
           'the page is cross-origin isolated, so input can ask while a script runs');
+    // The warm-up plays before the first run; what it draws and prints is
+    // never seen (the menu scripts below are each the picture of dosplay).
+    const warm = Number(await v.page.evaluate(() => document.body.dataset.warmMs));
+    check(warm > 0, `the player warms up without an error before the first run (${warm} ms)`);
     await menuScripts(v);
     await input(v);
     await workKept(v);
