@@ -126,7 +126,7 @@ for f in "$SRC"/scripts/examples/*.vec; do
   embed+=(--embed-file "$f@/play/$(basename "$f")")
 done
 
-exports=_main,_qv_play,_qv_pixels,_qv_width,_qv_height,_qv_palette,_qv_take_output,_qv_messages,_qv_calls,_qv_svg
+exports=_main,_qv_play,_qv_pixels,_qv_width,_qv_height,_qv_palette,_qv_take_output,_qv_messages,_qv_error_line,_qv_error_file,_qv_calls,_qv_svg
 em++ "${objects[@]}" -o "$OUT/player.js" "${OPT[@]}" "$EH" \
   -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall \
