@@ -309,6 +309,8 @@ function fitScreen() {
   ui.screen.style.width = `${Math.floor(640 * scale)}px`;
   ui.screen.style.height = `${Math.floor(480 * scale)}px`;
   ui.screen.dataset.scale = String(scale);
+  // What the scale was fitted to, for tests: the page or the full screen.
+  ui.screen.dataset.fit = full ? 'full' : 'page';
 }
 window.addEventListener('resize', fitScreen);
 document.addEventListener('fullscreenchange', fitScreen);

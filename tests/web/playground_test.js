@@ -624,7 +624,7 @@ async function fullScreen(browser, origin) {
     const what = `${w} x ${h}`;
     for (const how of ['Escape', 'the button']) {
       await page.click('#fullscreen');
-      await page.waitForFunction(() => document.fullscreenElement && document.getElementById('screen').dataset.scale,
+      await page.waitForFunction(() => document.fullscreenElement && document.getElementById('screen').dataset.fit === 'full',
                                  null, {timeout: kWait});
       const f = await measure();
       const centred = Math.abs(f.screen.left - (f.width - f.screen.width) / 2) <= 1 &&
@@ -635,7 +635,8 @@ async function fullScreen(browser, origin) {
             `(${f.scale}: ${f.screen.width} x ${f.screen.height} at ${f.screen.left}, ${f.screen.top}), a button back`);
       if (how === 'Escape') await page.keyboard.press('Escape');
       else await page.click('#fullscreen-leave');
-      await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000}).catch(() => {});
+      await page.waitForFunction(() => !document.fullscreenElement && document.getElementById('screen').dataset.fit === 'page',
+                                 null, {timeout: 5000}).catch(() => {});
       const a = await measure();
       check(a.full === null && a.leave.width === 0 && a.screen.width === before.width && a.screen.left === before.left,
             `${what}: ${how} leaves full screen, the screen back in the page (${a.full}, ${a.screen.width} px at ${a.screen.left})`);
