@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 
