@@ -196,6 +196,7 @@ void Slang::memo_reset() {
     std::unordered_map<std::string_view, uint32_t>().swap(memo_ids);
     flat_exprs.clear();
     flat_exprs.shrink_to_fit();
+    std::vector<CallSite>().swap(call_sites);
     memo_used = 0;
 }
 

@@ -1,5 +1,6 @@
 // Slang: the assignment and array statements, delete, and the entry to
 // the expression evaluator.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -116,7 +117,9 @@ const char* Slang::exp_from_current(double* result) {
         if (flat == 0) {
             if (MemoSite* site = memo_site(at)) flat = site->flat = decode_flat(at);
         }
-        if (flat != 0 && flat != kNoFlat) {
+        // An element's index is read an operand level deeper, where the
+        // evaluator may stop.
+        if (flat != 0 && flat != kNoFlat && nesting + flat_exprs[flat - 1].depth < kMaxNesting) {
             const FlatExpr& e = flat_exprs[flat - 1];
             if (e.one_number) {  // a literal argument, the commonest of all
                 *result = e.items[0].number;
@@ -166,20 +169,42 @@ bool Slang::assign_flat(TokenMemo* name, size_t at) {
     const uint32_t f = memo_flat(eq_end);
     if (f == 0 || f == kNoFlat) return false;
     double value = 0;
-    if (!run_flat(flat_exprs[f - 1], &value)) return false;
+    if (nesting + flat_exprs[f - 1].depth >= kMaxNesting || !run_flat(flat_exprs[f - 1], &value)) return false;
     v->number = value;
     return true;
 }
 
 uint32_t Slang::decode_flat(size_t at) {
-    const char* begin = text.c_str();
     FlatExpr e;
+    const uint32_t r = decode_flat_into(at, &e);
+    if (r != 1) return r;
+    const size_t cost = sizeof(FlatExpr) + e.items.size() * sizeof(FlatItem);
+    if (memo_rest() + cost > memo_budget()) return kNoFlat;
+    memo_used += cost;
+    flat_exprs.push_back(std::move(e));
+    return uint32_t(flat_exprs.size());
+}
+
+uint32_t Slang::decode_flat_into(size_t at, FlatExpr* e) {
+    e->items.clear();
+    e->depth = 0;
+    size_t end = 0;
+    const uint32_t r = flat_items(at, 1, 0, e, &end);
+    if (r != 1) return r;
+    e->end = uint32_t(end);
+    e->var_generation = vars->generation();
+    e->one_number = e->items.size() == 1 && e->items[0].code == kFlatNumber;
+    return 1;
+}
+
+uint32_t Slang::flat_items(size_t p, int min_level, int depth, FlatExpr* e, size_t* end) {
+    const char* begin = text.c_str();
     struct Waiting {
         FlatItem item;
         int level;
     } waiting[4];  // operators of rising level, whose right operand is being read
     int n_waiting = 0;
-    for (size_t p = at;;) {
+    for (;;) {
         size_t a_end = 0;
         const TokenMemo* a_memo = memo_read(p, &a_end);
         if (!a_memo) return 0;
@@ -188,15 +213,32 @@ uint32_t Slang::decode_flat(size_t at) {
         if (a.kind != kShort) return kNoFlat;
         if (a.type == T_NUMBER) {
             operand.number = a.number;
-        } else if (a.type == T_VARIABLE && begin[a_end] != '[' && begin[a_end] != '(') {
+        } else if (a.type == T_VARIABLE && begin[a_end] == '[') {
+            // An element: the index, of the levels the evaluator reads in
+            // brackets, then the ']', and no '(' right after it.
+            operand.code = kFlatElement;
+            operand.var = vars->find(std::string_view(a.text, a.len));
+            if (!operand.var || operand.var->type != V_ARRAY) return kNoFlat;
+            size_t open_end = 0, index_end = 0, close_end = 0;
+            if (!memo_read(a_end, &open_end)) return 0;
+            const uint32_t r = flat_items(open_end, 3, depth + 1, e, &index_end);
+            if (r != 1) return r;
+            const TokenMemo* close = memo_read(index_end, &close_end);
+            if (!close) return 0;
+            if (close->kind != kShort || close->type != T_DELIMITER || close->len != 1 || close->text[0] != ']' ||
+                begin[close_end] == '(')
+                return kNoFlat;
+            e->depth = uint8_t(std::max<int>(e->depth, depth + 1));
+            a_end = close_end;
+        } else if (a.type == T_VARIABLE && begin[a_end] != '(') {
             operand.code = kFlatVariable;
             operand.var = vars->find(std::string_view(a.text, a.len));
             if (!operand.var || operand.var->type != V_NUMBER) return kNoFlat;
         } else {
             return kNoFlat;
         }
-        if (e.items.size() == kMaxFlatItems) return kNoFlat;
-        e.items.push_back(operand);
+        if (e->items.size() == kMaxFlatItems) return kNoFlat;
+        e->items.push_back(operand);
         p = a_end;
         size_t o_end = 0;
         const TokenMemo* o_memo = memo_read(p, &o_end);
@@ -208,12 +250,12 @@ uint32_t Slang::decode_flat(size_t at) {
             unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(o.text[0])];
             level = o.len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
         }
-        if (level == 0) {
-            e.end = uint32_t(p);
+        if (level < min_level) {  // level 0 too: no operator
+            *end = p;
             break;
         }
         // Left to right within a level, as the climb of the evaluator.
-        while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e.items.push_back(waiting[--n_waiting].item);
+        while (n_waiting > 0 && waiting[n_waiting - 1].level >= level) e->items.push_back(waiting[--n_waiting].item);
         FlatItem op;
         const char c = o.text[0];
         op.code = c == '+' ? kFlatAdd : c == '-' ? kFlatSub : c == '*' ? kFlatMul : c == '/' ? kFlatDiv : c == '%' ? kFlatMod : kFlatOther;
@@ -224,18 +266,11 @@ uint32_t Slang::decode_flat(size_t at) {
         waiting[n_waiting++] = {op, level};
         p = o_end;
     }
-    while (n_waiting > 0) e.items.push_back(waiting[--n_waiting].item);
-    if (e.items.size() > kMaxFlatItems) return kNoFlat;
-    e.var_generation = vars->generation();
-    e.one_number = e.items.size() == 1 && e.items[0].code == kFlatNumber;
-    const size_t cost = sizeof(FlatExpr) + e.items.size() * sizeof(FlatItem);
-    if (memo_rest() + cost > memo_budget()) return kNoFlat;
-    memo_used += cost;
-    flat_exprs.push_back(std::move(e));
-    return uint32_t(flat_exprs.size());
+    while (n_waiting > 0) e->items.push_back(waiting[--n_waiting].item);
+    return e->items.size() > kMaxFlatItems ? kNoFlat : 1;
 }
 
-bool Slang::run_flat(const FlatExpr& e, double* result) {
+bool Slang::flat_value(const FlatExpr& e, double* result) {
     if (e.var_generation != vars->generation()) return false;
     double stack[kMaxFlatItems];
     int top = 0;
@@ -256,9 +291,23 @@ bool Slang::run_flat(const FlatExpr& e, double* result) {
         case kFlatLess: --top; stack[top - 1] = stack[top - 1] < stack[top]; break;
         case kFlatMore: --top; stack[top - 1] = stack[top - 1] > stack[top]; break;
         case kFlatOther: --top; arith(it.op, it.op2, &stack[top - 1], &stack[top]); break;
+        case kFlatElement: {
+            // As primitive_of: the index cut to a whole number, 0 ... count.
+            const Variable* v = it.var;
+            if (v->type != V_ARRAY) return false;
+            const double i = std::trunc(stack[top - 1]);
+            if (!(i >= 0 && i <= double(v->count())) || !(i < double(v->array.size()))) return false;
+            stack[top - 1] = v->array[size_t(i)];
+            break;
+        }
         }
     }
     *result = stack[0];
+    return true;
+}
+
+bool Slang::run_flat(const FlatExpr& e, double* result) {
+    if (!flat_value(e, result)) return false;
     value_type = V_NUMBER;
     prog = text.c_str() + e.end;
     get_token();
