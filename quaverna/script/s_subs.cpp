@@ -205,7 +205,8 @@ bool Slang::decode_params(Label& l) {
 
 bool Slang::quick_call() {
     if (!cur_memo || text.c_str() + cur_pos != token_at) return false;
-    MemoSite* site = memo_site(cur_pos);
+    const uint32_t slot = memo_slot[cur_pos];  // read, so within the memo
+    MemoSite* site = slot & kMemoSite ? &memo_sites[slot & ~kMemoSite] : memo_site(cur_pos);
     if (!site || site->call == kNoCall) return false;
     uint32_t c = site->call;
     if (c == 0 || call_sites[c - 1].var_generation != vars->generation()) {
