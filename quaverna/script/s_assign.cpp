@@ -111,7 +111,7 @@ const char* Slang::exp_from_current(double* result) {
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }
-    if (cur_memo && nesting < kMaxNesting) {
+    if (cur_memo) {
         const size_t at = cur_pos;
         uint32_t flat = memo_flat(at);
         if (flat == 0) {
@@ -160,7 +160,7 @@ bool Slang::assign_flat(TokenMemo* name, size_t at) {
     // name = a flat expression, all three decoded before: the '=' and the
     // expression's first token need not be read again to be found.
     Variable* v = name->var;
-    if (!v || name->var_generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
+    if (!v || name->var_generation != vars->generation() || v->type != V_NUMBER) return false;
     size_t eq_at = 0, eq_end = 0;
     if (!memo_read(at, &eq_at)) return false;
     const TokenMemo* eq = memo_read(eq_at, &eq_end);
@@ -268,42 +268,6 @@ uint32_t Slang::flat_items(size_t p, int min_level, int depth, FlatExpr* e, size
     }
     while (n_waiting > 0) e->items.push_back(waiting[--n_waiting].item);
     return e->items.size() > kMaxFlatItems ? kNoFlat : 1;
-}
-
-bool Slang::flat_value(const FlatExpr& e, double* result) {
-    if (e.var_generation != vars->generation()) return false;
-    double stack[kMaxFlatItems];
-    int top = 0;
-    // The operations of apply, on the two values on top.
-    for (const FlatItem& it : e.items) {
-        switch (it.code) {
-        case kFlatNumber: stack[top++] = it.number; break;
-        case kFlatVariable:
-            if (it.var->type != V_NUMBER) return false;
-            stack[top++] = it.var->number;
-            break;
-        case kFlatAdd: --top; stack[top - 1] += stack[top]; break;
-        case kFlatSub: --top; stack[top - 1] -= stack[top]; break;
-        case kFlatMul: --top; stack[top - 1] *= stack[top]; break;
-        case kFlatDiv: --top; stack[top - 1] /= stack[top]; break;
-        case kFlatMod: --top; stack[top - 1] -= stack[top] * std::trunc(stack[top - 1] / stack[top]); break;
-        case kFlatEq: --top; stack[top - 1] = stack[top - 1] == stack[top]; break;
-        case kFlatLess: --top; stack[top - 1] = stack[top - 1] < stack[top]; break;
-        case kFlatMore: --top; stack[top - 1] = stack[top - 1] > stack[top]; break;
-        case kFlatOther: --top; arith(it.op, it.op2, &stack[top - 1], &stack[top]); break;
-        case kFlatElement: {
-            // As primitive_of: the index cut to a whole number, 0 ... count.
-            const Variable* v = it.var;
-            if (v->type != V_ARRAY) return false;
-            const double i = std::trunc(stack[top - 1]);
-            if (!(i >= 0 && i <= double(v->count())) || !(i < double(v->array.size()))) return false;
-            stack[top - 1] = v->array[size_t(i)];
-            break;
-        }
-        }
-    }
-    *result = stack[0];
-    return true;
 }
 
 bool Slang::run_flat(const FlatExpr& e, double* result) {

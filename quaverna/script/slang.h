@@ -12,6 +12,7 @@
 // interpreter adds statements through the own_statement hook of the one
 // statement loop (see statement_loop).
 #include "quaverna/fileio/language_level.h"
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -852,5 +853,42 @@ protected:
     std::vector<uint32_t> line_starts_;  // of the text of line_starts_generation_
     uint64_t line_starts_generation_ = ~uint64_t(0);
 };
+
+// In the header, so that each of its few callers has its own copy of the loop.
+[[gnu::always_inline]] inline bool Slang::flat_value(const FlatExpr& e, double* result) {
+    if (e.var_generation != vars->generation()) return false;
+    double stack[kMaxFlatItems];
+    int top = 0;
+    // The operations of apply, on the two values on top.
+    for (const FlatItem& it : e.items) {
+        switch (it.code) {
+        case kFlatNumber: stack[top++] = it.number; break;
+        case kFlatVariable:
+            if (it.var->type != V_NUMBER) return false;
+            stack[top++] = it.var->number;
+            break;
+        case kFlatAdd: --top; stack[top - 1] += stack[top]; break;
+        case kFlatSub: --top; stack[top - 1] -= stack[top]; break;
+        case kFlatMul: --top; stack[top - 1] *= stack[top]; break;
+        case kFlatDiv: --top; stack[top - 1] /= stack[top]; break;
+        case kFlatMod: --top; stack[top - 1] -= stack[top] * std::trunc(stack[top - 1] / stack[top]); break;
+        case kFlatEq: --top; stack[top - 1] = stack[top - 1] == stack[top]; break;
+        case kFlatLess: --top; stack[top - 1] = stack[top - 1] < stack[top]; break;
+        case kFlatMore: --top; stack[top - 1] = stack[top - 1] > stack[top]; break;
+        case kFlatOther: --top; arith(it.op, it.op2, &stack[top - 1], &stack[top]); break;
+        case kFlatElement: {
+            // As primitive_of: the index cut to a whole number, 0 ... count.
+            const Variable* v = it.var;
+            if (v->type != V_ARRAY) return false;
+            const double i = std::trunc(stack[top - 1]);
+            if (!(i >= 0 && i <= double(v->count())) || !(i < double(v->array.size()))) return false;
+            stack[top - 1] = v->array[size_t(i)];
+            break;
+        }
+        }
+    }
+    *result = stack[0];
+    return true;
+}
 
 }  // namespace quaverna
