@@ -115,7 +115,6 @@ uint32_t Slang::decode_call(size_t at, uint32_t index) {
     char label_name[kNameSize];
     std::memcpy(label_name, name->text, size_t(name->len) + 1);
     if (!find_label(label_name)) return kNoCall;  // read, the call raises the error
-    const size_t name_at = p;
     p = end;
     const TokenMemo* m = memo_read(p, &end);
     if (!m) return 0;
@@ -130,11 +129,14 @@ uint32_t Slang::decode_call(size_t at, uint32_t index) {
         index = uint32_t(call_sites.size());
     }
     CallSite& c = call_sites[index - 1];
-    size_t bytes = 0;
-    for (const FlatExpr& e : c.args) bytes += e.items.capacity() * sizeof(FlatItem);
+    const auto bytes_of = [](const CallSite& site) {
+        size_t n = site.args.capacity() * sizeof(FlatExpr);
+        for (const FlatExpr& e : site.args) n += e.items.capacity() * sizeof(FlatItem);
+        return n;
+    };
+    const size_t bytes = bytes_of(c);
     c.var_generation = 0;  // until decoded whole
     c.label = uint32_t(found_label - labels.data());
-    c.name_at = uint32_t(name_at);
     c.count = 0;
     uint32_t result = index;
     // Each argument: a flat expression, then ',' or the ')'.
@@ -143,6 +145,7 @@ uint32_t Slang::decode_call(size_t at, uint32_t index) {
             result = kNoCall;
             break;
         }
+        if (c.args.size() == c.count) c.args.emplace_back();
         FlatExpr& e = c.args[c.count++];
         const uint32_t r = decode_flat_into(p, &e);
         if (r != 1) {
@@ -166,9 +169,7 @@ uint32_t Slang::decode_call(size_t at, uint32_t index) {
         }
     }
     if (result == index && m->kind != kShort) result = kNoCall;
-    size_t now = 0;
-    for (const FlatExpr& e : c.args) now += e.items.capacity() * sizeof(FlatItem);
-    memo_used += now - bytes;
+    memo_used += bytes_of(c) - bytes;
     if (result != index) return result;
     c.after = uint32_t(end);
     c.var_generation = vars->generation();
@@ -235,27 +236,24 @@ bool Slang::quick_call() {
     // thing that reads it, and it cannot fail here.)
     const char* const begin = text.c_str();
     prog = begin + call.after;
+    Variable* arg[10];
     for (int i = 0; i < count; ++i) {
         const char argument[2] = {char('0' + i), '\0'};
         Variable* a = cached_find(arg_cache[i], argument);
         if (a && a->type == V_NUMBER) {
             a->number = values[i];
-        } else if (!vars->assign(values[i], argument)) {
+        } else if (!(a = vars->assign(values[i], argument))) {
             prog = begin + call.args[i].end;
             get_token();
             serror(E_MEMORY);
             return true;
         }
+        arg[i] = a;  // stays: only the parameters' own variables are made again below
     }
     if (!sub_push(prog)) return true;
     const bool locals = l.locals;
     for (int j = 0; j < count && !error; ++j) {
-        const char argument[2] = {char('0' + j), '\0'};
-        Variable* a = cached_find(arg_cache[j], argument);
-        if (!a) {
-            serror_at(begin + call.name_at, E_ARG_COUNT);
-            break;
-        }
+        const Variable* a = arg[j];
         TokenMemo* m = l.param[j];
         const std::string_view param(m->text, m->len);
         if (locals) {

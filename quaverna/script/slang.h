@@ -809,11 +809,10 @@ protected:
     // not match, a string, the stack full) takes the reading way.
     struct CallSite {
         uint32_t label = 0;   // index in labels
-        uint32_t name_at = 0; // where the label's name is read
         uint32_t after = 0;   // where the read of the call's ')' ends
         uint64_t var_generation = 0;
         uint8_t count = 0;    // arguments
-        FlatExpr args[10];
+        std::vector<FlatExpr> args;  // count of them
     };
     static constexpr uint32_t kNoCall = 0xffffffffu;
     std::vector<CallSite> call_sites;
