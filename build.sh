@@ -50,10 +50,10 @@ install_packages() {  # install_packages PACKAGE...
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-build() {  # build DIR [cmake options...]
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+build() {  # build PRESET [cmake options...]: a preset of CMakePresets.json
+  local preset=$1; shift
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$JOBS"
 }
 
 run_tests() {  # run_tests DIR [ctest options...]
@@ -97,14 +97,15 @@ case "${1:-}" in
   test)
     install_packages "${PACKAGES[@]}"
     check_shell_scripts
-    build build -DQV_WERROR=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+    # The presets' folders: release in build/, sanitizers in build-asan/,
+    # clang in build-clang/.
+    build release -DQV_WERROR=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
     run_tests build
-    build build-asan -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
+    build sanitizers -DQV_WERROR=ON -DQV_BUILD_TESTS=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     # The second compiler is there for its warnings and its optimizer: the
     # programs and unit tests again, not the fuzzers, the page or the install.
-    build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_WERROR=ON \
-      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF -DQV_FUZZ_BUILD_TEST=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+    build clang -DQV_WERROR=ON -DQV_BUILD_TESTS=ON
     run_tests build-clang -LE '^web$' -E '^install\.'
     ;;
   *)

@@ -55,8 +55,12 @@ foreach(lib ${qv_installed_libraries})
     # Each library finds the others beside itself, wherever they are moved.
     INSTALL_RPATH "$ORIGIN")
   target_compile_features(${lib}_shared INTERFACE cxx_std_17)
-  target_include_directories(${lib}_shared INTERFACE
-    $<BUILD_INTERFACE:${QV_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  # The include root, as for the static archives: given by the lowest
+  # library, every other one has it through what it links.
+  get_target_property(qv_root_dirs ${lib} INTERFACE_INCLUDE_DIRECTORIES)
+  if(qv_root_dirs)
+    target_include_directories(${lib}_shared INTERFACE ${qv_root_dirs})
+  endif()
   get_target_property(qv_deps ${lib} LINK_LIBRARIES)
   if(qv_deps)
     foreach(dep ${qv_deps})
@@ -78,11 +82,9 @@ list(TRANSFORM qv_shared_libraries APPEND _shared)
 # program linked to them needs none of its development files; only the
 # static archives, whose users link libpng themselves, need them.
 install(TARGETS ${qv_shared_libraries} EXPORT quavernaTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ${qv_installed_libraries} EXPORT quavernaStaticTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 foreach(prog ${QV_PROGRAMS})
   if(TARGET ${prog})

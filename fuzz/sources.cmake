@@ -1,86 +1,79 @@
-# The toolkit sources behind each fuzz target, shared by the libFuzzer build
-# (fuzz/CMakeLists.txt) and the replay tests (tests/fuzz_replay). Set
-# QV_ROOT to the source tree before including.
-file(GLOB QV_FUZZ_FILEIO CONFIGURE_DEPENDS ${QV_ROOT}/quaverna/fileio/*.cpp)
-set(QV_FUZZ_COMMON ${QV_ROOT}/fuzz/scratch.cpp ${QV_FUZZ_FILEIO} ${QV_ROOT}/quaverna/platform/errorcode.cpp)
+# The fuzz targets, shared by the libFuzzer build (fuzz/CMakeLists.txt) and
+# the replay tests (tests/fuzz_replay): each is a file of this folder over
+# the toolkit's libraries, linked as every program links them.
+set(QV_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 
-set(QV_FUZZ_FONT_SOURCES
-  ${QV_ROOT}/fuzz/font_target.cpp
-  ${QV_ROOT}/quaverna/drawing/paint.cpp ${QV_ROOT}/quaverna/drawing/trigon.cpp
-  ${QV_ROOT}/quaverna/drawing/bgi_font.cpp ${QV_ROOT}/quaverna/drawing/bgipaint.cpp
-  ${QV_ROOT}/quaverna/platform/recorder.cpp ${QV_ROOT}/quaverna/platform/datafile.cpp
-  ${QV_ROOT}/quaverna/platform/palette.cpp)
-
-set(QV_FUZZ_PCX_SOURCES
-  ${QV_ROOT}/fuzz/pcx_target.cpp
-  ${QV_ROOT}/quaverna/monopix/pcxstrm.cpp ${QV_ROOT}/quaverna/monopix/tomono.cpp)
-
-file(GLOB QV_FUZZ_SCRIPT_LIB CONFIGURE_DEPENDS
-  ${QV_ROOT}/quaverna/script/*.cpp ${QV_ROOT}/quaverna/charts/*.cpp ${QV_ROOT}/quaverna/gfxscript/*.cpp)
+# target, the library it feeds, its own files beside the target file
+set(QV_FUZZ_FONT_LIBRARY drawing)
+set(QV_FUZZ_FONT_SOURCES ${QV_FUZZ_DIR}/font_target.cpp)
+set(QV_FUZZ_PCX_LIBRARY monopix_core)
+set(QV_FUZZ_PCX_SOURCES ${QV_FUZZ_DIR}/pcx_target.cpp)
+# The script target's file handles are confined to its scratch folder: its
+# own dos:: functions stand in front of the platform's, whose object is then
+# never taken from the archive.
+set(QV_FUZZ_SCRIPT_LIBRARY gfxscript)
 set(QV_FUZZ_SCRIPT_SOURCES
-  ${QV_ROOT}/fuzz/script_target.cpp
-  ${QV_ROOT}/fuzz/confined_dosio.cpp ${QV_ROOT}/fuzz/real_dosio.cpp
-  ${QV_FUZZ_SCRIPT_LIB}
-  ${QV_ROOT}/quaverna/drawing/paint.cpp ${QV_ROOT}/quaverna/drawing/trigon.cpp
-  ${QV_ROOT}/quaverna/drawing/bgi_font.cpp ${QV_ROOT}/quaverna/drawing/bgipaint.cpp
-  ${QV_ROOT}/quaverna/platform/recorder.cpp ${QV_ROOT}/quaverna/platform/palette.cpp ${QV_ROOT}/quaverna/platform/screen16.cpp
-  ${QV_ROOT}/quaverna/platform/console.cpp ${QV_ROOT}/quaverna/platform/keys.cpp
-  ${QV_ROOT}/quaverna/platform/datafile.cpp)
+  ${QV_FUZZ_DIR}/script_target.cpp ${QV_FUZZ_DIR}/confined_dosio.cpp ${QV_FUZZ_DIR}/real_dosio.cpp)
 
-# Adds one executable per target: name_prefix + font / pcx / script, each
-# built from driver (libFuzzer's own main when empty) plus its sources.
-# The headers' "quaverna/" prefix: the source root is the include root.
-if(NOT QV_INCLUDE_DIR)
-  set(QV_INCLUDE_DIR "${QV_ROOT}")
+# The planted faults of fuzz/planted.h: target, fault, and the source that
+# holds the fault's hook. A planted build compiles that source once more
+# with the fault and links it in front of the library, whose own object of
+# it is then never taken from the archive; every other object is shared.
+set(QV_FUZZ_PLANTED_FAULTS
+  "font font_stroke quaverna/drawing/bgi_font.cpp"
+  "pcx pcx_run quaverna/monopix/pcxstrm.cpp"
+  "script script_stack quaverna/script/s_subs.cpp")
+
+# qv_fuzz_planted_source(fault var): the source holding the hook of fault.
+function(qv_fuzz_planted_source fault var)
+  foreach(row ${QV_FUZZ_PLANTED_FAULTS})
+    separate_arguments(row)
+    list(GET row 1 name)
+    if(name STREQUAL fault)
+      list(GET row 2 src)
+      set(${var} ${src} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "no planted fault ${fault} in QV_FUZZ_PLANTED_FAULTS")
+endfunction()
+
+# The scratch folder the targets write in.
+if(NOT TARGET fuzz_scratch)
+  add_library(fuzz_scratch STATIC ${QV_FUZZ_DIR}/scratch.cpp)
+  target_link_libraries(fuzz_scratch PUBLIC fileio)  # for the include root alone
 endif()
 
-# The sources that hold a planted-fault hook are compiled into each
-# executable, so that a planted build (qv_fuzz_planted) shares every other
-# object with the plain one.
-function(qv_fuzz_targets prefix driver)
+# qv_fuzz_targets(prefix [driver]): one executable per target, prefix +
+# font / pcx / script, of the target's own objects and the driver's (an
+# object library with a main; none: libFuzzer's own), over its library.
+function(qv_fuzz_targets prefix)
   foreach(t FONT PCX SCRIPT)
     string(TOLOWER ${t} name)
-    set(hooked)
-    set(rest)
-    foreach(src ${QV_FUZZ_COMMON} ${QV_FUZZ_${t}_SOURCES})
-      file(READ ${src} text)
-      string(FIND "${text}" "QV_PLANT_OR(" at)
-      if(at GREATER -1)
-        list(APPEND hooked ${src})
-      else()
-        list(APPEND rest ${src})
-      endif()
-    endforeach()
-    add_library(${prefix}${name}_objects OBJECT ${rest})
-    add_executable(${prefix}${name} ${driver} ${hooked} $<TARGET_OBJECTS:${prefix}${name}_objects>)
-    foreach(target ${prefix}${name}_objects ${prefix}${name})
-      target_include_directories(${target} PRIVATE ${QV_ROOT} ${QV_INCLUDE_DIR})
-      target_compile_definitions(${target} PRIVATE
-        QV_SOURCE_DATA_DIR="${QV_ROOT}" QV_VERSION="fuzz")
-    endforeach()
-    set_property(TARGET ${prefix}${name} PROPERTY QV_HOOKED_SOURCES ${hooked})
-    set_property(TARGET ${prefix}${name} PROPERTY QV_DRIVER ${driver})
+    # The target's own objects, shared with its planted build.
+    add_library(${prefix}${name}_objects OBJECT ${QV_FUZZ_${t}_SOURCES})
+    target_link_libraries(${prefix}${name}_objects PUBLIC ${QV_FUZZ_${t}_LIBRARY} fuzz_scratch)
+    add_executable(${prefix}${name} $<TARGET_OBJECTS:${prefix}${name}_objects>)
+    qv_fuzz_link(${prefix}${name} ${QV_FUZZ_${t}_LIBRARY} ${ARGN})
+    set_property(TARGET ${prefix}${name} PROPERTY QV_FUZZ_LIBRARY ${QV_FUZZ_${t}_LIBRARY})
   endforeach()
 endfunction()
 
-# planted_<name>: the target <prefix><name> with the fault of fuzz/planted.h
-# named fault compiled in; the target's sources must hold its hook.
-function(qv_fuzz_planted prefix name fault)
-  get_property(hooked TARGET ${prefix}${name} PROPERTY QV_HOOKED_SOURCES)
-  get_property(driver TARGET ${prefix}${name} PROPERTY QV_DRIVER)
-  set(found NO)
-  foreach(src ${hooked})
-    file(READ ${src} text)
-    string(FIND "${text}" "QV_PLANT_OR(${fault}," at)
-    if(at GREATER -1)
-      set(found YES)
-    endif()
-  endforeach()
-  if(NOT found)
-    message(FATAL_ERROR "the planted fault ${fault} has no hook in the sources of ${prefix}${name}")
+# What a fuzz executable links after its own objects: the driver's objects,
+# the scratch folder and the target's library.
+function(qv_fuzz_link exe library)
+  if(ARGN)
+    target_sources(${exe} PRIVATE $<TARGET_OBJECTS:${ARGN}>)
   endif()
-  add_executable(planted_${name} ${driver} ${hooked} $<TARGET_OBJECTS:${prefix}${name}_objects>)
-  target_include_directories(planted_${name} PRIVATE ${QV_ROOT} ${QV_INCLUDE_DIR})
-  target_compile_definitions(planted_${name} PRIVATE
-    QV_SOURCE_DATA_DIR="${QV_ROOT}" QV_VERSION="fuzz" QV_PLANTED_FAULT=${fault})
+  target_link_libraries(${exe} PRIVATE fuzz_scratch ${library})
+endfunction()
+
+# qv_fuzz_planted(prefix name fault): planted_<name>, the target
+# <prefix><name> with the fault of fuzz/planted.h named fault compiled in.
+function(qv_fuzz_planted prefix name fault)
+  qv_fuzz_planted_source(${fault} hooked)
+  get_property(library TARGET ${prefix}${name} PROPERTY QV_FUZZ_LIBRARY)
+  add_executable(planted_${name} ${PROJECT_SOURCE_DIR}/${hooked} $<TARGET_OBJECTS:${prefix}${name}_objects>)
+  qv_fuzz_link(planted_${name} ${library} ${ARGN})
+  target_compile_definitions(planted_${name} PRIVATE QV_PLANTED_FAULT=${fault})
 endfunction()

@@ -1,4 +1,4 @@
-// The page's side of the playground build, run by web/build.sh with the npm
+// The page's side of the playground build, run by web/CMakeLists.txt with the npm
 // packages of web/package.json installed in NODE_MODULES:
 //   node bundle.js SOURCE_DIR OUT_DIR WORK_DIR NODE_MODULES
 // - keywords.json: the language's keywords, read from the interpreter's

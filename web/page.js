@@ -365,7 +365,7 @@ function onWorker(m) {
     drawOutput();
     haveCalls = true;
     lastRun = {name: runName, made: {}};
-    showError(m.done.messages);
+    showError(m.done.messages, m.done.error);
     showFiles(m.done.written || {});
     document.body.dataset.ms = m.done.ms.toFixed(1);
     if (m.done.ok) setState('done', `${runName} ran to its end (${m.done.ms < 10 ? m.done.ms.toFixed(1) : Math.round(m.done.ms)} ms).`);
@@ -418,13 +418,12 @@ function clearOutput() {
   ui.output.textContent = '';
 }
 
-// The interpreter's message: "line: N\nfile: NAME\ntext ...". The line is
-// marked when the error is in the script of the editor.
-function showError(messages) {
+// The interpreter's messages, and the line of the first error ({line,
+// file}, line 0 for none) marked when it is in the script of the editor.
+function showError(messages, error) {
   ui.error.textContent = messages;
   ui.error.hidden = !messages;
-  const m = /^line: (\d+)\nfile: ([^\n]*)\n/.exec(messages);
-  editor.markError(m && m[2] === runName ? Number(m[1]) : 0);
+  editor.markError(error && error.file === runName ? error.line : 0);
 }
 
 // The files the last run made or changed, each to look at or download.

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/common/tee_device.h"
+#include "quaverna/platform/tee_device.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 #include "quaverna/platform/datafile.h"
@@ -77,6 +77,8 @@ struct Run {
     CappedRecorder calls;
     bool ok = false;
     std::string messages;
+    int error_line = 0;  // the first error's line and file, to mark in the editor
+    std::string error_file;
     std::string output;  // console output not yet handed to the worker
     std::string input;   // the lines `input` reads, each ended by '\n'
     size_t input_at = 0;
@@ -114,10 +116,19 @@ public:
         last_frame_ = emscripten_get_now();
     }
 
-    // Kept apart from the console output: the page shows it under it.
-    void error_report(const char* message) override { messages += message; }
+    // Kept apart from the console output: the page shows it under it, and
+    // marks the line of the first error when it has one.
+    void error_raised(const ErrorReport& report) override {
+        if (messages.empty() && report.placed) {
+            error_line = report.line;
+            error_file = report.file;
+        }
+        messages += report.text();
+    }
 
     std::string messages;
+    int error_line = 0;  // of the first error, when it is placed in a script
+    std::string error_file;
 
 private:
     [[gnu::noinline]] void look() {
@@ -182,6 +193,8 @@ EMSCRIPTEN_KEEPALIVE int qv_play(const char* name, const char* input) {
         std::optional<std::string> program = pic->load_program(find_data_file(name));
         g_run.ok = program && pic->basic(std::move(*program)) == 1;
         g_run.messages = std::move(pic->messages);
+        g_run.error_line = pic->error_line;
+        g_run.error_file = std::move(pic->error_file);
     }
     g_run.call_text.clear();
     g_run.svg_text.clear();
@@ -203,6 +216,9 @@ EMSCRIPTEN_KEEPALIVE const char* qv_take_output() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qv_messages() { return g_run.messages.c_str(); }
+// The line (0 for none) and file of the last run's first error.
+EMSCRIPTEN_KEEPALIVE int qv_error_line() { return g_run.error_line; }
+EMSCRIPTEN_KEEPALIVE const char* qv_error_file() { return g_run.error_file.c_str(); }
 
 // The drawing calls of the last run in the recorder's text form.
 EMSCRIPTEN_KEEPALIVE const char* qv_calls() {

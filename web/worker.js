@@ -123,18 +123,20 @@ function playRun(r) {
   let ok = 0;
   let ms = 0;
   let messages;
+  let error = {line: 0, file: ''};
   if (okName(r.name)) {
     resetFolder({...(r.files || {}), [r.name]: r.source});
     const t0 = performance.now();
     ok = Module.ccall('qv_play', 'number', ['string', 'string'], [r.name, r.input || '']);
     ms = performance.now() - t0;
     messages = Module.UTF8ToString(Module._qv_messages());
+    error = {line: Module._qv_error_line(), file: Module.UTF8ToString(Module._qv_error_file())};
   } else {
     resetFolder(r.files || {});
     messages = 'Not a file name: ' + r.name + '\n';
   }
   const pixels = pixelsAt(Module._qv_pixels());
-  postMessage({done: {ok: ok === 1, ms, messages, pixels, output: takeOutput(), written: writtenFiles()}},
+  postMessage({done: {ok: ok === 1, ms, messages, error, pixels, output: takeOutput(), written: writtenFiles()}},
               [pixels.buffer]);
 }
 

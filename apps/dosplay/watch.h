@@ -1,8 +1,6 @@
 #pragma once
-// Tells when one of a set of files was written: inotify on the folders
-// that hold them (editors often write a new file and rename it over the
-// old one, which a watch on the file itself would miss), or, where inotify
-// is missing, a look at each file's time and size.
+// dosplay --watch: the files a script depends on, a watch that tells when
+// one of them was written, and the loop that plays the script again then.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -16,6 +14,10 @@
 
 namespace quaverna {
 
+// Tells when one of a set of files was written: inotify on the folders
+// that hold them (editors often write a new file and rename it over the
+// old one, which a watch on the file itself would miss), or, where inotify
+// is missing, a look at each file's time and size.
 class FileWatch {
 public:
     FileWatch() { fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC); }
@@ -98,5 +100,21 @@ private:
     std::set<std::pair<std::string, std::string>> files_;
     std::map<std::string, Stamp> stamps_;
 };
+
+namespace dosplay {
+
+struct Session;
+
+// The script and the files whose names its text holds in quotes (scripts
+// it plays or loads, fonts) and that exist, with the ones they name in
+// turn; at most 64.
+std::vector<std::string> script_files(const std::string& script);
+
+// Plays the script, then again on a fresh screen whenever it or a file it
+// names is written (a script still running is stopped for it), until a key
+// or the window's close. The exit status.
+int watch(const Session& s);
+
+}  // namespace dosplay
 
 }  // namespace quaverna

@@ -19,7 +19,7 @@
 #include "apps/common/file_kind.h"
 #include "apps/common/options.h"
 #include "apps/common/plot_pictures.h"
-#include "apps/common/tee_device.h"
+#include "quaverna/platform/tee_device.h"
 #include "quaverna/demo/drawtool.h"
 #include "quaverna/platform/canvas.h"
 #include "quaverna/platform/datafile.h"

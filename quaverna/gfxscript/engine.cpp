@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/gfxscript/trace.h"
@@ -14,34 +13,6 @@
 namespace quaverna {
 
 namespace {
-
-// "line: 3\nfile: a.vec\nNot a variable\nnear: x (column 7)\n", or the
-// message alone for an error raised where no script text is being read.
-ScriptEngine::Error parse_report(std::string_view report) {
-    ScriptEngine::Error e;
-    auto take_line = [&report]() {
-        const std::size_t end = report.find('\n');
-        std::string_view line = report.substr(0, end);
-        report = end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
-        return line;
-    };
-    if (report.rfind("line: ", 0) == 0) {
-        e.line = std::atoi(std::string(take_line().substr(6)).c_str());
-        if (report.rfind("file: ", 0) == 0) e.file = std::string(take_line().substr(6));
-    }
-    e.message = std::string(take_line());
-    if (report.rfind("near: ", 0) == 0) {
-        std::string_view near = take_line().substr(6);
-        constexpr std::string_view kColumn = " (column ";
-        const std::size_t at = near.rfind(kColumn);
-        if (at != std::string_view::npos && near.back() == ')') {
-            e.column = std::atoi(std::string(near.substr(at + kColumn.size())).c_str());
-            near = near.substr(0, at);
-        }
-        e.near = std::string(near);
-    }
-    return e;
-}
 
 // Why a script file could not be read, as the file writers say it: the
 // system's reason, or for a bare name found nowhere every folder searched.
@@ -128,10 +99,19 @@ public:
         if (!error && engine_.stop_requested_.load()) serror(E_USER_BREAK);
     }
 
-    void error_report(const char* message) override {
-        engine_.last_error_ = parse_report(message);
+    void error_raised(const ErrorReport& report) override {
+        ScriptEngine::Error e;
+        e.line = report.line;
+        e.file = report.file;
+        e.message = report.message();
+        e.near = report.near;
+        e.column = report.column;
+        engine_.last_error_ = std::move(e);
+        last_code = report.code;
         if (engine_.error_sink_) engine_.error_sink_(*engine_.last_error_);
     }
+
+    int last_code = -1;  // the number of the last error raised
 
 private:
     ScriptEngine& engine_;
@@ -186,6 +166,7 @@ void ScriptEngine::on_pause(std::function<void(double)> present_and_wait) { paus
 
 Result ScriptEngine::run_file(const std::string& path) {
     last_error_.reset();
+    interpreter_->last_code = -1;
     const GlobalsScope globals;
     const FontScope font;
     const ConsoleScope console(print_);
@@ -194,7 +175,7 @@ Result ScriptEngine::run_file(const std::string& path) {
     const bool ran = interpreter_->run_file(found);
     Result r = finish(ran);
     // The interpreter says only "It is no file"; the reason is added here.
-    if (!r && last_error_ && last_error_->line == 0 && last_error_->message == error_string[E_NO_FILE]) {
+    if (!r && last_error_ && last_error_->line == 0 && interpreter_->last_code == E_NO_FILE) {
         if (std::string why = unreadable_reason(path, found); !why.empty())
             r = Result::failure(r.file().empty() ? path : r.file(), r.reason() + ": " + why);
     }

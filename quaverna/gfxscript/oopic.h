@@ -6,7 +6,8 @@
 //
 // A front end lends it a device (set_device), runs a script (run_file,
 // run_text, or load_program and basic) and may override terminate to stop a
-// running script and error_report to show the messages elsewhere.
+// running script, and error_raised (each error as an ErrorReport) or
+// error_report (its text) to show the messages elsewhere.
 #include "quaverna/fileio/language_level.h"
 #include <cstdint>
 #include <string>

@@ -34,38 +34,37 @@ void Slang::wait(double) {}
 
 void Slang::error_report(const char* message) { console_write(message); }
 
+void Slang::error_raised(const ErrorReport& report) { error_report(report.text().c_str()); }
+
 void Slang::serror(int n) {
     if (error) return;  // the first error is the one reported
     if (n < 0 || n >= kErrorCount) n = E_USER;
-    std::string message;
+    ErrorReport report;
+    report.code = n;
     if (string_mode == 0) {
-        int line = 0;
+        report.placed = true;
         const char* at = text_position ? text_position : token_at;
         const char* begin = text.c_str();
         if (!text.empty()) {
-            line = 1;
+            report.line = 1;
             auto inside = [&](const char* q) {
                 return q && std::less_equal<const char*>()(begin, q) && std::less_equal<const char*>()(q, begin + text.size());
             };
             if (!inside(at)) at = prog;
-            if (inside(at)) line = nRet(std::string_view(begin, size_t(at - begin))) + 1;
+            if (inside(at)) report.line = nRet(std::string_view(begin, size_t(at - begin))) + 1;
         }
-        message = "line: " + std::to_string(line) + "\nfile: ";
         // A program held in a string has no file of its own: the file that
         // played it is named.
         int at_depth = play_depth;
         while (at_depth > 1 && play_stack[at_depth]->string_program && play_stack[at_depth]->name.empty()) --at_depth;
-        message += play_depth > 0 ? play_stack[at_depth]->name : loading_name;
-        message += "\n";
+        report.file = play_depth > 0 ? play_stack[at_depth]->name : loading_name;
     }
-    message += error_string[n];
-    message += "\n";
-    if (!error_reason.empty()) message += "reason: " + error_reason + "\n";
+    report.reason = std::move(error_reason);
     error_reason.clear();
-    if (!near_text.empty()) message += "near: " + near_text + "\n";
-    else if (n != E_USER_BREAK) message += culprit_line();  // a break is nobody's fault
+    if (!near_text.empty()) report.near = near_text;
+    else if (n != E_USER_BREAK) name_culprit(report);  // a break is nobody's fault
     near_text.clear();
-    error_report(message.c_str());
+    error_raised(report);
     error = 1;
 }
 
@@ -107,7 +106,7 @@ std::string lexeme_at(const char* p, const char** start) {
 
 }  // namespace
 
-std::string Slang::culprit_line() const {
+void Slang::name_culprit(ErrorReport& report) const {
     const char* begin = text.c_str();
     const char* end = begin + text.size();
     auto in = [](const char* q, const char* b, const char* e) {
@@ -117,15 +116,17 @@ std::string Slang::culprit_line() const {
     // An input line being evaluated is read from its own buffer.
     const bool in_line = !in_text && text_position && token_at && buf_begin != begin &&
                          std::less_equal<const char*>()(buf_begin, token_at);
-    if (!text.empty() && token_at == end) return "near: end of text\n";
-    if (!in_text && !in_line) return std::string();
+    if (!text.empty() && token_at == end) {
+        report.near = "end of text";
+        return;
+    }
+    if (!in_text && !in_line) return;
     const char* start = token_at;
     std::string what;
     if (in_text && *token_at == '\0')
         what = "a NUL byte";  // inside the text: the text has no other NUL
     else
         what = lexeme_at(token_at, &start);
-    std::string out = "near: " + what;
     if (in_text && what != "end of text" && what != "end of line") {
         // The column, when the line holds the same text more than once.
         const char* line = start;
@@ -141,9 +142,9 @@ std::string Slang::culprit_line() const {
             if (!word || ((k == 0 || !in_word(l[k - 1])) && (e >= l.size() || !in_word(l[e]))))
                 ++seen;
         }
-        if (seen > 1) out += " (column " + std::to_string(start - line + 1) + ")";
+        if (seen > 1) report.column = int(start - line + 1);
     }
-    return out + "\n";
+    report.near = std::move(what);
 }
 
 void Slang::serror_because(int n, int err) {

@@ -7,10 +7,11 @@
 // then on every routine returns at once and the statement loop unwinds.
 //
 // Embedding: run_file / run_text (or load_program + basic) run a script;
-// a subclass captures the messages by overriding error_report, and stops
-// a running script by raising E_USER_BREAK from terminate. A derived
-// interpreter adds statements through the own_statement hook of the one
-// statement loop (see statement_loop).
+// a subclass captures the errors by overriding error_raised (each as an
+// ErrorReport) or error_report (as its text), and stops a running script by
+// raising E_USER_BREAK from terminate. A derived interpreter adds
+// statements through the own_statement hook of the one statement loop (see
+// statement_loop).
 #include "quaverna/fileio/language_level.h"
 #include <cmath>
 #include <cstddef>
@@ -26,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "quaverna/script/error_report.h"
 #include "quaverna/script/qv_error.h"
 #include "quaverna/script/slangtab.h"
 #include "quaverna/script/var_tab.h"
@@ -74,9 +76,10 @@ public:
     // serror with the system's reason for a failed file call on a line of
     // its own after the message text ("reason: Too many open files").
     void serror_because(int n, int err);
+    // Receives each error as it is raised; hands its text to error_report.
+    virtual void error_raised(const ErrorReport& report);
     // Receives each complete message ("line: 3\nfile: a.vec\nNot a variable\n"
-    // "near: nosuchvar\n");
-    // writes it to standard output.
+    // "near: nosuchvar\n", ErrorReport::text); writes it to standard output.
     virtual void error_report(const char* message);
     // Called before every statement; empty here. look_now is set when it
     // is called after a wait that was broken or a long call inside a
@@ -506,9 +509,9 @@ protected:
     Variable* split_source(int unknown_error);
     void print_number(const std::string& format, double value, long* column);
     void forget_run();
-    // The line that follows a message: the token the error was found at
-    // ("near: nosuchvar\n"), or nothing when no text is being read.
-    std::string culprit_line() const;
+    // The token the error was found at ("nosuchvar") and its column when
+    // needed, into report; nothing when no text is being read.
+    void name_culprit(ErrorReport& report) const;
 
     // ---- the newer words (s_words.cpp): functions, local, while, step,
     // randomize, and the skips that count nesting.

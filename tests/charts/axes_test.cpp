@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "quaverna/charts/axes2.h"
-#include "recorded.h"
+#include "tests/charts/recorded.h"
 
 using namespace quaverna;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "quaverna/charts/graf.h"
-#include "recorded.h"
+#include "tests/charts/recorded.h"
 
 using namespace quaverna;
 

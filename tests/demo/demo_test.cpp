@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "quaverna/demo/drawtool.h"
-#include "recorded.h"
+#include "tests/charts/recorded.h"
 
 using namespace quaverna;
 

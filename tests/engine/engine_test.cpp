@@ -118,6 +118,23 @@ TEST(ScriptEngine, ErrorsSayNearWhat) {
     }
 }
 
+// The error comes as the interpreter raised it, whatever its name holds: a
+// line feed in a script's name is part of the file, not a line of the
+// message.
+TEST(ScriptEngine, ErrorsKeepANameWithALineFeed) {
+    ScriptEngine engine;
+    const Result r = engine.run_text("y = 1\nx = q + q\nend\n", "two\nlines.vec");
+    EXPECT_FALSE(r);
+    ASSERT_TRUE(engine.last_error());
+    const ScriptEngine::Error& e = *engine.last_error();
+    EXPECT_EQ(e.file, "two\nlines.vec");
+    EXPECT_EQ(e.line, 2);
+    EXPECT_EQ(e.message, "Not a variable");
+    EXPECT_EQ(e.near, "q");
+    EXPECT_EQ(e.column, 5);
+    EXPECT_EQ(r.reason(), "line 2: Not a variable");
+}
+
 // A program's painter keeps its text through an engine's whole life: made,
 // run (each run starts with no font of its own) and destroyed.
 TEST(ScriptEngine, LeavesTheProgramsFontInPlace) {

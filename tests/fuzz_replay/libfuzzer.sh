@@ -2,13 +2,15 @@
 # The tests of the libFuzzer build (see CMakeLists.txt beside this file):
 #
 #   libfuzzer.sh build CMAKE CLANG CLANGXX SOURCE_DIR BUILD_DIR
-#       configures and builds fuzz/ with the planted targets in BUILD_DIR
+#       configures the toolkit's fuzz build (QV_FUZZ) with the planted
+#       targets in BUILD_DIR and builds it
 #   libfuzzer.sh replay FUZZER INPUT...
 #       runs the target once over the given files and folders
-#   libfuzzer.sh planted PLAIN PLANTED FAULT ROOT CORPUS DICT MAX_LEN RUNS SEED WORK
+#   libfuzzer.sh planted PLAIN PLANTED FAULT ROOT HOOKED CORPUS DICT MAX_LEN RUNS SEED WORK
 #       fuzzes PLANTED from CORPUS with a fixed seed for at most RUNS
 #       inputs and passes only when it finds its planted fault: a sanitizer
-#       report in the hook's file, for an input that PLAIN takes cleanly
+#       report in HOOKED (the file of the fault's hook, from ROOT), for an
+#       input that PLAIN takes cleanly
 #
 # Without clang or its libFuzzer runtime each ends with status 77, which
 # ctest reports as skipped, and says why.
@@ -28,6 +30,12 @@ build)
         echo "SKIPPED: clang is not installed; the libFuzzer targets are not built"
         exit $skip
     fi
+    # A folder configured from another source folder (an older layout of
+    # the tree built its fuzz targets from fuzz/) is made again.
+    if [ -f "$build/CMakeCache.txt" ] &&
+        ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$src" "$build/CMakeCache.txt"; then
+        rm -rf "$build"
+    fi
     mkdir -p "$build"
     probe=$build/probe.cpp
     printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
@@ -37,7 +45,7 @@ build)
         echo "SKIPPED: $clangxx cannot link a libFuzzer target (is libclang-rt-dev installed?)"
         exit $skip
     fi
-    CC=$clang CXX=$clangxx "$cmake" -S "$src/fuzz" -B "$build" -DQV_FUZZ_PLANTED=ON >/dev/null &&
+    CC=$clang CXX=$clangxx "$cmake" -S "$src" -B "$build" -DQV_FUZZ=ON -DQV_FUZZ_PLANTED=ON >/dev/null &&
         "$cmake" --build "$build" -j4
     ;;
 
@@ -49,15 +57,14 @@ replay)
     ;;
 
 planted)
-    plain=$2 planted=$3 fault=$4 root=$5 corpus=$6 dict=$7 max_len=$8 runs=$9 seed=${10} work=${11}
+    plain=$2 planted=$3 fault=$4 root=$5 hooked=$6 corpus=$7 dict=$8 max_len=$9 runs=${10} seed=${11}
+    work=${12}
     [ -x "$plain" ] || not_built "$plain"
     [ -x "$planted" ] || not_built "$planted"
-    hooks=$(grep -l "QV_PLANT_OR($fault," "$root"/quaverna/*/*.cpp)
-    if [ -z "$hooks" ] || [ "$(echo "$hooks" | wc -l)" -ne 1 ]; then
-        echo "FAIL: the fault $fault has no hook, or more than one: $hooks"
+    if [ ! -f "$root/$hooked" ]; then
+        echo "FAIL: $hooked, the file named for the hook of $fault, is not in $root"
         exit 1
     fi
-    hooked=${hooks#"$root"/}
     rm -rf "$work"
     mkdir -p "$work/new" "$work/found"
     log=$work/fuzz.log

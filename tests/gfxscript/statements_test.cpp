@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../charts/recorded.h"
+#include "tests/charts/recorded.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/platform/console.h"
 

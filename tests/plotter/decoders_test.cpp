@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/common/tee_device.h"
+#include "quaverna/platform/tee_device.h"
 #include "quaverna/demo/drawtool.h"
 #include "quaverna/gfxscript/engine.h"
 #include "quaverna/platform/plotfile.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 
