@@ -119,7 +119,7 @@ const char* Slang::exp_from_current(double* result) {
         }
         // An element's index is read an operand level deeper, where the
         // evaluator may stop.
-        if (flat != 0 && flat != kNoFlat && nesting + flat_exprs[flat - 1].depth < kMaxNesting) {
+        if (flat != 0 && flat != kNoFlat && nesting < flat_exprs[flat - 1].limit) {
             const FlatExpr& e = flat_exprs[flat - 1];
             if (e.one_number) {  // a literal argument, the commonest of all
                 *result = e.items[0].number;
@@ -169,7 +169,8 @@ bool Slang::assign_flat(TokenMemo* name, size_t at) {
     const uint32_t f = memo_flat(eq_end);
     if (f == 0 || f == kNoFlat) return false;
     double value = 0;
-    if (nesting + flat_exprs[f - 1].depth >= kMaxNesting || !run_flat(flat_exprs[f - 1], &value)) return false;
+    const FlatExpr& e = flat_exprs[f - 1];
+    if (nesting >= e.limit || !run_flat(e, &value)) return false;
     v->number = value;
     return true;
 }
@@ -194,6 +195,7 @@ uint32_t Slang::decode_flat_into(size_t at, FlatExpr* e) {
     e->end = uint32_t(end);
     e->var_generation = vars->generation();
     e->one_number = e->items.size() == 1 && e->items[0].code == kFlatNumber;
+    e->limit = int16_t(kMaxNesting - e->depth);
     return 1;
 }
 

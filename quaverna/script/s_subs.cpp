@@ -224,7 +224,7 @@ bool Slang::quick_call() {
     double values[10];
     for (int i = 0; i < count; ++i) {
         const FlatExpr& e = call.args[i];
-        if (nesting + e.depth >= kMaxNesting) return false;
+        if (nesting >= e.limit) return false;
         if (!flat_value(e, &values[i])) {
             call.var_generation = 0;  // decoded again next time, with the variables as they are then
             return false;
@@ -334,7 +334,7 @@ bool Slang::quick_return(const char* at) {
     if (flat == 0 || flat == kNoFlat) return false;
     const FlatExpr& e = flat_exprs[flat - 1];
     double value = 0;
-    if (nesting + e.depth >= kMaxNesting || !flat_value(e, &value)) return false;
+    if (nesting >= e.limit || !flat_value(e, &value)) return false;
     value_type = V_NUMBER;
     prog = text.c_str() + e.end;
     get_token();

@@ -773,8 +773,10 @@ protected:
         uint64_t var_generation = 0;  // of the variables resolved
         bool one_number = false;      // the whole expression is one number, items[0]
         // Brackets nested in it: the evaluator takes one operand level for
-        // each, and stops at kMaxNesting.
+        // each, and stops at kMaxNesting; so the flat form is taken below
+        // a nesting of kMaxNesting - depth (limit).
         uint8_t depth = 0;
+        int16_t limit = kMaxNesting;
     };
     static constexpr uint32_t kNoFlat = 0xffffffffu;
     static constexpr size_t kMaxFlatItems = 31;
