@@ -72,9 +72,11 @@ foreach(lib ${qv_installed_libraries})
     endforeach()
   endif()
   # The heap tracker belongs to the script player alone and is not
-  # installed, nor is the platform's table of cairo's functions.
+  # installed, nor are the platform's run-time library loader and its table
+  # of cairo's functions, nor the fuzzers' planted-fault hooks.
   install(DIRECTORY quaverna/${lib}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaverna/${lib}
-          FILES_MATCHING PATTERN "*.h" PATTERN "heap.h" EXCLUDE PATTERN "cairolib.h" EXCLUDE)
+          FILES_MATCHING PATTERN "*.h" PATTERN "heap.h" EXCLUDE PATTERN "cairolib.h" EXCLUDE
+          PATTERN "planted_fault.h" EXCLUDE PATTERN "runtime_library.h" EXCLUDE)
 endforeach()
 set(qv_shared_libraries ${qv_installed_libraries})
 list(TRANSFORM qv_shared_libraries APPEND _shared)

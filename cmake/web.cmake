@@ -20,5 +20,11 @@ separate_arguments(qv_web_opt UNIX_COMMAND "${QV_WEB_OPT}")
 # there unless _LIBCPP_DISABLE_EXTERN_TEMPLATE is set; Debian's copy of that
 # library is built without inlining, which made every append a dozen calls
 # (strings ran 17 % slower).
-add_compile_options(${qv_web_opt} ${QV_WEB_EH_FLAG} -D_LIBCPP_DISABLE_EXTERN_TEMPLATE)
+# The interpreter's small header functions (the token reader above all)
+# are inlined natively by GCC but left as calls by clang's usual limit
+# (225): each call of the wasm costs more than the function's work, and
+# the benchmarks ran 15-25 % slower for it. 1000 inlines them; the player
+# grows by 40 % (150 KB, 30 KB gzipped).
+add_compile_options(${qv_web_opt} ${QV_WEB_EH_FLAG} -D_LIBCPP_DISABLE_EXTERN_TEMPLATE
+                    "SHELL:-mllvm -inline-threshold=1000")
 add_link_options(${qv_web_opt} ${QV_WEB_EH_FLAG})

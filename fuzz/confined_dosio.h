@@ -8,6 +8,8 @@
 namespace fuzzing {
 
 bool confined_name(const std::string& name);
+// Makes the file statements refuse every name that is not confined.
+void confine_file_names();
 // Closes every handle a run left open.
 void close_all_handles();
 

@@ -88,7 +88,7 @@ void quiet_console() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (quiet_console(), true);
+    static const bool ready = (quiet_console(), fuzzing::confine_file_names(), true);
     (void)ready;
     char home[4096];
     if (::getcwd(home, sizeof home) == nullptr) std::abort();

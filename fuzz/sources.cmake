@@ -8,14 +8,12 @@ set(QV_FUZZ_FONT_LIBRARY drawing)
 set(QV_FUZZ_FONT_SOURCES ${QV_FUZZ_DIR}/font_target.cpp)
 set(QV_FUZZ_PCX_LIBRARY monopix_core)
 set(QV_FUZZ_PCX_SOURCES ${QV_FUZZ_DIR}/pcx_target.cpp)
-# The script target's file handles are confined to its scratch folder: its
-# own dos:: functions stand in front of the platform's, whose object is then
-# never taken from the archive.
+# The script target's file handles are confined to its scratch folder
+# through the handles' own name check (confined_dosio.cpp).
 set(QV_FUZZ_SCRIPT_LIBRARY gfxscript)
-set(QV_FUZZ_SCRIPT_SOURCES
-  ${QV_FUZZ_DIR}/script_target.cpp ${QV_FUZZ_DIR}/confined_dosio.cpp ${QV_FUZZ_DIR}/real_dosio.cpp)
+set(QV_FUZZ_SCRIPT_SOURCES ${QV_FUZZ_DIR}/script_target.cpp ${QV_FUZZ_DIR}/confined_dosio.cpp)
 
-# The planted faults of fuzz/planted.h: target, fault, and the source that
+# The planted faults (QV_PLANT_OR): target, fault, and the source that
 # holds the fault's hook. A planted build compiles that source once more
 # with the fault and links it in front of the library, whose own object of
 # it is then never taken from the archive; every other object is shared.
@@ -69,7 +67,7 @@ function(qv_fuzz_link exe library)
 endfunction()
 
 # qv_fuzz_planted(prefix name fault): planted_<name>, the target
-# <prefix><name> with the fault of fuzz/planted.h named fault compiled in.
+# <prefix><name> with the planted fault named fault compiled in.
 function(qv_fuzz_planted prefix name fault)
   qv_fuzz_planted_source(${fault} hooked)
   get_property(library TARGET ${prefix}${name} PROPERTY QV_FUZZ_LIBRARY)

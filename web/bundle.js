@@ -24,7 +24,7 @@ function keywords() {
   const header = fs.readFileSync(path.join(src, 'quaverna/script/slangtab.h'), 'utf8');
   const codes = {};
   for (const m of header.matchAll(/\b(TK_\w+) = (0x[0-9a-f]+|\d+),/gi)) codes[m[1]] = Number(m[2]);
-  const table = header.slice(header.indexOf('TABLE[kKeywordCount + 1]'));
+  const table = header.slice(header.indexOf('KeywordRow TABLE[]'));
   const first = codes.TK_LINE;
   const last = codes.TK_PLOT;
   const statements = [];

@@ -40,6 +40,7 @@ const kServeHint = 'This page cannot run from a file: browsers do not let a page
 
 let worker = null;
 let wasm = null;          // the player's code, fetched once
+let compiled = null;      // and compiled once, for every worker: what the browser optimised stays
 let ready = null;         // the worker's ready message: scripts, palette, size
 let pending = null;       // a run asked for before the worker was ready
 let running = false;
@@ -277,13 +278,18 @@ function clearScreen() {
 }
 
 // The screen in whole steps of its size where it fits (crisp pixels), or
-// shrunk to the width there is below that. Side by side (wide pages) the
-// editor keeps at least kEditorMin; in full screen the screen has it all.
+// shrunk to the width there is only where the page is narrower than the
+// screen. The page is the window less the reference where that stands
+// beside it: from kSideBySide px of page, editor and screen side by side,
+// the editor keeping at least kEditorMin; on narrower pages the editor
+// above the screen; in full screen the screen has the window.
 const kEditorMin = 340;
+const kSideBySide = 1024;
 function fitScreen() {
   const full = document.fullscreenElement === ui.frame;
-  const wide = window.matchMedia('(min-width: 1024px)').matches;
   const main = document.querySelector('main');
+  const wide = main.offsetWidth >= kSideBySide;
+  document.body.classList.toggle('side', wide);
   const pad = parseFloat(getComputedStyle(main).paddingLeft) * 2;
   let w, h;
   if (full) {
@@ -293,7 +299,9 @@ function fitScreen() {
     w = main.clientWidth - pad - kEditorMin - 16;
     h = window.innerHeight - main.getBoundingClientRect().top - pad - document.querySelector('.bar').offsetHeight - 12;
   } else {
+    // A page of 640 px or more has the whole screen, into its padding.
     w = main.clientWidth - pad - 2;
+    if (main.clientWidth >= 640) w = Math.max(w, 640);
     h = Infinity;
   }
   const steps = Math.floor(Math.min(w / 640, h / 480));
@@ -301,6 +309,8 @@ function fitScreen() {
   ui.screen.style.width = `${Math.floor(640 * scale)}px`;
   ui.screen.style.height = `${Math.floor(480 * scale)}px`;
   ui.screen.dataset.scale = String(scale);
+  // What the scale was fitted to, for tests: the page or the full screen.
+  ui.screen.dataset.fit = full ? 'full' : 'page';
 }
 window.addEventListener('resize', fitScreen);
 document.addEventListener('fullscreenchange', fitScreen);
@@ -308,6 +318,7 @@ ui.fullscreen.addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else if (ui.frame.requestFullscreen) ui.frame.requestFullscreen().catch(() => say('The browser refused full screen.'));
 });
+$('fullscreen-leave').addEventListener('click', () => document.fullscreenElement && document.exitFullscreen());
 
 // ---------------------------------------------------------------- the worker
 
@@ -329,7 +340,12 @@ function startWorker() {
     setState('failed', `${runName} ended the player; a fresh one is starting.`);
     startWorker();
   };
-  worker.postMessage({start: {wasm}});
+  worker.postMessage(startMessage(true));
+}
+
+// The player's code for a new worker; warm: it warms the player up first.
+function startMessage(warm) {
+  return {start: compiled ? {module: compiled, warm} : {wasm, warm}};
 }
 
 let autoPlay = false;     // the default script plays once the player is ready
@@ -337,6 +353,10 @@ let autoPlay = false;     // the default script plays once the player is ready
 function onWorker(m) {
   if (m.ready) {
     ready = m.ready;
+    // For the benchmark and the test: when the first player was ready (ms
+    // from the page's start) and how long its warm-up took (-1: it failed).
+    document.body.dataset.readyMs ||= performance.now().toFixed(0);
+    document.body.dataset.warmMs = (m.ready.warmMs || 0).toFixed(1);
     fillMenu();
     if (pending) {
       const run = pending;
@@ -500,7 +520,12 @@ function stop() {
 ui.play.addEventListener('click', () => play());
 ui.stop.addEventListener('click', stop);
 document.addEventListener('keydown', (e) => {
-  if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+  // Escape in full screen only leaves it, as browsers that keep the key to
+  // themselves do; where the page is told of it, it leaves full screen here.
+  if (e.key === 'Escape' && document.fullscreenElement) {
+    e.preventDefault();
+    document.exitFullscreen();
+  } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
     e.preventDefault();
     play();
   } else if (running && (e.key === 'Escape' || (document.activeElement === ui.screen && !e.repeat))) {
@@ -685,7 +710,7 @@ function drawThumbs() {
         next();
       }
     };
-    w.postMessage({start: {wasm}});
+    w.postMessage(startMessage(false));
   }
   for (const c of ui.galleryList.querySelectorAll('canvas')) {
     const pixels = thumbs[c.dataset.name];
@@ -859,6 +884,8 @@ async function isolate() {
   fillMenu();
   try {
     wasm = await loadPlayer();
+    // Where it cannot be compiled here, each worker compiles the bytes.
+    compiled = await WebAssembly.compile(wasm).catch(() => null);
   } catch (e) {
     ui.progress.hidden = true;
     setState('failed', `The player could not be loaded: ${e.message}`);

@@ -2,12 +2,17 @@
 // from the page, so that a long script never freezes it. The page stops a
 // script by ending this worker and starting a fresh one.
 //
-// page -> worker:  {start: {wasm}}                        the player's code, fetched by the page
+// page -> worker:  {start: {module, wasm, warm}}          the player's code, compiled by the page
+//                        (a WebAssembly.Module, shared by every worker, so that what the browser
+//                        optimised for one serves the next) or its bytes; warm: play a short script
+//                        of our own first, unseen, so that the first real run finds the player
+//                        already optimised
 //                  {run: {name, source, files, input, shared, waits}}
 //                        files: {name: text}; shared: a SharedArrayBuffer for answers to input;
 //                        waits: false runs straight through pause(ms), as the player without a window
 //                  {made: 'calls' | 'svg'}                the last run's call list or its SVG
-// worker -> page:  {ready: {scripts, palette, width, height}}
+// worker -> page:  {ready: {scripts, palette, width, height, warmMs}}
+//                        warmMs: the warm-up's time, -1 when it failed, 0 without one
 //                  {frame: {pixels, output}}             while a script runs
 //                  {ask: true}                            input waits for a line
 //                  {done: {ok, ms, messages, pixels, output, written}}
@@ -26,6 +31,8 @@ let packed = {};      // name -> text of the scripts built in
 let given = {};       // name -> the text this run was given
 let shared = null;    // Int32Array [state, length] + the answer's bytes
 let waits = true;     // this run's pause(ms) waits
+let warm = false;     // a warm-up run before the worker says it is ready
+let warmMs = 0;       // how long it took
 // pause(ms) sleeps on a shared word that nobody wakes where the page is
 // cross-origin isolated; elsewhere there is no shared memory to sleep on,
 // and it watches the clock, which keeps a core busy. Either way the page's
@@ -113,9 +120,60 @@ var Module = {
     }
     const at = Module._qv_palette() >> 2;
     const palette = Array.from(Module.HEAPU32.subarray(at, at + 16));
-    postMessage({ready: {scripts: packed, palette, width: Module._qv_width(), height: Module._qv_height()}});
+    if (warm) {
+      // Frames of the warm-up are not shown.
+      const shown = Module.onProgress;
+      Module.onProgress = () => {};
+      waits = false;
+      warmUp();
+      Module.onProgress = shown;
+    }
+    postMessage({ready: {scripts: packed, palette, width: Module._qv_width(), height: Module._qv_height(), warmMs}});
   }],
 };
+
+// Calls, arithmetic, strings, arrays and drawing, a few thousand times: the
+// browser compiles the player fast but plain first and optimises what runs
+// often, which this makes happen before the visitor's first run. Played
+// straight through, its output, drawing and messages thrown away (the next
+// run starts from a fresh screen, folder and call list).
+const kWarmUp = `a[64];
+s = 0
+t = ""
+for i = 1 to 2000
+a[i % 64 + 1] = i / 3
+s = s + @twice(a[i % 64 + 1])
+if i % 2 = 0 then s = s - 1 : endif
+puttoken(t, "ab")
+if i % 100 = 0 then t = "" : endif
+next
+n = 0
+while n < 150
+n = n + 1
+color(n % 16)
+line(n, 10, 639 - n, 470)
+ellipse(320, 240, 0, 360, n, n / 2)
+wend
+fill(1)
+style(1, 9)
+rectangle(10, 10, 200, 200)
+poly(3, 300, 300, 400, 300, 350, 400)
+print {"%.0f"} s, " ", t;
+end
+@twice(v)
+return v * 2 + 1
+`;
+
+function warmUp() {
+  const name = 'warm-up.vec';
+  Module.FS.writeFile(kFolder + '/' + name, kWarmUp);
+  const t0 = performance.now();
+  const ok = Module.ccall('qv_play', 'number', ['string', 'string'], [name, '']) === 1;
+  // -1 says that it failed: the test looks for that.
+  warmMs = ok ? performance.now() - t0 : -1;
+  takeOutput();
+  Module.FS.unlink(kFolder + '/' + name);
+}
 
 function playRun(r) {
   shared = r.shared ? {state: new Int32Array(r.shared, 0, 2), bytes: new Uint8Array(r.shared, 8)} : null;
@@ -143,7 +201,18 @@ function playRun(r) {
 onmessage = (event) => {
   const m = event.data;
   if (m.start) {
-    if (m.start.wasm) Module.wasmBinary = m.start.wasm;
+    warm = Boolean(m.start.warm);
+    const compiled = m.start.module;
+    if (compiled) {
+      Module.instantiateWasm = (imports, receive) => {
+        // A failure is thrown where the page's onerror hears it.
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled),
+                                                        (e) => setTimeout(() => { throw e; }));
+        return {};
+      };
+    } else if (m.start.wasm) {
+      Module.wasmBinary = m.start.wasm;
+    }
     importScripts('player.js');
   } else if (m.run) {
     playRun(m.run);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quaverna/platform/console.h"
+#include "quaverna/platform/device.h"
 
 namespace quaverna {
 
@@ -22,7 +23,7 @@ inline bool parse_choice(const std::string& line, int16_t& choice) {
     if (end == p) return false;
     while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
     if (*end != '\0') return false;
-    choice = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+    choice = sat16(v);
     return true;
 }
 

@@ -9,33 +9,19 @@
 #include <cerrno>
 #include <string>
 
+#include "quaverna/fileio/fdio.h"
+#include "quaverna/fileio/readfile.h"
+
 namespace quaverna {
 
 // True when path names something that exists and is no regular file. Opened
 // without blocking, so a FIFO with no writer cannot hang the program; what
 // cannot be opened at all is left to the loader, which reports it.
 inline bool exists_but_is_no_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st{};
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return !regular;
-}
-
-// The whole of fd up to limit bytes; false when it holds more or cannot be
-// read.
-inline bool read_whole(int fd, std::string& text, size_t limit) {
-    text.clear();
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        text.append(buf, size_t(n));
-        if (text.size() > limit) return false;
-    }
+    Result why;
+    const int fd = open_regular_file(path, why);
+    if (fd >= 0) close(fd);
+    return fd < 0 && why.code() == 0;
 }
 
 }  // namespace quaverna

@@ -17,10 +17,11 @@ std::vector<std::string> script_files(const std::string& script) {
     std::set<std::string> seen = {script};
     constexpr size_t kMaxFiles = 64;
     for (size_t i = 0; i < files.size() && files.size() < kMaxFiles; ++i) {
-        const int fd = open(files[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        Result unread;
+        const int fd = open_regular_file(files[i], unread);
         if (fd < 0) continue;
         std::string text;
-        const bool small = !exists_but_is_no_file(files[i]) && read_whole(fd, text, Slang::kMaxProgram - 1);
+        const bool small = read_whole(fd, text, Slang::kMaxProgram - 1);
         close(fd);
         if (!small) continue;
         for (size_t q = text.find('"'); q != std::string::npos && files.size() < kMaxFiles;) {

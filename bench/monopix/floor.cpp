@@ -1,7 +1,8 @@
 // The floor of a conversion's input and output: reads the source whole in
 // blocks of 128 KiB, as monopix does, and writes a result of the given size
 // the way monopix puts its result in place (a temporary beside it, flushed,
-// renamed over it), converting nothing.
+// renamed over it, and the folder flushed so that the new name is on the
+// disk too), converting nothing.
 //   floor SOURCE RESULT BYTES
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,5 +32,13 @@ int main(int argc, char** argv) {
         left -= put;
     }
     if (::fsync(out) != 0 || ::close(out) != 0) return 1;
-    return ::rename(temp.c_str(), argv[2]) == 0 ? 0 : 1;
+    if (::rename(temp.c_str(), argv[2]) != 0) return 1;
+    const std::string result = argv[2];
+    const size_t slash = result.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : result.substr(0, slash);
+    const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (d < 0) return 1;
+    const int synced = ::fsync(d);
+    ::close(d);
+    return synced == 0 ? 0 : 1;
 }

@@ -54,11 +54,13 @@ declare -A job=(
   [cp_flushed]="sh -c 'cp $work/in.pcx $work/copy.pcx && sync $work/copy.pcx'"
   [floor]="$work/floor $work/in.pcx $work/floor.pcx $(stat -c %s "$work/mono.pcx")"
 )
-# Nanoseconds that the command takes, its output discarded.
+# Nanoseconds that the command takes, its output and its messages discarded
+# (monopix writing its picture to /dev/null puts its closing lines on
+# standard error, which must not mix with the figure).
 time_ns() {
   eval "set -- ${job[$1]}"
-  perl -MTime::HiRes=time -e 'open(STDOUT, ">", "/dev/null"); my $t = time; system(@ARGV) == 0 or exit 1;
-    printf STDERR "%d\n", (time - $t) * 1e9' "$@" 2>&1
+  perl -MTime::HiRes=time -e 'open(my $figure, ">&", \*STDOUT) or die; open(STDOUT, ">", "/dev/null"); open(STDERR, ">", "/dev/null");
+    my $t = time; system(@ARGV) == 0 or exit 1; printf $figure "%d\n", (time - $t) * 1e9' "$@"
 }
 jobs=(monopix monopix_stream netpbm netpbm_flushed cat cp cp_flushed floor)
 for h in 1 $rows; do job[rows$h]="$monopix $work/h$h.pcx $work/m$h.pcx"; jobs+=("rows$h"); done

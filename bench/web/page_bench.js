@@ -53,7 +53,8 @@ async function main() {
   const {server, origin} = await serve(pageDir);
   const browser = await chromium.launch({executablePath: exe});
   try {
-    const page = await browser.newPage();
+    const context = await browser.newContext();
+    const page = await context.newPage();
     await page.goto(`${origin}/index.html`);
     await page.waitForFunction(() => ['ready', 'done'].includes(document.body.dataset.state), null, {timeout: 30000});
     // The machine may be busy with other work: each run of the page is
@@ -74,6 +75,31 @@ async function main() {
         ratio.push(p / n);
       }
       console.log(`${s.padEnd(12)} ${median(inPage).toFixed(1).padStart(8)} ${median(native).toFixed(1).padStart(11)} ${median(ratio).toFixed(2).padStart(15)}`);
+    }
+    // The first run after the page loaded, each in a page of its own: the
+    // browser has not yet optimised the player then (the worker warms it up
+    // with a short script of its own before it says it is ready). The time
+    // from the page's start to the worker's ready beside it.
+    console.log('first run after load, each in a fresh page:');
+    console.log('script        page ms   native ms   page / native   load to ready ms   of it warm-up ms');
+    for (const s of ['loop', 'strings', 'calls']) {
+      const text = fs.readFileSync(path.join(scripts, `${s}.vec`), 'utf8');
+      const inPage = [], native = [], ratio = [], ready = [], warm = [];
+      for (let i = 0; i < runs; ++i) {
+        const fresh = await context.newPage();
+        await fresh.goto(`${origin}/index.html`);
+        await fresh.waitForFunction(() => ['ready', 'done'].includes(document.body.dataset.state), null, {timeout: 30000});
+        ready.push(await fresh.evaluate(() => Number(document.body.dataset.readyMs)));
+        warm.push(await fresh.evaluate(() => Number(document.body.dataset.warmMs)));
+        const n = nativeOnce(path.join(work, `${s}.vec`), work) - nativeOnce(start, work);
+        const p = await pageOnce(fresh, `${s}.vec`, text);
+        await fresh.close();
+        native.push(n);
+        inPage.push(p);
+        ratio.push(p / n);
+      }
+      console.log(`${s.padEnd(12)} ${median(inPage).toFixed(1).padStart(8)} ${median(native).toFixed(1).padStart(11)} ` +
+                  `${median(ratio).toFixed(2).padStart(15)} ${median(ready).toFixed(0).padStart(18)} ${median(warm).toFixed(1).padStart(18)}`);
     }
     // A 10 ms timer of the page while an endless print loop runs for 2 s.
     await page.evaluate(() => {

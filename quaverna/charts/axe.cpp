@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quaverna/platform/number_format.h"
+
 namespace quaverna {
 
 namespace {
@@ -170,25 +172,7 @@ int Axe::calc_log_labels(double min, double max) {
 }
 
 bool Axe::format_ok(const std::string& format) {
-    if (format.size() > 40) return false;
-    int conversions = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        if (++i < format.size() && format[i] == '%') continue;
-        while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
-        int digits = 0;
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i, ++digits;
-        if (digits > 2) return false;
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            digits = 0;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i, ++digits;
-            if (digits > 2) return false;
-        }
-        if (i >= format.size() || !std::strchr("fFeEgGaA", format[i])) return false;
-        ++conversions;
-    }
-    return conversions == 1;
+    return format.size() <= 40 && one_number_conversion(format, 2, "fFeEgGaA");
 }
 
 bool Axe::set_format(const std::string& format) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "quaverna/drawing/settings_guard.h"
+
 namespace quaverna {
 
 namespace {
@@ -18,19 +20,6 @@ struct Figure {
         points[2 * n + 1] = y;
         ++n;
     }
-};
-
-// The axes draw through the global drawTool; a chart points it at itself
-// for as long as its axes draw, and gives the caller's value back after.
-class DrawToolScope {
-public:
-    explicit DrawToolScope(QV_Paint* painter) : saved_(drawTool) { drawTool = painter; }
-    ~DrawToolScope() { drawTool = saved_; }
-    DrawToolScope(const DrawToolScope&) = delete;
-    DrawToolScope& operator=(const DrawToolScope&) = delete;
-
-private:
-    QV_Paint* saved_;
 };
 
 }  // namespace
@@ -287,7 +276,9 @@ void Graf::cross() {
 
 Result Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
                      int thickness, int tick_thickness, int mask) {
-    const DrawToolScope scope(this);
+    // The axes draw through the global drawTool; a chart points it at
+    // itself for as long as its axes draw, and gives the caller's value back.
+    const KeepValue<QV_Paint*> draw_tool(drawTool, this);
     setcolor(grid_colour);
     HV_Axes* bottom = get_axe(AXIS_BOTTOM);
     HV_Axes* left = get_axe(AXIS_LEFT);

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "quaverna/drawing/paint.h"
-#include "fuzz/planted.h"
+#include "quaverna/fileio/fdio.h"
+#include "quaverna/fileio/planted_fault.h"
+#include "quaverna/fileio/readfile.h"
 #include "quaverna/platform/datafile.h"
 
 namespace quaverna {
@@ -85,6 +87,7 @@ bool parse(const std::vector<uint8_t>& b, Layout& out) {
     for (int c = 0; c < out.nchars; ++c) {
         std::size_t p = out.strokes + std::size_t(le16(b, out.offsets + 2 * c));
         for (;; p += 2) {
+            // Planted fault font_stroke: the walk reads one byte past the font.
             if (QV_PLANT_OR(font_stroke, p > n, p + 1 >= n)) return false;
             if ((b[p] & 0x80) == 0) break;
         }
@@ -114,16 +117,10 @@ namespace {
 
 // Reads at most limit bytes of an open descriptor; false on a read error.
 bool read_up_to(int fd, std::vector<uint8_t>& bytes, std::size_t limit) {
-    std::size_t got = 0;
     bytes.resize(limit);
-    while (got < limit) {
-        const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
-    bytes.resize(got);
+    const ssize_t got = read_all(fd, bytes.data(), limit);
+    if (got < 0) return false;
+    bytes.resize(std::size_t(got));
     return true;
 }
 
@@ -153,19 +150,14 @@ void BGI_Font::load(const char* path) {
 Result BGI_Font::load_font(const std::string& path) {
     qv_error_code = QV_NO_ERROR;
     const std::string name = find_data_file(path);
-    // Without O_NONBLOCK a pipe with no writer would hold the caller here
-    // for good; only a regular file is read.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Only a regular file is read, and a pipe with no writer does not hold
+    // the caller here.
+    Result opened;
+    const int fd = open_regular_file(name, opened);
     if (fd < 0) {
-        const int err = errno;
         qv_error_code = QV_FONT_NOT_READ;
-        if (err == ENOENT) return Result::failure(path, not_found_reason(path));
-        return Result::from_errno(name, err);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        qv_error_code = QV_FONT_NOT_READ;
+        if (opened.code() == ENOENT) return Result::failure(path, not_found_reason(path));
+        if (opened.code() != 0) return opened;
         return Result::failure(name, "not a regular file, not read as a font");
     }
     std::shared_ptr<std::vector<uint8_t>> image;

@@ -7,6 +7,7 @@
 
 #include "quaverna/drawing/bgi_font.h"
 #include "quaverna/drawing/trigon.h"
+#include "quaverna/platform/device.h"
 #include "quaverna/platform/errorcode.h"
 
 namespace quaverna {
@@ -20,11 +21,7 @@ enum : int {
     QV_NO_FONT = 5,            // text drawn while no font is loaded
 };
 
-// 16-bit results saturate instead of wrapping.
-constexpr int16_t sat16(int64_t v) {
-    return v < INT16_MIN ? int16_t(INT16_MIN) : v > INT16_MAX ? int16_t(INT16_MAX) : int16_t(v);
-}
-// Truncation toward zero, saturated; NaN gives 0.
+// Truncation toward zero, saturated as sat16 (platform/device.h); NaN gives 0.
 int16_t sat16_from_double(double v);
 
 constexpr int32_t kZoomScale = 100;  // zoom in per cent, 100 = 1:1

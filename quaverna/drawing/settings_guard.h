@@ -1,9 +1,31 @@
 #pragma once
-// A guard that puts a painter's drawing settings back at the end of a scope.
+// Guards that put things back at the end of a scope: one variable (a
+// global the drawing core keeps), or a painter's drawing settings.
 #include "quaverna/fileio/language_level.h"
+#include <utility>
+
 #include "quaverna/drawing/bgipaint.h"
 
 namespace quaverna {
+
+// Keeps a variable's value for the rest of a scope, optionally setting a
+// new one meanwhile:
+//
+//     const KeepValue<QV_Paint*> keep(drawTool, this);  // drawTool is this
+//     // ... at the end of the scope drawTool is what it was before
+template <class T>
+class KeepValue {
+public:
+    explicit KeepValue(T& variable) : variable_(variable), saved_(variable) {}
+    KeepValue(T& variable, T now) : KeepValue(variable) { variable_ = std::move(now); }
+    ~KeepValue() { variable_ = std::move(saved_); }
+    KeepValue(const KeepValue&) = delete;
+    KeepValue& operator=(const KeepValue&) = delete;
+
+private:
+    T& variable_;
+    T saved_;
+};
 
 // Keeps a painter's drawing settings for the rest of a scope:
 //

@@ -17,7 +17,7 @@ const char* not_regular_reason(unsigned mode) {
 }
 
 int open_regular_file(const std::string& path, Result& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         why = Result::from_errno(path, errno);
         return -1;

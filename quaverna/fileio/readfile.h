@@ -2,7 +2,7 @@
 // Opening a file that is to be read as data (a picture, a template): only a
 // regular file will do. The open never blocks, so a named pipe with no
 // writer or a device is refused at once instead of hanging or reading as
-// empty or endless.
+// empty or endless (and a terminal never becomes the controlling one).
 #include "quaverna/fileio/language_level.h"
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "quaverna/fileio/replace.h"
 
+#include "quaverna/fileio/fdio.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -45,20 +47,6 @@ int follow_links(const std::string& name, std::string& out) {
         }
         at = std::move(link);
     }
-}
-
-int write_all(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (put == 0) return ENOSPC;   // no progress and no error: a full device
-        p += put;
-        n -= size_t(put);
-    }
-    return 0;
 }
 
 mode_t current_umask() {
@@ -196,7 +184,7 @@ Result FileReplacement::begin(const std::string& path) {
 
 Result FileReplacement::write(const void* data, size_t n) {
     if (fd_ < 0) return Result::from_errno(given_, EBADF);
-    if (const int err = write_all(fd_, static_cast<const uint8_t*>(data), n)) return fail(err);
+    if (const int err = write_all(fd_, data, n)) return fail(err);
     size_ += n;
     return Result();
 }
@@ -240,12 +228,7 @@ int copy_range(int staged, int out, uint64_t from, uint64_t to) {
         const ssize_t got = ::pread(staged, block.data(), want, off_t(at));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return got < 0 ? errno : EIO;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(out, block.data() + done, size_t(got - done), off_t(at) + done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return put < 0 ? errno : ENOSPC;
-            done += put;
-        }
+        if (const int err = pwrite_all(out, block.data(), size_t(got), off_t(at))) return err;
         at += uint64_t(got);
     }
     return 0;

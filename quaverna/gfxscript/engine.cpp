@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "quaverna/drawing/settings_guard.h"
 #include "quaverna/gfxscript/oopic.h"
 #include "quaverna/gfxscript/trace.h"
 #include "quaverna/platform/console.h"
@@ -37,19 +38,9 @@ std::string unreadable_reason(const std::string& given, const std::string& path)
 // The interpreter points the globals the drawing core keeps (the axes'
 // painter, the error code) at itself while it works; the caller finds them
 // as they were.
-class GlobalsScope {
-public:
-    GlobalsScope() : draw_tool_(drawTool), error_code_(qv_error_code) {}
-    ~GlobalsScope() {
-        drawTool = draw_tool_;
-        qv_error_code = error_code_;
-    }
-    GlobalsScope(const GlobalsScope&) = delete;
-    GlobalsScope& operator=(const GlobalsScope&) = delete;
-
-private:
-    QV_Paint* draw_tool_;
-    int error_code_;
+struct GlobalsScope {
+    const KeepValue<QV_Paint*> draw_tool{drawTool};
+    const KeepValue<int> error_code{qv_error_code};
 };
 
 // Each run starts with no font, as a script played by the player does; the

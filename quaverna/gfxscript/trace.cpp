@@ -61,7 +61,6 @@ int ScriptTrace::current() const {
 
 namespace {
 constexpr int kW = Screen16::kWidth, kH = Screen16::kHeight;
-int sat16(int v) { return std::clamp(v, -32768, 32767); }
 }  // namespace
 
 TraceDevice::TraceDevice(Device* inner) : inner_(inner) {}
@@ -174,10 +173,10 @@ void TraceDevice::fillpoly(int n, const int* points) {
         scratch_->fillpoly(n, points);
         int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
         for (int i = 0; i < n; ++i) {
-            x0 = std::min(x0, sat16(points[2 * i]));
-            x1 = std::max(x1, sat16(points[2 * i]));
-            y0 = std::min(y0, sat16(points[2 * i + 1]));
-            y1 = std::max(y1, sat16(points[2 * i + 1]));
+            x0 = std::min<int>(x0, sat16(points[2 * i]));
+            x1 = std::max<int>(x1, sat16(points[2 * i]));
+            y0 = std::min<int>(y0, sat16(points[2 * i + 1]));
+            y1 = std::max<int>(y1, sat16(points[2 * i + 1]));
         }
         const int t = scratch_->line_thickness() + 1;
         take_box(x0 - t, y0 - t, x1 + t, y1 + t, owner);

@@ -1,18 +1,26 @@
 #include "quaverna/monopix/pcxstrm.h"
 
+#include "quaverna/fileio/fdio.h"
 #include "quaverna/fileio/le16.h"
 #include "quaverna/fileio/pcxrow.h"
 #include "quaverna/fileio/readfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <system_error>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
-#include "fuzz/planted.h"
+#include "quaverna/fileio/planted_fault.h"
 
 namespace quaverna {
 
@@ -84,10 +92,7 @@ PcxStream::~PcxStream() {
 }
 
 ssize_t PcxStream::read_block(uint8_t* into, int& err) {
-    ssize_t got;
-    do {
-        got = ::read(file, into, block);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = read_some(file, into, block);
     err = got < 0 ? errno : 0;
     return got;
 }
@@ -226,9 +231,20 @@ constexpr size_t kSlack = 2 * 64;
 
 }  // namespace
 
-// Decodes until `need` bytes are in the buffer: pair after pair straight
-// into it, with no regard for plane or line ends, which only the caller
-// knows.
+namespace {
+
+// Whole 64-byte blocks of codes from p (a code start) into dst, while what
+// a block delivers fits before want and the data holds the block, the value
+// of a count at its end and the 16 bytes a copy reads; p and dst are left
+// after the last block taken. What is stored past dst stays within 62 bytes
+// of want, as for the code that decodes pair after pair.
+void decode_whole_blocks(const uint8_t*& p, const uint8_t* end, uint8_t*& dst, const uint8_t* want);
+
+}  // namespace
+
+// Decodes until `need` bytes are in the buffer: whole blocks while they fit,
+// then pair after pair straight into it, with no regard for plane or line
+// ends, which only the caller knows.
 bool LineDecoder::decode(size_t need) {
     while (have < need) {
         const uint8_t* p = stream.next();
@@ -239,6 +255,7 @@ bool LineDecoder::decode(size_t need) {
         }
         uint8_t* dst = buffer.data() + have;
         uint8_t* const want = buffer.data() + need;
+        decode_whole_blocks(p, end, dst, want);
         while (dst < want && end - p >= 2) {
             const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
             dst += decode_pair(p, counted, dst);
@@ -269,7 +286,9 @@ bool LineDecoder::decode(size_t need) {
 bool LineDecoder::next_line(LineImage& line) {
     const size_t row_bytes = line.row_bytes;
     const size_t need = size_t(line.planes) * row_bytes;
-    const size_t slack = QV_PLANT_OR(pcx_run, 62, kSlack);   // 62: a long run at the line's last byte overruns
+    // Planted fault pcx_run: a long run at a line's last byte fills one byte
+    // past the room left for it.
+    const size_t slack = QV_PLANT_OR(pcx_run, 62, kSlack);
     if (buffer.size() < need + slack) buffer.resize(need + slack);
     if (!decode(need)) return false;
     for (int k = 0; k < line.planes; ++k)   // file plane k is row planes - 1 - k
@@ -298,11 +317,183 @@ size_t code_start_from(const uint8_t* data, size_t from, size_t n) {
     return n;
 }
 
+namespace {
+
+// The bits of the 64 bytes at p: in high, byte i has both top bits set (a
+// count where a code begins there, a value after a count otherwise); in
+// single, byte i is 0xC1 (a count of one).
+inline void block_bits(const uint8_t* p, uint64_t& high, uint64_t& single) {
+    high = 0;
+    single = 0;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(char(0xC0));
+    const __m128i one = _mm_set1_epi8(char(0xC1));
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        high |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)))) << (16 * k);
+        single |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, one)))) << (16 * k);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        high |= uint64_t(p[i] >= 0xC0) << i;
+        single |= uint64_t(p[i] == 0xC1) << i;
+    }
+#endif
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QV_KEEP_BYTES 1
+// For each set of 8 bytes to keep (bit j: byte j), the places of the kept
+// bytes in order, as a byte shuffle takes them.
+alignas(8) constexpr auto kKept = [] {
+    std::array<std::array<uint8_t, 8>, 256> t{};
+    for (unsigned k = 0; k < 256; ++k) {
+        unsigned n = 0;
+        for (unsigned j = 0; j < 8; ++j)
+            if (k >> j & 1) t[k][n++] = uint8_t(j);
+    }
+    return t;
+}();
+
+// The bytes of the 64 at p that keep marks, in order, to dst (which has
+// room for 64 past the last); returns how many. A byte shuffle does 8 at a
+// time, on the processors that have one (most of those in use).
+[[gnu::target("ssse3,popcnt")]] size_t keep_bytes(uint8_t* dst, const uint8_t* p, uint64_t keep) {
+    uint8_t* const first = dst;
+    for (unsigned g = 0; g < 8; ++g) {
+        const unsigned k = unsigned(keep >> (8 * g)) & 0xFF;
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * g));
+        const __m128i at = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKept[k].data()));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, at));
+        dst += __builtin_popcount(k);
+    }
+    return size_t(dst - first);
+}
+
+const bool kCanKeepBytes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#endif
+
+// The counts among the high bytes of a block. Along a stretch of high bytes
+// counts and values alternate, beginning with a count, as the byte before the
+// stretch ended a code, unless the stretch opens the block with the value of
+// the block before's last count (carry). The subtraction marks each
+// stretch's bits by their parity from its own start.
+inline uint64_t counts_of(uint64_t high, uint64_t carry) {
+    constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+    const uint64_t potential = high & ~carry;
+    return ((((potential << 1) | kOdd) - potential) ^ kOdd) & potential;
+}
+
+// Copies the n literal bytes at from to dst, 16 at a time: n rounded up to
+// a multiple of 16 (16 at least) must be readable and writable there.
+inline void copy_literals(uint8_t* dst, const uint8_t* from, size_t n) {
+    std::memcpy(dst, from, 16);
+    for (size_t i = 16; i < n; i += 16) std::memcpy(dst + i, from + i, 16);
+}
+
+// The data is decoded 64 bytes at a time: the block's counts found from
+// its bits at once, then the literals between them copied as they are and
+// each count's run stored, so no step waits to learn where a code begins.
+// A block whose counts all deliver one byte (a busy picture's bytes of
+// 0xC0 and above) is its bytes without the counts.
+constexpr size_t kBlock = 64;
+
+void decode_whole_blocks(const uint8_t*& p, const uint8_t* end, uint8_t*& dst, const uint8_t* want) {
+    while (end - p >= ptrdiff_t(kBlock + 17)) {
+        uint64_t high, single;
+        block_bits(p, high, single);
+        const uint64_t counts = counts_of(high, 0);
+        const size_t k = size_t(__builtin_popcountll(counts));
+        const size_t last = size_t(counts >> 63);   // a count at the end: its value is the next byte
+        const bool singles = (counts & ~single) == 0;
+        // What the block delivers: its literals and values when every count
+        // is a count of one, else at most its literals and 63 for each count.
+        const size_t most = singles ? kBlock - k + last : kBlock - 2 * k + last + 63 * k;
+        if (most > size_t(want - dst)) return;
+        if (counts == 0) {
+            copy_literals(dst, p, kBlock);
+            dst += kBlock;
+            p += kBlock;
+            continue;
+        }
+#ifdef QV_KEEP_BYTES
+        if (singles && kCanKeepBytes) {
+            dst += keep_bytes(dst, p, ~counts);
+            if (last) *dst++ = p[kBlock];
+            p += kBlock + last;
+            continue;
+        }
+#endif
+        const uint8_t* lit = p;
+        for (uint64_t c = counts; c; c &= c - 1) {
+            const unsigned i = unsigned(__builtin_ctzll(c));
+            const size_t literals = size_t(p + i - lit);
+            copy_literals(dst, lit, literals);
+            dst += literals;
+            dst += store_run(dst, p[i + 1], kDelivers[p[i]]);
+            lit = p + i + 2;
+        }
+        if (lit < p + kBlock) {
+            const size_t literals = size_t(p + kBlock - lit);
+            copy_literals(dst, lit, literals);
+            dst += literals;
+            lit = p + kBlock;
+        }
+        p = lit;
+    }
+}
+
+}  // namespace
+
 int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
     // The source is taken a stretch at a time, with room made first for
     // all that the stretch can deliver (63 bytes from every 2) and for the
     // 64 bytes that a run stores: inside a stretch nothing is checked.
     constexpr size_t kStretch = 1024;
+    static_assert(kStretch % kBlock == 0);
+    // Whole blocks, while the byte after a block (the value of a count at
+    // its end) and the 16 bytes a copy of literals reads are in the data.
+    while (size_t(end - p) >= kStretch + 16) {
+        if (!out.make_room(63 * (kStretch / 2 + 1) + 64)) return 0;
+        uint8_t* dst = out.data.get() + out.size;
+        const uint8_t* lit = p;   // the next literal: the first code start not yet taken
+        for (const uint8_t* const stop = p + kStretch; p < stop; p += kBlock) {
+            uint64_t high, single;
+            block_bits(p, high, single);
+            const uint64_t carry = uint64_t(lit > p);
+            uint64_t counts = counts_of(high, carry);
+#ifdef QV_KEEP_BYTES
+            if (kCanKeepBytes && counts != 0 && (counts & ~single) == 0) {
+                // Every count delivers its value once: the block is its
+                // bytes without the counts (nor a value that opened it).
+                dst += keep_bytes(dst, p, ~(counts | carry));
+                lit = p + kBlock;
+                if (counts >> 63) {   // the value of the last count opens the next block
+                    *dst++ = p[kBlock];
+                    ++lit;
+                }
+                continue;
+            }
+#endif
+            while (counts) {
+                const unsigned i = unsigned(__builtin_ctzll(counts));
+                counts &= counts - 1;
+                const size_t literals = size_t(p + i - lit);
+                copy_literals(dst, lit, literals);
+                dst += literals;
+                dst += store_run(dst, p[i + 1], kDelivers[p[i]]);
+                lit = p + i + 2;
+            }
+            if (lit < p + kBlock) {
+                const size_t literals = size_t(p + kBlock - lit);
+                copy_literals(dst, lit, literals);
+                dst += literals;
+                lit = p + kBlock;
+            }
+        }
+        p = lit;   // past the value when a count ended the stretch
+        out.size = size_t(dst - out.data.get());
+    }
     while (end - p >= 2) {
         const size_t left = size_t(end - p);
         const uint8_t* const stop = p + std::min(kStretch, left - 1);
@@ -352,15 +543,7 @@ int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t widt
             // A template shorter than a header replaces only the bytes it has;
             // the rest stay those of the input.
             HeaderBytes bytes = header_bytes(header);
-            size_t got = 0;
-            int err = 0;
-            while (got < bytes.size()) {
-                ssize_t r = ::read(t, bytes.data() + got, bytes.size() - got);
-                if (r < 0 && errno == EINTR) continue;
-                if (r < 0) err = errno;
-                if (r <= 0) break;
-                got += size_t(r);
-            }
+            const int err = read_all(t, bytes.data(), bytes.size()) < 0 ? errno : 0;
             ::close(t);
             if (err) {
                 why.fault = Fault::read_template;

@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quaverna {
 
@@ -91,6 +94,34 @@ void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, co
 
 // The n output bytes of line y from its file planes 0 to 3 into `to`, which
 // may be plane 3 itself.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QV_WIDE_LANES 1
+// 256 pixels at once, on the processors with 256-bit integer registers
+// (most of those in use): the same selection tree as black_mask.
+[[gnu::target("avx2")]] void convert_256(const uint8_t (&narrow)[16], const uint8_t* p0, const uint8_t* p1,
+                                         const uint8_t* p2, const uint8_t* p3, uint8_t* to, size_t& i,
+                                         size_t n) {
+    __m256i mask[16];
+    for (int c = 0; c < 16; ++c) mask[c] = _mm256_set1_epi8(char(narrow[c]));
+    // (No helper functions here: they would not share this function's target.)
+#define QV_PICK(selector, a, b) _mm256_xor_si256((b), _mm256_and_si256(_mm256_xor_si256((a), (b)), (selector)))
+#define QV_LOAD(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+    for (; i + 32 <= n; i += 32) {
+        const __m256i q0 = QV_LOAD(p0 + i), q1 = QV_LOAD(p1 + i), q2 = QV_LOAD(p2 + i), q3 = QV_LOAD(p3 + i);
+        __m256i t[8], u[4], v[2];
+        for (int m = 0; m < 8; ++m) t[m] = QV_PICK(q0, mask[2 * m + 1], mask[2 * m]);
+        for (int m = 0; m < 4; ++m) u[m] = QV_PICK(q1, t[2 * m + 1], t[2 * m]);
+        for (int m = 0; m < 2; ++m) v[m] = QV_PICK(q2, u[2 * m + 1], u[2 * m]);
+        const __m256i white = _mm256_xor_si256(QV_PICK(q3, v[1], v[0]), _mm256_set1_epi8(char(0xFF)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), white);
+    }
+#undef QV_LOAD
+#undef QV_PICK
+}
+
+const bool kHasWideLanes = __builtin_cpu_supports("avx2");
+#endif
+
 void planes_to_mono(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
                     uint8_t* to, size_t n, int y) {
     // Two 64-bit lanes: the compiler's vector type, which every x86-64 and
@@ -105,6 +136,9 @@ void planes_to_mono(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, con
         twice[c] = Lanes{wide[c], wide[c]};
     }
     size_t i = 0;
+#ifdef QV_WIDE_LANES
+    if (kHasWideLanes) convert_256(narrow, p0, p1, p2, p3, to, i, n);
+#endif
     convert_words(twice, p0, p1, p2, p3, to, i, n);
     convert_words(wide, p0, p1, p2, p3, to, i, n);
     convert_words(narrow, p0, p1, p2, p3, to, i, n);
@@ -349,13 +383,13 @@ constexpr unsigned kPiecesPerThread = 4;
 
 unsigned sharing_threads() {
     if (sharing.threads) return sharing.threads;
-    // Threads beyond the processors that are idle only wait for one another
-    // (on a machine with no processor to spare the team was slower than the
-    // two-thread way), and more than four gained nothing.
+    // Threads beyond the processors that are idle only wait for one another,
+    // and more than four gained nothing; two at least, so that a chunk's
+    // lines are converted while the next one is decoded.
     const double processors = std::max(1u, std::thread::hardware_concurrency());
     double load = 0;
     if (getloadavg(&load, 1) != 1) load = 0;
-    return unsigned(std::clamp(processors - load + 1, 1.0, 4.0));
+    return unsigned(std::clamp(processors - load + 1, 2.0, 4.0));
 }
 
 // The decoded bytes of a chunk as one stream: the line begun before it,
@@ -396,15 +430,33 @@ private:
     std::vector<size_t> starts{0};
 };
 
-// What one thread works on: a piece of a chunk's data decoded, and a
-// share of the chunk's lines coded.
-struct Share {
+// A piece of a chunk's data decoded.
+struct Piece {
     DecodedBytes decoded;
+    int decoding = 1;
+};
+
+// A share of a chunk's lines converted and coded.
+struct Share {
     DecodedBytes coded;
     LineImage line;                // a line gathered from two pieces
     std::vector<uint8_t> row;      // an output row
-    int decoding = 1;
     bool room = true;
+};
+
+// A chunk on its way: its data decoded into pieces, then its lines
+// converted. Two take turns, so that while one chunk's lines are converted
+// the next one's data is decoded.
+struct Chunk {
+    std::vector<Piece> pieces;
+    std::vector<size_t> bounds;    // where each piece begins in the data, and its end
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> run;      // the run whose count ended the chunk before
+    size_t run_size = 0;
+    DecodedStream decoded;         // the line begun before, the run, the pieces
+    size_t lines = 0;              // complete lines to convert
+    int32_t first_line = 0;
 };
 
 // The shared way (see Sharing) for a regular source whose first bytes the
@@ -416,19 +468,22 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
     // More pieces than threads, taken in turn: a thread that the system
     // keeps waiting delays the others by one piece at most.
     const unsigned pieces = workers.count() * kPiecesPerThread;
-    std::atomic<unsigned> next_piece{0};
     const size_t line_bytes = shape.rows.size();
     const size_t row_bytes = shape.row_bytes;
+    std::array<Chunk, 2> chunk;
     std::vector<Share> shares;
-    // The line begun in the chunk before, and the run that its last count
-    // began, whose value opens this chunk.
-    std::vector<uint8_t> partial, next_partial, run;
-    size_t partial_size = 0, run_size = 0;
-    std::vector<size_t> bounds(pieces + 1);
+    // The line begun in the chunk before.
+    std::vector<uint8_t> partial, next_partial;
+    size_t partial_size = 0;
     // After what the stream holds, the data comes in chunks, each next one
     // read by a thread of its own while the one before is worked on.
     std::unique_ptr<PcxStream> chunks;
     try {
+        for (Chunk& c : chunk) {
+            c.pieces.resize(pieces);
+            c.bounds.resize(pieces + 1);
+            c.run.resize(63);
+        }
         shares.resize(pieces);
         for (Share& s : shares) {
             s.line = shape;
@@ -436,107 +491,144 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
         }
         partial.resize(line_bytes);
         next_partial.resize(line_bytes);
-        run.resize(63);
     } catch (const std::bad_alloc&) {
         return fail(why, Fault::no_memory, source);
     }
 
     PcxStream* from = &stream;
-    DecodedStream decoded;
-    DecodedBytes written;   // the chunk's coded lines, in order
-    uint8_t count = 0;   // a count that ended the chunk before, its value in this one
-    int32_t y = 0;
-    while (y < height) {
-        const uint8_t* data = from->next();
-        size_t n = size_t(from->limit() - data);
-        if (n == 0) {
+    // The next chunk's data into c, after a count that ended the chunk
+    // before; false at the end of the data, or when no block could be had.
+    uint8_t count = 0;
+    bool no_block = false;
+    auto take_next = [&](Chunk& c) {
+        for (;;) {
+            c.data = from->next();
+            c.size = size_t(from->limit() - c.data);
+            if (c.size) break;
             if (from == &stream) {
                 chunks = std::make_unique<PcxStream>(fd, std::max<size_t>(sharing.chunk, 1));
-                if (!chunks->ok()) return fail(why, Fault::no_memory, source);
+                if (!chunks->ok()) {
+                    no_block = true;
+                    return false;
+                }
                 chunks->read_ahead();
                 from = chunks.get();
-                if (from->next() != from->limit()) continue;
-            } else if (from->refill()) {
-                continue;
+            } else if (!from->refill()) {
+                return false;
             }
-            break;   // the end of the data
         }
-        run_size = 0;
+        from->take_to(from->limit());
+        c.run_size = 0;
         if (count) {
-            run_size = count & 0x3F;
-            std::memset(run.data(), data[0], run_size);
-            ++data;
-            --n;
+            c.run_size = count & 0x3F;
+            std::memset(c.run.data(), c.data[0], c.run_size);
+            ++c.data;
+            --c.size;
             count = 0;
         }
         // Each piece begins at a code start found on its own, so every piece
         // ends where the next begins, at a code's end.
-        bounds[0] = 0;
+        const size_t n = c.size;
+        c.bounds[0] = 0;
         for (unsigned k = 1; k < pieces; ++k)
-            bounds[k] = std::max(bounds[k - 1], code_start_from(data, n / pieces * k, n));
-        bounds[pieces] = n;
-        next_piece = 0;
-        workers.run([&](unsigned) {
-            for (unsigned k; (k = next_piece.fetch_add(1)) < pieces;) {
-                Share& s = shares[k];
-                s.decoded.size = 0;
-                s.decoding = decode_codes(data + bounds[k], data + bounds[k + 1], s.decoded);
-            }
-        });
-        from->take_to(from->limit());
-        decoded.clear();
-        decoded.add(partial.data(), partial_size);
-        decoded.add(run.data(), run_size);
-        for (Share& s : shares) {
-            if (s.decoding == 0) return fail(why, Fault::no_memory, source);
+            c.bounds[k] = std::max(c.bounds[k - 1], code_start_from(c.data, n / pieces * k, n));
+        c.bounds[pieces] = n;
+        return true;
+    };
+    auto decode_piece = [&](Chunk& c, unsigned k) {
+        Piece& p = c.pieces[k];
+        p.decoded.size = 0;
+        p.decoding = decode_codes(c.data + c.bounds[k], c.data + c.bounds[k + 1], p.decoded);
+    };
+    // Once c is decoded: its stream and its lines; false when out of memory.
+    int32_t y = 0;   // the lines of the chunks before c
+    auto decoded = [&](Chunk& c) {
+        c.decoded.clear();
+        c.decoded.add(partial.data(), partial_size);
+        c.decoded.add(c.run.data(), c.run_size);
+        for (Piece& p : c.pieces) {
+            if (p.decoding == 0) return false;
             // Only the piece that reaches the chunk's end can end in a count.
-            if (s.decoding == 2) count = data[n - 1];
-            decoded.add(s.decoded.data.get(), s.decoded.size);
+            if (p.decoding == 2) count = c.data[c.size - 1];
+            c.decoded.add(p.decoded.data.get(), p.decoded.size);
         }
+        c.first_line = y;
+        c.lines = std::min(c.decoded.size() / line_bytes, size_t(height - y));
+        return true;
+    };
+    auto convert_share = [&](const Chunk& c, unsigned k) {
+        Share& s = shares[k];
+        s.coded.size = 0;
+        s.room = true;
+        for (size_t i = c.lines * k / pieces, last = c.lines * (k + 1) / pieces; i < last; ++i) {
+            // The planes where they lie, or gathered when the line is split
+            // between pieces.
+            const uint8_t* p = c.decoded.whole(i * line_bytes, line_bytes);
+            if (!p) {
+                c.decoded.copy(i * line_bytes, line_bytes, s.line.rows.data());
+                p = s.line.rows.data();
+            }
+            planes_to_mono(p, p + row_bytes, p + 2 * row_bytes, p + 3 * row_bytes, s.row.data(), out_row,
+                           int(c.first_line + int32_t(i)));
+            if (!s.coded.make_room(pcx_coded_limit(out_row))) {
+                s.room = false;
+                return;
+            }
+            s.coded.size += pcx_encode_row(s.row.data(), out_row, s.coded.data.get() + s.coded.size);
+        }
+    };
 
-        const size_t lines = std::min(decoded.size() / line_bytes, size_t(height - y));
-        next_piece = 0;
+    // A chunk's coded lines, in order, written in one call (whatever the
+    // number of threads, so that the calls a run makes depend on the
+    // picture alone) by this thread while the threads work on the next.
+    DecodedBytes written;
+    Result wrote;
+    auto write_written = [&] {
+        if (written.size) wrote = out.write(written.data.get(), written.size);
+        written.size = 0;
+    };
+    std::atomic<unsigned> next_item{0};
+    unsigned now = 0;
+    bool more = take_next(chunk[now]);
+    if (more) {
         workers.run([&](unsigned) {
-            for (unsigned k; (k = next_piece.fetch_add(1)) < pieces;) {
-                Share& s = shares[k];
-                s.coded.size = 0;
-                s.room = true;
-                for (size_t i = lines * k / pieces, last = lines * (k + 1) / pieces; i < last; ++i) {
-                    // The planes where they lie, or gathered when the line
-                    // is split between pieces.
-                    const uint8_t* p = decoded.whole(i * line_bytes, line_bytes);
-                    if (!p) {
-                        decoded.copy(i * line_bytes, line_bytes, s.line.rows.data());
-                        p = s.line.rows.data();
-                    }
-                    planes_to_mono(p, p + row_bytes, p + 2 * row_bytes, p + 3 * row_bytes, s.row.data(),
-                                   out_row, int(y + int32_t(i)));
-                    if (!s.coded.make_room(pcx_coded_limit(out_row))) {
-                        s.room = false;
-                        break;
-                    }
-                    s.coded.size += pcx_encode_row(s.row.data(), out_row, s.coded.data.get() + s.coded.size);
-                }
+            for (unsigned k; (k = next_item.fetch_add(1)) < pieces;) decode_piece(chunk[now], k);
+        });
+        if (!decoded(chunk[now])) return fail(why, Fault::no_memory, source);
+    }
+    while (more) {
+        Chunk& c = chunk[now];
+        Chunk& next = chunk[now ^ 1];
+        // The next chunk is decoded while this one's lines are converted,
+        // the threads taking both kinds of work from one count.
+        more = y + int32_t(c.lines) < height && take_next(next);
+        const unsigned items = more ? 2 * pieces : pieces;
+        next_item = 0;
+        workers.run([&](unsigned t) {
+            if (t == 0) write_written();
+            for (unsigned k; (k = next_item.fetch_add(1)) < items;) {
+                if (k < pieces) convert_share(c, k);
+                else decode_piece(next, k - pieces);
             }
         });
-        // One write a chunk, whatever the number of threads, so that the
-        // calls a run makes depend on the picture alone.
-        written.size = 0;
+        if (!wrote) return fail_with(why, Fault::write_result, wrote);
         for (Share& s : shares) {
             if (!s.room || !written.make_room(s.coded.size)) return fail(why, Fault::no_memory, source);
             if (s.coded.size) std::memcpy(written.data.get() + written.size, s.coded.data.get(), s.coded.size);
             written.size += s.coded.size;
         }
-        if (written.size)
-            if (Result w = out.write(written.data.get(), written.size); !w)
-                return fail_with(why, Fault::write_result, w);
-        y += int32_t(lines);
+        y += int32_t(c.lines);
         if (y == height) break;
         // The line begun here goes on in the next chunk.
-        partial_size = decoded.size() - lines * line_bytes;
-        decoded.copy(lines * line_bytes, partial_size, next_partial.data());
+        partial_size = c.decoded.size() - c.lines * line_bytes;
+        c.decoded.copy(c.lines * line_bytes, partial_size, next_partial.data());
         partial.swap(next_partial);
+        if (more && !decoded(next)) return fail(why, Fault::no_memory, source);
+        now ^= 1;
     }
+    write_written();
+    if (!wrote) return fail_with(why, Fault::write_result, wrote);
+    if (no_block) return fail(why, Fault::no_memory, source);
     if (y < height) {
         const int err = from->read_error();
         if (err) return fail(why, Fault::read_source, source, err);

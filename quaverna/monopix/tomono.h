@@ -51,13 +51,14 @@ void line_to_mono(LineImage& line, int y);
 // How a large picture's work is shared among threads: its data is read a
 // chunk at a time, each chunk's decoding split among the threads at code
 // boundaries and its complete lines converted and coded by them, a share
-// each, and written in order. A picture whose data is smaller than
-// `parallel_from` (or that is no regular file) is done by the decoding
-// thread and the converting one. Set once before a conversion; the
-// defaults suit the machine, the tests make them small.
+// each, while the next chunk is decoded, and written in order. A picture
+// whose data is smaller than `parallel_from` (or that is no regular file,
+// or with threads set to 1) is done by the decoding thread and the
+// converting one. Set once before a conversion; the defaults suit the
+// machine, the tests make them small.
 struct Sharing {
-    size_t chunk = 256 * 1024;
-    unsigned threads = 0;              // 0: one more than the idle processors, up to 4
+    size_t chunk = 128 * 1024;
+    unsigned threads = 0;              // 0: one more than the idle processors, from 2 up to 4
     size_t parallel_from = 64 * 1024;
 };
 extern Sharing sharing;

@@ -19,10 +19,6 @@ constexpr int kMaxSide = 16384;
 constexpr int kHatchStep = 8;
 enum Hatch { kHorizontal = 0, kSolid = 1, kForward = 2, kBackward = 3, kCross = 4, kDiagonalCross = 5 };
 
-// Cairo's fixed-point coordinates hold about 2^23; the painter's device
-// coordinates are 16-bit anyway.
-int clamp16(int v) { return std::clamp(v, -32768, 32767); }
-
 void set_source(cairo_t* cr, uint32_t bgr) {
     cairo.set_source_rgb(cr, (bgr & 0xFF) / 255.0, (bgr >> 8 & 0xFF) / 255.0, (bgr >> 16 & 0xFF) / 255.0);
 }
@@ -256,8 +252,10 @@ void Canvas::draw(Op&& op) {
 }
 
 void Canvas::moveto(int x, int y) {
-    cp_x_ = clamp16(x);
-    cp_y_ = clamp16(y);
+    // Cairo's fixed-point coordinates hold about 2^23; the painter's device
+    // coordinates are 16-bit anyway.
+    cp_x_ = sat16(x);
+    cp_y_ = sat16(y);
 }
 
 void Canvas::lineto(int x, int y) {
@@ -270,7 +268,7 @@ void Canvas::drawpoly(int n, const int* points) {
     if (n < 2 || !points || !ok_) return;
     Op op{Shape::Polyline, pen_, brush_, {}};
     op.points.reserve(size_t(n) * 2);
-    for (int i = 0; i < 2 * n; ++i) op.points.push_back(clamp16(points[i]));
+    for (int i = 0; i < 2 * n; ++i) op.points.push_back(sat16(points[i]));
     draw(std::move(op));
 }
 
@@ -279,7 +277,7 @@ void Canvas::fillpoly(int n, const int* points) {
     if (unknown_brush_) ++unknown_fill_styles_;
     Op op{Shape::Polygon, pen_, brush_, {}};
     op.points.reserve(size_t(n) * 2);
-    for (int i = 0; i < 2 * n; ++i) op.points.push_back(clamp16(points[i]));
+    for (int i = 0; i < 2 * n; ++i) op.points.push_back(sat16(points[i]));
     draw(std::move(op));
 }
 

@@ -66,7 +66,9 @@ int next_input_byte() {
     g_stdin.at = 1;
     return static_cast<unsigned char>(buf[0]);
 }
-KeySource* g_test_keys = nullptr;
+// The keys the host gives (set_console_keys): the engine's, the page's, a
+// test's; read instead of the window's and the terminal's.
+KeySource* g_host_keys = nullptr;
 
 // The controlling terminal. fd -2: not looked for yet, -1: there is none.
 struct Terminal {
@@ -181,7 +183,7 @@ void console_clear() {
 
 int console_getch() {
     std::fflush(stdout);
-    if (g_test_keys) return g_test_keys->read_key(true);
+    if (g_host_keys) return g_host_keys->read_key(true);
     KeySource* w = window_keys();
     if (!w) return terminal_read_key();
     if (!open_terminal()) return w->read_key(true);
@@ -200,14 +202,14 @@ int console_getch() {
 }
 
 bool console_kbhit() {
-    if (g_test_keys) return g_test_keys->key_waiting();
+    if (g_host_keys) return g_host_keys->key_waiting();
     KeySource* w = window_keys();
     return (w && w->key_waiting()) || terminal_key_waiting();
 }
 
 void console_drop_typeahead() {
-    if (g_test_keys) {
-        while (g_test_keys->key_waiting()) g_test_keys->read_key(false);
+    if (g_host_keys) {
+        while (g_host_keys->key_waiting()) g_host_keys->read_key(false);
         return;
     }
     if (KeySource* w = window_keys())
@@ -282,7 +284,7 @@ bool console_wait_can_break() { return bool(g_wait_break); }
 void console_restore_terminal() { restore_now(); }
 
 void set_console_sink(std::function<void(std::string_view)> sink) { g_sink = std::move(sink); }
-void set_console_keys(KeySource* keys) { g_test_keys = keys; }
+void set_console_keys(KeySource* keys) { g_host_keys = keys; }
 void set_console_input(std::function<bool(std::string&)> input) { g_input = std::move(input); }
 
 }  // namespace quaverna

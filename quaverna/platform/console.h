@@ -64,10 +64,10 @@ bool console_wait_can_break();
 // Done by itself at exit and on the usual terminating signals.
 void console_restore_terminal();
 
-// Replacements for tests: a sink that receives all console output, a key
-// source used instead of the window and the terminal, a line source used
-// instead of standard input. Pass an empty function / nullptr to restore
-// the default.
+// What a host puts in place of the terminal (the engine, the page, a test):
+// a sink that receives all console output, a key source used instead of the
+// window and the terminal, a line source used instead of standard input.
+// Pass an empty function / nullptr to restore the default.
 void set_console_sink(std::function<void(std::string_view)> sink);
 void set_console_keys(KeySource* keys);
 void set_console_input(std::function<bool(std::string&)> input);

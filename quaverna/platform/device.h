@@ -8,8 +8,15 @@
 // the device's business (a palette screen and an RGB canvas read them
 // differently).
 #include "quaverna/fileio/language_level.h"
+#include <cstdint>
 
 namespace quaverna {
+
+// A coordinate held to the old devices' 16 bits: a larger one saturates
+// instead of wrapping.
+constexpr int16_t sat16(int64_t v) {
+    return v < INT16_MIN ? int16_t(INT16_MIN) : v > INT16_MAX ? int16_t(INT16_MAX) : int16_t(v);
+}
 
 class Device {
 public:

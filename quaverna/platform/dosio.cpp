@@ -1,5 +1,7 @@
 #include "quaverna/platform/dosio.h"
 
+#include "quaverna/fileio/fdio.h"
+#include "quaverna/fileio/readfile.h"
 #include "quaverna/platform/console.h"
 
 #include <cerrno>
@@ -23,6 +25,14 @@ struct Handle {
     bool text = true;
 };
 std::vector<Handle> g_handles;  // index = handle - kFirstHandle
+NameCheck g_name_check = nullptr;
+
+// False, with errno set, for a name the host's check refuses.
+bool reachable(const char* name) {
+    if (g_name_check == nullptr || g_name_check(name)) return true;
+    errno = EACCES;
+    return false;
+}
 
 Handle* find(int handle) {
     int i = handle - kFirstHandle;
@@ -30,28 +40,41 @@ Handle* find(int handle) {
     return &g_handles[size_t(i)];
 }
 
-ssize_t raw_read(int fd, void* buffer, size_t count) {
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
+ssize_t raw_read(int fd, void* buffer, size_t count) { return read_some(fd, buffer, count); }
+
+bool raw_write(int fd, const char* data, size_t count) { return write_all(fd, data, count) == 0; }
+
+// A handle for the descriptor fd (-1 passed on).
+int add_handle(int fd, int flags) {
+    if (fd < 0) return -1;
+    Handle h{fd, !(flags & kBinary)};
+    for (size_t i = 0; i < g_handles.size(); ++i)
+        if (g_handles[i].fd < 0) {
+            g_handles[i] = h;
+            return int(i) + kFirstHandle;
+        }
+    g_handles.push_back(h);
+    return int(g_handles.size()) - 1 + kFirstHandle;
 }
 
-bool raw_write(int fd, const char* data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= size_t(n);
+// The regular file at path open to read, or -1 with errno set (EINVAL for
+// what is no regular file).
+int open_regular(const char* path) {
+    if (path == nullptr) {
+        errno = EFAULT;
+        return -1;
     }
-    return true;
+    Result why;
+    const int fd = open_regular_file(path, why);
+    if (fd < 0) errno = why.code() != 0 ? why.code() : EINVAL;
+    return fd;
 }
 
 }  // namespace
 
 int open(const char* path, int flags) {
+    if (!reachable(path)) return -1;
+    if (flags & kRegularOnly) return add_handle(open_regular(path), flags);
     int access = O_RDONLY;
     if (flags & kReadWrite)
         access = O_RDWR;
@@ -64,12 +87,11 @@ int open(const char* path, int flags) {
     if (flags & kTruncate) pflags |= O_TRUNC;
     if (flags & kExclusive) pflags |= O_EXCL;
     if (flags & kAppend) pflags |= O_APPEND;
-    if (flags & kRegularOnly) pflags |= O_NONBLOCK;
     // A FIFO opened to read waits for a writer; where the wait may be
     // broken (a player's key or close), it waits with the console, for the
     // first bytes or the writer's end.
     struct stat named{};
-    const bool breakable_fifo = !(flags & kRegularOnly) && access == O_RDONLY && console_wait_can_break() &&
+    const bool breakable_fifo = access == O_RDONLY && console_wait_can_break() &&
                                 ::stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
     int fd = ::open(path, pflags | (breakable_fifo ? O_NONBLOCK : 0), 0666);
     if (fd < 0) return -1;
@@ -87,22 +109,7 @@ int open(const char* path, int flags) {
         errno = EISDIR;
         return -1;
     }
-    if (flags & kRegularOnly) {
-        struct stat st{};
-        const int status = fcntl(fd, F_GETFL);
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    Handle h{fd, !(flags & kBinary)};
-    for (size_t i = 0; i < g_handles.size(); ++i)
-        if (g_handles[i].fd < 0) {
-            g_handles[i] = h;
-            return int(i) + kFirstHandle;
-        }
-    g_handles.push_back(h);
-    return int(g_handles.size()) - 1 + kFirstHandle;
+    return add_handle(fd, flags);
 }
 
 int close(int handle) {
@@ -206,10 +213,24 @@ int descriptor(int handle) {
 }
 
 int rename(const char* old_name, const char* new_name) {
+    if (!reachable(old_name) || !reachable(new_name)) return -1;
     return std::rename(old_name, new_name) == 0 ? 0 : -1;
 }
 
-int unlink(const char* name) { return ::unlink(name) == 0 ? 0 : -1; }
+int unlink(const char* name) {
+    if (!reachable(name)) return -1;
+    return ::unlink(name) == 0 ? 0 : -1;
+}
+
+void set_name_check(NameCheck check) { g_name_check = check; }
+
+void close_all() {
+    for (Handle& h : g_handles)
+        if (h.fd >= 0) {
+            ::close(h.fd);
+            h.fd = -1;
+        }
+}
 
 }  // namespace dos
 

@@ -22,8 +22,10 @@ constexpr int kExclusive = 0x0400;
 constexpr int kAppend = 0x0800;
 constexpr int kText = 0x4000;
 constexpr int kBinary = 0x8000;
-// Not the runtime's: opens without waiting (a FIFO with no writer) and
-// refuses anything but a regular file (a device, a FIFO, a folder).
+// Not the runtime's: opens to read (whatever the other flags say) through
+// open_regular_file (fileio/readfile.h), so without waiting for a FIFO's
+// writer; anything but a regular file (a device, a FIFO, a folder) fails
+// with EINVAL.
 constexpr int kRegularOnly = 0x10000;
 
 // Returns a handle, or -1 on failure (errno tells why). Without kBinary a
@@ -55,6 +57,16 @@ int descriptor(int handle);
 
 int rename(const char* old_name, const char* new_name);  // 0 or -1
 int unlink(const char* name);                            // 0 or -1
+
+// The names open, rename and unlink may reach. A host that runs scripts it
+// does not trust sets a check (the fuzz target keeps every name inside its
+// scratch folder); a name the check refuses fails as a file that cannot be
+// reached (-1, errno EACCES). None, the default, lets every name through.
+using NameCheck = bool (*)(const char* name);
+void set_name_check(NameCheck check);
+// Closes every handle still open: for a host that runs one script after
+// another in the same process.
+void close_all();
 
 }  // namespace dos
 

@@ -1,5 +1,7 @@
 #include "quaverna/platform/heap.h"
 
+#include "quaverna/fileio/fdio.h"
+
 #include <atomic>
 #include <dlfcn.h>
 #include <cerrno>
@@ -304,14 +306,7 @@ void heap_report() {
             if (!(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) text[kept++] = text[i];
         n = kept;
     }
-    const char* p = text;
-    while (n > 0) {
-        ssize_t w = write(fd, p, std::size_t(n));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        p += w;
-        n -= int(w);
-    }
+    write_all(fd, text, std::size_t(n));
     if (own) close(fd);
 }
 

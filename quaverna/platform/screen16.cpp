@@ -39,8 +39,6 @@ constexpr uint8_t kFillRows[12][8] = {
     {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dots
 };
 
-int sat16(int v) { return std::clamp(v, -32768, 32767); }
-
 // Division rounding toward minus and plus infinity; den > 0.
 int64_t floor_div(int64_t num, int64_t den) { return num >= 0 ? num / den : -((-num + den - 1) / den); }
 int64_t ceil_div(int64_t num, int64_t den) { return -floor_div(-num, den); }

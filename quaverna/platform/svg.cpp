@@ -255,7 +255,6 @@ std::string svg_text(const std::vector<Figure>& figures, int width, int height, 
 // index's display colour.
 std::string screen_svg(const std::vector<RecordedCall>& calls, int scale) {
     constexpr int kW = Screen16::kWidth, kH = Screen16::kHeight;
-    auto clamp16 = [](int v) { return std::clamp(v, -32768, 32767); };
     auto display = [](bool rgb, int index, int r, int g, int b) {
         return screen_display_colour(rgb ? nearest_palette_index(rgb_value(r, g, b)) : index);
     };
@@ -273,7 +272,7 @@ std::string screen_svg(const std::vector<RecordedCall>& calls, int scale) {
         pen.colour = display(s.rgb, s.colour, s.r, s.g, s.b);
         screen_brush(s.fill_style, display(s.fill_rgb, s.fill_colour, s.fill_r, s.fill_g, s.fill_b), brush);
         points.clear();
-        for (int v : c.points) points.push_back(clamp16(v));
+        for (int v : c.points) points.push_back(sat16(v));
         figures.clear();
         switch (c.op) {
         case RecordedCall::Op::moveto:

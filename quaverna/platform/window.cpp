@@ -11,6 +11,7 @@
 
 #include "quaverna/platform/cairolib.h"
 #include "quaverna/platform/canvas.h"
+#include "quaverna/platform/runtime_library.h"
 #include "quaverna/platform/screen16.h"
 
 namespace quaverna {
@@ -55,17 +56,8 @@ SdlApi sdl;
 // False when the library or one of its functions is missing: the program
 // then runs headless.
 bool load_sdl() {
-    static const bool loaded = [] {
-        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return false;
-        bool all = true;
-#define QV_SDL_LOAD(name) \
-    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(lib, "SDL_" #name)); \
-    all &= sdl.name != nullptr;
-        QV_SDL_FUNCTIONS(QV_SDL_LOAD)
-#undef QV_SDL_LOAD
-        return all;
-    }();
+    static const bool loaded =
+        load_library("libSDL2-2.0.so.0", "SDL_", sdl, [](SdlApi& table, auto look) { QV_SDL_FUNCTIONS(QV_LOOK_UP) });
     return loaded;
 }
 

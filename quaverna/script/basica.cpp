@@ -13,30 +13,6 @@
 
 namespace quaverna {
 
-namespace {
-
-// isdelim's set: the 22 characters plus NUL, TAB and CR.
-struct CharClasses {
-    bool delim[256] = {};
-    bool single_op[256] = {};
-    CharClasses() {
-        for (const char* p = " &|!;,+-<>/*%^=():[]{}\t\r"; *p; ++p) delim[static_cast<unsigned char>(*p)] = true;
-        delim[0] = true;
-        for (const char* p = " !|&+-^/*%=;(),<>[]{}"; *p; ++p) single_op[static_cast<unsigned char>(*p)] = true;
-    }
-};
-const CharClasses kClasses;
-
-}  // namespace
-namespace {
-
-inline bool is_delim(char c) { return kClasses.delim[static_cast<unsigned char>(c)]; }
-inline bool is_relational(char c) { return c == '<' || c == '>' || c == '='; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
-
 // The C decimal conversion without its hexadecimal, infinity and NaN forms:
 // the longest prefix of the form [blanks][sign]digits[.digits][e[sign]digits].
 double decimal_value(const char* s, bool* overflow) {
@@ -392,7 +368,7 @@ int Slang::scan_token() {
         prog = p + 2;
         return token_type = T_DELIMITER;
     }
-    if (kClasses.single_op[static_cast<unsigned char>(*p)]) {
+    if (is_single_op(*p)) {
         token_buf[0] = *p;
         token_buf[1] = '\0';
         token_len = 1;

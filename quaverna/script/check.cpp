@@ -12,7 +12,10 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "quaverna/fileio/fdio.h"
+#include "quaverna/fileio/readfile.h"
 #include "quaverna/platform/datafile.h"
 #include "quaverna/script/forms.h"
 #include "quaverna/script/slang.h"
@@ -80,12 +83,6 @@ struct Tok {
     uint32_t at = 0, end = 0;  // offsets in the checked text
     std::string text;          // names in lower case; a string without its quotes
 };
-
-bool is_delim(char c) { return c == '\0' || c == '\t' || c == '\r' || std::strchr(" &|!;,+-<>/*%^=():[]{}", c); }
-bool is_single_op(char c) { return c != '\0' && std::strchr(" !|&+-^/*%=;(),<>[]{}", c); }
-bool is_relational(char c) { return c == '<' || c == '>' || c == '='; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A token as a message names it.
 std::string shown(const Tok& t) {
@@ -281,14 +278,12 @@ private:
     }
     bool read(const std::string& path, std::string& text) const {
         if (options_.read) return options_.read(path, text);
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-        return true;
+        Result why;
+        const int fd = open_regular_file(path, why);
+        if (fd < 0) return false;
+        const bool whole = read_whole(fd, text, text.max_size());
+        ::close(fd);
+        return whole;
     }
     std::string locate(const std::string& name, const std::string& from) const {
         if (options_.locate) return options_.locate(name, from);
@@ -608,22 +603,8 @@ void Unit::lex_one(size_t* pp) {
 int Unit::binary_level(size_t k) const {
     const Tok& t = tok(k);
     if (t.type != T_DELIMITER || t.text.empty()) return 0;
-    const char c = t.text[0];
-    if (t.text.size() == 2) return is_relational(c) ? 2 : 0;
-    switch (c) {
-    case '&':
-    case '|': return 1;
-    case '<':
-    case '>':
-    case '=': return 2;
-    case '+':
-    case '-': return 3;
-    case '*':
-    case '/':
-    case '%': return 4;
-    case '^': return 5;
-    default: return 0;
-    }
+    if (t.text == "^") return 5;  // the power, tighter than every binary level
+    return binary_level_of(t.text[0], t.text.size());
 }
 
 // ------------------------------------------------------------- directory

@@ -3,38 +3,23 @@
 namespace quaverna {
 
 const char* const error_string[kErrorCount] = {
-    "Syntax error",
-    "Symbol '(' or ')' expected",
-    "Not an expression",
-    "Symbol '=' expected",
-    "Not a variable",
-    "Too many subroutines",
-    "Duplicated subroutines",
-    "Undefined subroutine",
-    "Expected THEN operator",
-    "Expected TO operator",
-    "Number of nested FOR cycles too big",
-    "NEXT without FOR",
-    "Number of nested GOSUB calls too big",
-    "RETURN without GOSUB",
-    "Quote expected",
-    "Wrong arguments number",
-    "Out of range",
-    "It is no file",
-    "Symbol '=' or ARRAY expected",
-    "Symbol '[' or ']' expected",
-    "Name is already used ",
-    "File error",
-    "Memory allocation error",
-    "User break",
-    "undefined variable in INPUT statement",
-    "Use IF - THEN - ELSE - ENDIF",
-    "Wrong argument type",
-    "USER ERROR",
-    "Keyword used as a name",
-    "LOCAL outside a subroutine",
-    "WEND without WHILE",
-    "WHILE without WEND",
+#define QV_SCRIPT_ERROR_TEXT(name, number, text) text,
+    QV_SCRIPT_ERRORS(QV_SCRIPT_ERROR_TEXT)
+#undef QV_SCRIPT_ERROR_TEXT
 };
+
+namespace {
+// The texts are indexed by number: the numbers run 0, 1, 2, ... in the
+// order of the table, with no gap and none twice.
+constexpr bool numbers_in_order() {
+    int next = 0;
+    bool in_order = true;
+#define QV_SCRIPT_ERROR_CHECK(name, number, text) in_order &= (number) == next++;
+    QV_SCRIPT_ERRORS(QV_SCRIPT_ERROR_CHECK)
+#undef QV_SCRIPT_ERROR_CHECK
+    return in_order && next == kErrorCount;
+}
+static_assert(numbers_in_order(), "the error numbers must run 0, 1, 2, ... in the order of QV_SCRIPT_ERRORS");
+}  // namespace
 
 }  // namespace quaverna

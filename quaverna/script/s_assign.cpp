@@ -249,8 +249,7 @@ uint32_t Slang::flat_items(size_t p, int min_level, int depth, FlatExpr* e, size
         int level = 0;
         if (o.type == T_DELIMITER && o.kind == kShort) {
             if (o.len == 1 && o.text[0] == '^') return kNoFlat;
-            unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(o.text[0])];
-            level = o.len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
+            level = binary_level_of(o.text[0], o.len);
         }
         if (level < min_level) {  // level 0 too: no operator
             *end = p;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "quaverna/platform/console.h"
+#include "quaverna/platform/number_format.h"
 #include "quaverna/script/slang.h"
 
 namespace quaverna {
@@ -13,34 +14,7 @@ namespace quaverna {
 // A print format must take exactly one double: flags, width, precision and
 // one of f e E g G a A, with %% anywhere. Width and precision have at most
 // three digits.
-bool one_double_format(std::string_view f) {
-    int conversions = 0;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != '%') continue;
-        if (i + 1 < f.size() && f[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        ++i;
-        while (i < f.size() && std::strchr("-+ #0", f[i]) && f[i]) ++i;
-        int digits = 0;
-        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) {
-            ++i;
-            if (++digits > 3) return false;
-        }
-        if (i < f.size() && f[i] == '.') {
-            ++i;
-            digits = 0;
-            while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) {
-                ++i;
-                if (++digits > 3) return false;
-            }
-        }
-        if (i >= f.size() || !f[i] || !std::strchr("feEgGaA", f[i])) return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
+bool one_double_format(std::string_view f) { return one_number_conversion(f, 3, "feEgGaA"); }
 
 namespace {
 

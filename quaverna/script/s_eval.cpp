@@ -8,20 +8,9 @@
 
 namespace quaverna {
 
-BinaryLevels::BinaryLevels() {
-    const auto set = [this](const char* ops, unsigned char lv) {
-        for (const char* p = ops; *p; ++p) level[static_cast<unsigned char>(*p)] = lv;
-    };
-    set("&|", 1);
-    set("<>=", 2 | kPairs);  // one character or any pair of them
-    set("+-", 3);
-    set("*/%", 4);
-}
-
 // Levels 0 to 3 are left-associative binary levels; level k reads the
 // operators of level k and above. One loop climbs them all: the result and
 // the order of evaluation are those of one routine per level.
-const BinaryLevels kBinaryLevels;
 
 void Slang::climb(double* result, int min_level) {
     // The recursion of one routine per level, kept on a small stack of its

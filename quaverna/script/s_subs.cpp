@@ -2,7 +2,7 @@
 // lplay and splay.
 #include <cstring>
 
-#include "fuzz/planted.h"
+#include "quaverna/fileio/planted_fault.h"
 #include "quaverna/script/slang.h"
 
 namespace quaverna {
@@ -10,6 +10,7 @@ namespace quaverna {
 // ------------------------------------------------------------- subroutines
 
 bool Slang::sub_push(const char* position) {
+    // Planted fault script_stack: the stack takes one call more than it has slots for.
     if (QV_PLANT_OR(script_stack, gosub_depth >= kStackSize, gosub_depth + 1 >= kStackSize)) {
         serror(E_GOSUB_NESTING);
         return false;

@@ -45,15 +45,6 @@ bool one_double_format(std::string_view f);
 // A number as str and write give it: the %g form.
 std::string number_text(double value);
 
-// The binary level (1 & |, 2 comparisons, 3 + -, 4 * / %) of an
-// operator by its first character.
-struct BinaryLevels {
-    static constexpr unsigned char kPairs = 0x80;  // two-character tokens count too
-    unsigned char level[256] = {};
-    BinaryLevels();
-};
-extern const BinaryLevels kBinaryLevels;
-
 class Slang {
 public:
     static constexpr int kTokenSize = 160;    // token text holds at most 159 characters
@@ -322,9 +313,7 @@ protected:
     void climb(double* result, int min_level);
     void power(double* result);
     int binary_level() const {
-        if (token_type != T_DELIMITER) return 0;
-        unsigned char l = kBinaryLevels.level[static_cast<unsigned char>(token[0])];
-        return token_len == 1 || (l & BinaryLevels::kPairs) ? (l & 0x7f) : 0;
+        return token_type == T_DELIMITER ? binary_level_of(token[0], size_t(token_len)) : 0;
     }
     void arith(char op, char op2, double* r, double* h);
     // A binary operator of level 1 to 4 on its two operands.

@@ -49,7 +49,7 @@ const FunctionRow* function_row(const char* name, std::size_t len) {
 
 unsigned function_names_used_as_variables(const char* t, std::size_t n) {
     // The tokenizer's delimiters, and LF.
-    auto delim = [](char c) { return c == '\0' || std::strchr(" &|!;,+-<>/*%^=():[]{}\t\r\n", c) != nullptr; };
+    auto delim = [](char c) { return is_delim(c) || c == '\n'; };
     unsigned mask = 0;
     std::size_t i = 0;
     while (i < n) {

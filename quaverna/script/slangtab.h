@@ -5,6 +5,49 @@
 
 namespace quaverna {
 
+// ---- character classes and operator levels
+//
+// The tokenizer, the evaluator and the checker read a text by these, so
+// they agree on where a token ends and how tightly an operator binds.
+struct CharClasses {
+    static constexpr unsigned char kPairs = 0x80;  // two-character operators count too
+    bool delim[256];
+    bool single_op[256];
+    unsigned char level[256];  // an operator's binary level, with kPairs
+};
+constexpr CharClasses make_char_classes() {
+    CharClasses c{};
+    for (const char* p = " &|!;,+-<>/*%^=():[]{}\t\r"; *p; ++p) c.delim[static_cast<unsigned char>(*p)] = true;
+    c.delim[0] = true;
+    for (const char* p = " !|&+-^/*%=;(),<>[]{}"; *p; ++p) c.single_op[static_cast<unsigned char>(*p)] = true;
+    const struct {
+        const char* ops;
+        unsigned char level;
+    } levels[] = {{"&|", 1}, {"<>=", 2 | CharClasses::kPairs}, {"+-", 3}, {"*/%", 4}};
+    for (const auto& l : levels)
+        for (const char* p = l.ops; *p; ++p) c.level[static_cast<unsigned char>(*p)] = l.level;
+    return c;
+}
+inline constexpr CharClasses kCharClasses = make_char_classes();
+
+// Ends a name or a number: the 22 characters of an operator or a mark,
+// and NUL, TAB and CR.
+constexpr bool is_delim(char c) { return kCharClasses.delim[static_cast<unsigned char>(c)]; }
+// A token of its own, one character long.
+constexpr bool is_single_op(char c) { return kCharClasses.single_op[static_cast<unsigned char>(c)]; }
+constexpr bool is_relational(char c) { return c == '<' || c == '>' || c == '='; }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The binary level of an operator token of len characters that starts with
+// first: 1 & |, 2 a comparison (one character or a pair of them), 3 + -,
+// 4 * / %; 0 for any other token. ^ binds tighter than all of them and is
+// read by a step of its own.
+constexpr int binary_level_of(char first, std::size_t len) {
+    const unsigned char l = kCharClasses.level[static_cast<unsigned char>(first)];
+    return len == 1 || (l & CharClasses::kPairs) ? (l & 0x7f) : 0;
+}
+
 // Token types (Slang::token_type).
 enum : char {
     T_NONE = 0,
@@ -125,10 +168,9 @@ struct KeywordRow {
     char code;
 };
 
-constexpr int kKeywordCount = 76;
 // Row order matters: it is the order of the lookup, and the rows for the
 // marks and comments are never matched by name (a name starts with a letter).
-inline constexpr KeywordRow TABLE[kKeywordCount + 1] = {
+inline constexpr KeywordRow TABLE[] = {
     {"open", TK_OPEN}, {"read", TK_READ}, {"write", TK_WRITE},
     {"close", TK_CLOSE}, {"eof", TK_EOF}, {"filelen", TK_FILELEN},
     {"seek", TK_SEEK}, {"rename", TK_RENAME}, {"setmode", TK_SETMODE},
@@ -156,6 +198,8 @@ inline constexpr KeywordRow TABLE[kKeywordCount + 1] = {
     {"grafclip", TK_GRAFCLIP}, {"grafscale", TK_GRAFSCALE}, {"marker_size", TK_MARKER_SIZE},
     {"plot", TK_PLOT}, {"", TK_END},
 };
+// The keywords: every row but the empty one that ends the table.
+constexpr int kKeywordCount = int(sizeof TABLE / sizeof TABLE[0]) - 1;
 
 // The row of a keyword code, or -1: for the compile-time checks that tie
 // the statement tables to this one.

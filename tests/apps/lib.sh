@@ -16,6 +16,8 @@ colour_count() {
 # srgb(R,G,B) of one pixel.
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 size_of() { identify -format '%wx%h' "$1"; }
+# shellcheck source=../support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
 # A virtual X server of 800 x 600, in a new folder that becomes the current
 # one: work and xvfb_pid are set, DISPLAY names the server, and at exit the
 # program in app_pid, the server and the folder go. Skips (77) when the
@@ -25,13 +27,7 @@ start_xvfb() {
   xvfb_pid='' app_pid=''
   trap stop_xvfb EXIT
   cd "$work" || exit 1
-  # The server picks a free display number and writes it to the pipe.
-  mkfifo displayfd
-  timeout "${1:-60}" Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>displayfd >xvfb.log 2>&1 &
-  xvfb_pid=$!
-  read -r -t 15 number <displayfd || { echo "SKIP: Xvfb did not start: $(head -3 xvfb.log)"; exit 77; }
-  export DISPLAY=:$number
-  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+  xvfb_start "$work" 800x600x24 "${1:-60}" || { echo "SKIP: Xvfb did not start: $(head -3 xvfb.log)"; exit 77; }
 }
 stop_xvfb() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null

@@ -7,24 +7,7 @@ dosplay=$1
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
-work=$(mktemp -d)
-xvfb_pid='' app_pid=''
-# shellcheck disable=SC2317  # run by the trap below
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
-
-mkfifo displayfd
-timeout 60 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>displayfd >xvfb.log 2>&1 &
-xvfb_pid=$!
-read -r -t 15 number <displayfd || { echo "SKIP: Xvfb did not start: $(head -3 xvfb.log)"; exit 77; }
-export DISPLAY=:$number
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_xvfb 60
 
 # The left half filled by line 3, the right half by the subroutine's line 9;
 # then a small square over the left half's middle, drawn in the background

@@ -215,6 +215,13 @@ TEST(AxeFormat, OneNumberConversionChecked) {
     for (const Case& c : cases) EXPECT_EQ(Axe::format_ok(c.format), c.ok) << c.format;
 }
 
+// The format reaches snprintf as a C string: a NUL byte would end it inside
+// the conversion ("%" alone), so it is neither a flag nor a letter.
+TEST(AxeFormat, ANulByteEndsNoConversion) {
+    for (const std::string& f : {std::string("%\0g", 3), std::string("%5\0f", 4), std::string("%.\0f", 4)})
+        EXPECT_FALSE(Axe::format_ok(f)) << f.size();
+}
+
 TEST(AxeFormat, AnAutomaticAxisIsLabelledAgain) {
     Axe a = automatic(0, 1000000, 0, 300);
     EXPECT_EQ(a.labels[5], "1e+06");

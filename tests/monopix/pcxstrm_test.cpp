@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 #include "fixture.h"
@@ -182,35 +183,40 @@ TEST(LineDecoder, LiteralsAcrossBlocks) {
 // byte each its own way; on random data of every kind it must agree with
 // decoding one byte after the other.
 TEST(LineDecoder, AgreesWithBytewiseDecodingOnRandomData) {
-    uint32_t seed = 777;
-    auto rnd = [&seed]() { seed = seed * 1103515245u + 12345u; return uint32_t(seed >> 8); };
-    Bytes data;
-    while (data.size() < 9000) {
-        switch (rnd() % 4) {
-            case 0: data.push_back(uint8_t(rnd() % 0xC0)); break;              // a literal
-            case 1: data.push_back(uint8_t(0xC0 | rnd() % 64)); break;         // a run of any count
-            case 2: data.push_back(uint8_t(0xC0 | (rnd() % 3))); break;        // 0, 1 or 2
-            default: data.push_back(uint8_t(0xC0 | (60 + rnd() % 4))); break;  // long
+    // Codes of every kind; then only literals and counts of one, as a busy
+    // picture has them, which the decoder takes 64 bytes at a time.
+    for (const bool singles : {false, true}) {
+        SCOPED_TRACE(singles ? "literals and counts of one" : "codes of every kind");
+        uint32_t seed = 777;
+        auto rnd = [&seed]() { seed = seed * 1103515245u + 12345u; return uint32_t(seed >> 8); };
+        Bytes data;
+        while (data.size() < 9000) {
+            switch (singles ? rnd() % 2 * 2 : rnd() % 4) {
+                case 0: data.push_back(uint8_t(rnd() % 0xC0)); break;              // a literal
+                case 1: data.push_back(uint8_t(0xC0 | rnd() % 64)); break;         // a run of any count
+                case 2: data.push_back(uint8_t(0xC0 | (singles ? 1 : rnd() % 3))); break;   // 0, 1 or 2
+                default: data.push_back(uint8_t(0xC0 | (60 + rnd() % 4))); break;  // long
+            }
+            if (data.back() >= 0xC0) data.push_back(uint8_t(rnd()));               // its value
         }
-        if (data.back() >= 0xC0) data.push_back(uint8_t(rnd()));               // its value
-    }
-    Bytes plain;   // every byte the data delivers, one after the other
-    for (size_t i = 0; i + 1 < data.size(); ++i) {
-        if (data[i] < 0xC0) {
-            plain.push_back(data[i]);
-        } else {
-            plain.insert(plain.end(), size_t(data[i] & 0x3F), data[i + 1]);
-            ++i;
+        Bytes plain;   // every byte the data delivers, one after the other
+        for (size_t i = 0; i + 1 < data.size(); ++i) {
+            if (data[i] < 0xC0) {
+                plain.push_back(data[i]);
+            } else {
+                plain.insert(plain.end(), size_t(data[i] & 0x3F), data[i + 1]);
+                ++i;
+            }
         }
-    }
-    for (uint16_t row_bytes : {1, 2, 63, 64, 65, 127, 300, 500}) {
-        const size_t line = 4u * row_bytes;
-        const int lines = int(plain.size() / line);
-        const auto got = decode(data, row_bytes, lines);
-        ASSERT_EQ(got.size(), size_t(lines)) << row_bytes;
-        for (int y = 0; y < lines; ++y)
-            ASSERT_EQ(got[size_t(y)], Bytes(plain.begin() + long(y * line), plain.begin() + long((y + 1) * line)))
-                << "row_bytes " << row_bytes << " line " << y;
+        for (uint16_t row_bytes : {1, 2, 63, 64, 65, 127, 300, 500}) {
+            const size_t line = 4u * row_bytes;
+            const int lines = int(plain.size() / line);
+            const auto got = decode(data, row_bytes, lines);
+            ASSERT_EQ(got.size(), size_t(lines)) << row_bytes;
+            for (int y = 0; y < lines; ++y)
+                ASSERT_EQ(got[size_t(y)], Bytes(plain.begin() + long(y * line), plain.begin() + long((y + 1) * line)))
+                    << "row_bytes " << row_bytes << " line " << y;
+        }
     }
 }
 
@@ -266,6 +272,54 @@ TEST(EncodeLine, RoundTripThroughTheDecoder) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], cat(cat(row, row), cat(row, row)));
     }
+}
+
+// The row code as the rule states it, a byte at a time: the encoder takes
+// rows eight bytes at a time, so runs and lone high bytes must come out the
+// same wherever they fall against those words and the row's end.
+Bytes encode_byte_by_byte(const Bytes& row) {
+    Bytes out;
+    auto emit = [&](size_t n, uint8_t v) {
+        if (n > 1 || v >= 0xC0) out.push_back(uint8_t(0xC0 | n));
+        out.push_back(v);
+    };
+    uint8_t v = row[0];
+    size_t n = 1;
+    for (size_t i = 1; i < row.size(); ++i) {
+        if (row[i] == v && n < 63) {
+            ++n;
+        } else {
+            emit(n, v);
+            v = row[i];
+            n = 1;
+        }
+    }
+    emit(n, v);
+    return out;
+}
+
+TEST(EncodeLine, AgreesWithTheByteByByteCodeWhereverRunsFall) {
+    std::mt19937 rng(5);
+    // Mixes of runs of every length (past 63 and 126 too), lone bytes below
+    // and above 0xC0, and equal pairs, in rows of every length up to 300.
+    for (int mix = 0; mix < 4; ++mix)
+        for (size_t length = 1; length <= 300; ++length) {
+            Bytes row;
+            while (row.size() < length) {
+                const uint8_t v = mix == 3 ? uint8_t(0xC0 | rng()) : uint8_t(rng());
+                const size_t run = rng() % (mix == 0 ? 2 : mix == 1 ? 5 : 140) + 1;
+                row.insert(row.end(), std::min(run, length - row.size()), v);
+            }
+            EXPECT_EQ(encode(row), encode_byte_by_byte(row)) << "mix " << mix << ", length " << length;
+        }
+    // One run at every place of a row of lone bytes.
+    for (size_t at = 0; at < 40; ++at)
+        for (size_t n : {2, 8, 9, 63, 64}) {
+            Bytes row(120);
+            for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 3 + 0xB8);   // below and above 0xC0
+            std::fill_n(row.begin() + long(at), n, 0x41);
+            EXPECT_EQ(encode(row), encode_byte_by_byte(row)) << "run of " << n << " at " << at;
+        }
 }
 
 // Runs the header writer in a folder that may hold a template.

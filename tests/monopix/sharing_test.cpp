@@ -143,6 +143,64 @@ TEST(SharedConversion, DataPastTheLastLineIsIgnored) {
     expect_same(dir, picture(32, 6, 4, coded), "trailing data");
 }
 
+// The codes one at a time, as the rule states them.
+Bytes decode_one_by_one(const Bytes& coded, size_t from = 0) {
+    Bytes out;
+    for (size_t i = from; i < coded.size(); ++i) {
+        if (coded[i] < 0xC0) {
+            out.push_back(coded[i]);
+        } else if (i + 1 < coded.size()) {
+            out.insert(out.end(), size_t(coded[i] & 0x3F), coded[i + 1]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Large data is decoded 64 bytes at a time, counts found from the bits of a
+// block at once: long stretches of high bytes (counts and values that look
+// alike, running over block ends), counts of 0, long literal stretches,
+// runs of 63, and blocks whose every count is a count of one must give what
+// one code at a time gives.
+TEST(DecodeCodes, BlocksAgreeWithOneCodeAtATime) {
+    std::mt19937 rng(41);
+    for (int mix = 0; mix < 6; ++mix)
+        for (size_t size : {1039, 1040, 1041, 1100, 3000, 9000}) {
+            Bytes coded;
+            while (coded.size() < size) {
+                const uint32_t r = rng();
+                if (mix == 5) {   // literals, and counts of one with values of every kind
+                    if (r % 2) coded.insert(coded.end(), {0xC1, uint8_t(r >> 8)});
+                    else coded.push_back(uint8_t(r >> 8) & 0xBF);
+                    continue;
+                }
+                switch (mix == 4 ? r % 5 : (r % 3 == 0 ? 0 : size_t(mix))) {
+                    case 0: coded.push_back(uint8_t(r >> 8) & 0xBF); break;          // a literal
+                    case 1: coded.push_back(uint8_t(0xC0 | (r >> 8))); break;       // a high byte
+                    case 2: coded.insert(coded.end(), 1 + (r >> 8) % 40, uint8_t(r >> 16) & 0x7F); break;
+                    case 3: coded.insert(coded.end(), {0xFF, uint8_t(r >> 8)}); break;
+                    default: coded.insert(coded.end(), {0xC0, uint8_t(r >> 8)}); break;
+                }
+            }
+            coded.resize(size);
+            const bool ends_in_count = [&] {
+                size_t i = 0;
+                while (i + 1 < coded.size()) i += coded[i] >= 0xC0 ? 2 : 1;
+                return i + 1 == coded.size() && coded[i] >= 0xC0;
+            }();
+            // From the start, and from a code start found on its own.
+            for (size_t at : {size_t(0), size_t(1), size_t(17), size_t(64)}) {
+                const size_t start = code_start_from(coded.data(), at, coded.size());
+                DecodedBytes got;
+                const int status = decode_codes(coded.data() + start, coded.data() + coded.size(), got);
+                const std::string what = "mix " + std::to_string(mix) + ", size " + std::to_string(size) +
+                                         ", from " + std::to_string(start);
+                EXPECT_EQ(status, ends_in_count ? 2 : 1) << what;
+                EXPECT_TRUE(Bytes(got.data.get(), got.data.get() + got.size) == decode_one_by_one(coded, start)) << what;
+            }
+        }
+}
+
 // Decoding a stretch from any code start found on its own, piece after
 // piece, gives the decoding of the whole.
 TEST(DecodeCodes, PiecesFromFoundStartsMakeTheWhole) {

@@ -61,7 +61,7 @@ TEST(LineToMono, AgreesWithPixelByPixel) {
     for (int round = 0; round < 3; ++round) {
         if (round == 0) pattern_table = kDefaultPatterns;
         else for (auto& entry : pattern_table) for (auto& r : entry) r = rnd();
-        for (int bytes : {1, 2, 7, 8, 9, 16, 23, 40}) {
+        for (int bytes : {1, 2, 7, 8, 9, 16, 23, 31, 32, 33, 40, 64, 95, 130}) {
             for (int y = 0; y < 16; ++y) {
                 LineImage line;
                 line.planes = 4;

@@ -2,6 +2,7 @@
 // limits; and the DOS file handles and the console underneath.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +307,41 @@ TEST_F(Files, TextModeTranslatesLineEnds) {
     EXPECT_EQ(dos::read(1, buf, 1), -1);           // not one of ours
     EXPECT_EQ(dos::open("nothing/here", dos::kReadOnly), -1);
     EXPECT_EQ(dos::open("t.txt", dos::kWriteOnly | dos::kCreate | dos::kExclusive), -1);
+}
+
+// A host that runs scripts it does not trust checks every name the handles
+// reach; a refused name is a file that cannot be reached, and nothing is
+// touched. close_all then ends whatever a script left open.
+TEST_F(Files, AHostsNameCheckAndCloseAll) {
+    struct NoCheckAfter {
+        ~NoCheckAfter() { dos::set_name_check(nullptr); }
+    } restore;
+    put("kept.txt", "k");
+    dos::set_name_check([](const char* name) { return name != nullptr && std::string(name).rfind("ok", 0) == 0; });
+    for (int flags : {dos::kReadOnly, dos::kReadOnly | dos::kRegularOnly, dos::kWriteOnly | dos::kTruncate}) {
+        errno = 0;
+        EXPECT_EQ(dos::open("kept.txt", flags), -1) << flags;
+        EXPECT_EQ(errno, EACCES) << flags;
+    }
+    EXPECT_EQ(dos::rename("kept.txt", "ok.txt"), -1);
+    EXPECT_EQ(dos::unlink("kept.txt"), -1);
+    EXPECT_EQ(get("kept.txt"), "k");
+    EXPECT_FALSE(fs::exists("ok.txt"));
+
+    const int a = dos::open("ok-a.txt", dos::kWriteOnly | dos::kCreate);
+    const int b = dos::open("ok-b.txt", dos::kWriteOnly | dos::kCreate);
+    ASSERT_GE(a, 5);
+    ASSERT_GE(b, 5);
+    dos::close_all();
+    EXPECT_EQ(dos::close(a), -1);
+    EXPECT_EQ(dos::close(b), -1);
+
+    dos::set_name_check(nullptr);
+    EXPECT_EQ(dos::rename("kept.txt", "other.txt"), 0);
+    // What is no regular file is refused as such.
+    errno = 0;
+    EXPECT_EQ(dos::open(".", dos::kReadOnly | dos::kRegularOnly), -1);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 // ---------------------------------------------------------------- console

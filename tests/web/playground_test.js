@@ -6,7 +6,8 @@
 // link, file); a shared link is read once and leaves the address bar; a
 // broken link says so; the keyboard can leave the editor; the arrow keys
 // on the menu load nothing; file:// says how to serve the page; the page
-// fits from a phone to a large screen (screenshots of each size are kept);
+// fits from a phone to a large screen, with the reference open too
+// (screenshots of each size are kept); full screen and back;
 // a run sees no file of an earlier run; input is asked while a script runs;
 // pause shows the drawing and waits, and Stop ends it;
 // the accessibility checker finds nothing serious; nothing loads from
@@ -580,6 +581,66 @@ async function sizes(browser, origin) {
             `${what}: the screen shrinks to the width (${m.screen.width} px), under the editor, both in view`);
     }
     await page.screenshot({path: path.join(shotsDir, `playground-${w}x${h}.png`)});
+
+    // With the reference open the screen keeps a whole step (below 640 px
+    // it shrinks to the window, as without it); where the window has room
+    // the reference stands beside the page and covers none of the screen.
+    await page.click('#help-button');
+    await page.waitForSelector('#help-body section', {timeout: kWait});
+    const o = await page.evaluate(() => {
+      const r = (s) => document.querySelector(s).getBoundingClientRect().toJSON();
+      return {scroll: document.documentElement.scrollWidth, screen: r('#screen'), reference: r('#reference'),
+              scale: Number(document.getElementById('screen').dataset.scale)};
+    });
+    const whole = w >= 640 ? Number.isInteger(o.scale) && o.scale >= 1 : o.scale === m.scale;
+    check(whole && o.screen.width === 640 * o.scale && o.screen.height === 480 * o.scale,
+          `${what}, the reference open: the screen ${w >= 640 ? 'at a whole step' : 'shrunk as before'} ` +
+          `(${o.scale}, ${o.screen.width} x ${o.screen.height} px)`);
+    check(o.scroll <= w && (w < 960 || (o.screen.left >= 0 && o.screen.right <= o.reference.left)),
+          `${what}, the reference open: the page no wider than the window, the reference beside the screen ` +
+          `(screen ${o.screen.left}-${o.screen.right}, reference from ${o.reference.left})`);
+    await page.click('#help-close');
+    const c = await page.evaluate(() => Number(document.getElementById('screen').dataset.scale));
+    check(c === m.scale, `${what}, the reference closed again: the screen as before (${c})`);
+    await context.close();
+  }
+}
+
+// Full screen shows the screen alone, as large as whole steps allow and in
+// the middle; Escape and the button inside it come back to the page.
+async function fullScreen(browser, origin) {
+  for (const [w, h, scale] of [[1280, 900, 1], [1920, 1080, 2], [1400, 1000, 2]]) {
+    const context = await browser.newContext({viewport: {width: w, height: h}});
+    const page = await context.newPage();
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => document.body.dataset.state === 'done', null, {timeout: kWait});
+    const before = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+    const measure = () => page.evaluate(() => {
+      const r = (s) => document.querySelector(s).getBoundingClientRect().toJSON();
+      return {full: document.fullscreenElement ? document.fullscreenElement.id : null, screen: r('#screen'),
+              leave: r('#fullscreen-leave'), scale: Number(document.getElementById('screen').dataset.scale),
+              width: innerWidth, height: innerHeight};
+    });
+    const what = `${w} x ${h}`;
+    for (const how of ['Escape', 'the button']) {
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement && document.getElementById('screen').dataset.fit === 'full',
+                                 null, {timeout: kWait});
+      const f = await measure();
+      const centred = Math.abs(f.screen.left - (f.width - f.screen.width) / 2) <= 1 &&
+                      Math.abs(f.screen.top - (f.height - f.screen.height) / 2) <= 1;
+      check(f.full === 'frame' && f.scale === scale && f.screen.width === 640 * scale && f.screen.height === 480 * scale &&
+            centred && f.leave.width > 0,
+            `${what} full screen: the screen alone at ${scale} times its size in the middle ` +
+            `(${f.scale}: ${f.screen.width} x ${f.screen.height} at ${f.screen.left}, ${f.screen.top}), a button back`);
+      if (how === 'Escape') await page.keyboard.press('Escape');
+      else await page.click('#fullscreen-leave');
+      await page.waitForFunction(() => !document.fullscreenElement && document.getElementById('screen').dataset.fit === 'page',
+                                 null, {timeout: 5000}).catch(() => {});
+      const a = await measure();
+      check(a.full === null && a.leave.width === 0 && a.screen.width === before.width && a.screen.left === before.left,
+            `${what}: ${how} leaves full screen, the screen back in the page (${a.full}, ${a.screen.width} px at ${a.screen.left})`);
+    }
     await context.close();
   }
 }
@@ -667,6 +728,10 @@ async function main() {
     await v.open(`${origin}/index.html`);
     check(await v.page.evaluate(() => document.body.dataset.input) === 'asks',
           'the page is cross-origin isolated, so input can ask while a script runs');
+    // The warm-up plays before the first run; what it draws and prints is
+    // never seen (the menu scripts below are each the picture of dosplay).
+    const warm = Number(await v.page.evaluate(() => document.body.dataset.warmMs));
+    check(warm > 0, `the player warms up without an error before the first run (${warm} ms)`);
     await menuScripts(v);
     await input(v);
     await workKept(v);
@@ -683,6 +748,7 @@ async function main() {
     await pauses(browser, origin);
     await firstVisit(browser, origin);
     await sizes(browser, origin);
+    await fullScreen(browser, origin);
 
     // From a file, the page says how to serve it.
     const local = await browser.newContext();

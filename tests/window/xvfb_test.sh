@@ -28,19 +28,9 @@ fail() {
     exit 1
 }
 
-# Xvfb takes a free display number itself and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-tries=0
-until grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -gt 100 ] && fail "Xvfb gave no display in 10 s"
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; fail "Xvfb ended"; }
-    sleep 0.1
-done
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# shellcheck source=../support/xvfb.sh
+. "$(dirname "$0")/../support/xvfb.sh"
+xvfb_start "$work" 1024x768x24 120 || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
 
 # colour_at FILE X Y -> RRGGBB
 colour_at() {
