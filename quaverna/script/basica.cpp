@@ -179,6 +179,7 @@ void Slang::memo_reset() {
     chain_at = nullptr;
     chain_record = nullptr;
     chain_from = nullptr;
+    std::vector<CallSite>().swap(call_sites);
     memo_used = 0;
 }
 

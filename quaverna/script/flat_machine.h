@@ -41,6 +41,15 @@ __attribute__((always_inline)) inline bool Slang::flat_items_value(const FlatIte
             stack[top++] = acc;
             acc = it->var->number;
             break;
+        case kFlatElement: {
+            // As primitive_of: the index cut to a whole number, 0 ... count.
+            const Variable* v = it->var;
+            if (v->type != V_ARRAY) return false;
+            const double i = std::trunc(acc);
+            if (!(i >= 0 && i <= double(v->count())) || !(i < double(v->array.size()))) return false;
+            acc = v->array[size_t(i)];
+            break;
+        }
         // Each operator in its three forms: its operands, then what apply
         // and arith compute of them.
 #define QV_FLAT_OP(OP, EXPR)                                   \

@@ -18,7 +18,7 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
         return true;
     case RecordKind::kAssign: {
         Variable* v = r.var;
-        if (r.generation != vars->generation() || v->type != V_NUMBER || nesting >= kMaxNesting) return false;
+        if (r.generation != vars->generation() || v->type != V_NUMBER || nesting >= r.limit) return false;
         double value = 0;
         if (!flat_items_value(r.items, r.items + r.n_items, &value)) return false;
         v->number = value;
@@ -27,7 +27,7 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
         return true;
     }
     case RecordKind::kIf: {
-        if (r.generation != vars->generation() || nesting >= kMaxNesting) return false;
+        if (r.generation != vars->generation() || nesting >= r.limit) return false;
         double value = 0;
         if (!flat_items_value(r.items, r.items + r.n_items, &value)) return false;
         TokenState& s = r.exit[value != 0 ? 0 : 1];
@@ -72,7 +72,7 @@ __attribute__((always_inline)) inline bool Slang::run_record(StatementRecord& r)
     case RecordKind::kWend: {
         // while_again of the while it was made for; anything else, and the
         // statement is read again.
-        if (for_depth == 0 || nesting >= kMaxNesting) return false;
+        if (for_depth == 0 || nesting >= r.limit) return false;
         ForRecord& f = for_stack[for_depth - 1];
         if (f.level != play_depth || !f.is_while || text.c_str() + f.condition != r.exit[1].at ||
             r.generation != vars->generation())

@@ -1,5 +1,6 @@
 // Slang: the assignment and array statements, delete, and the entry to
 // the expression evaluator.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -121,13 +122,15 @@ const char* Slang::exp_from_current(double* result) {
         serror(E_NOT_EXPRESSION);
         return nullptr;
     }
-    if (cur_memo && nesting < kMaxNesting) {
+    if (cur_memo) {
         const size_t at = cur_pos;
         uint32_t flat = memo_flat(at);
         if (flat == 0) {
             if (MemoSite* site = memo_site(at)) flat = site->flat = decode_flat(at);
         }
-        if (flat != 0 && flat != kNoFlat) {
+        // An element's index is read an operand level deeper, where the
+        // evaluator may stop.
+        if (flat != 0 && flat != kNoFlat && nesting < flat_exprs[flat - 1].limit) {
             const FlatExpr& e = flat_exprs[flat - 1];
             if (e.one_number) {  // a literal argument, the commonest of all
                 *result = e.items[0].number;

@@ -158,6 +158,7 @@ void Slang::label_init() {
     for (Label& l : labels) {
         l.name[0] = '\0';
         l.locals = false;
+        l.params_generation = 0;  // the parameter lists belong to the text scanned
     }
 }
 

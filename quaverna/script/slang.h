@@ -13,6 +13,7 @@
 // statements through the own_statement hook of the one statement loop (see
 // statement_loop).
 #include "quaverna/fileio/language_level.h"
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -154,10 +155,20 @@ protected:
         size_t position = 0;
         int16_t level = 0;
     };
+    struct TokenMemo;
     struct Label {
         char name[kNameSize] = {};
         size_t position = 0;  // offset just after the name in the text
         bool locals = false;  // a subroutine whose body starts with local
+        // The parameter list as a call reads it, decoded from the memo at
+        // the first call that takes the quick way (params_generation: the
+        // text it was decoded in). kParamsNone: it does not go that way.
+        static constexpr int8_t kParamsNone = -1;
+        int8_t params = kParamsNone;
+        uint64_t params_generation = 0;
+        uint32_t list_end = 0;            // where the token that ends the list is read
+        uint32_t param_at[10] = {};       // where each parameter's name is read
+        TokenMemo* param[10] = {};        // and its token, whose memo keeps its variable
     };
 
     // ---- tokenizer
@@ -665,6 +676,9 @@ protected:
         // Where a statement starts here: its record (0: none; else its
         // number + 1, see StatementRecord).
         uint32_t record = 0;
+        // At the '@' of a call: its decoded form (kNoCall: it has none; 0:
+        // not decoded yet; else its index in call_sites + 1).
+        uint32_t call = 0;
     };
     static constexpr uint32_t kMemoSite = 0x80000000u;
     static constexpr int kMemoIdShift = 8;
@@ -733,8 +747,8 @@ protected:
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
     size_t cur_pos = 0;             // and where it was read
 
-    // An expression of numbers, number variables and binary operators only
-    // (no sign, parenthesis, power, call, element or function), decoded
+    // An expression of numbers, number variables, array elements and binary
+    // operators only (no sign, parenthesis, power, call or function), decoded
     // once from the memo of its tokens, with its variables resolved: later
     // evaluations at the same place walk its items by index instead of
     // reading the tokens again. Such an expression raises no error and
@@ -751,13 +765,16 @@ protected:
     // same order.
     enum FlatOp : uint8_t { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpMod, kOpEq, kOpLess, kOpMore, kOpOther, kOpCount };
     enum FlatForm : uint8_t { kFormN, kFormV, kFormS, kFormVN, kFormCount };
-    enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatFirstOp };  // then kFlatFirstOp + op * kFormCount + form
+    // kFlatElement takes the value as an index and gives the element of the
+    // array var there (an index out of range: the evaluator's error).
+    // While decoded, before the folding, an operator is of form S.
+    enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatElement, kFlatFirstOp };  // then kFlatFirstOp + op * kFormCount + form
     static constexpr uint8_t flat_code(FlatOp op, FlatForm form) {
         return uint8_t(int(kFlatFirstOp) + int(op) * int(kFormCount) + int(form));
     }
     struct FlatItem {
         double number = 0;        // kFlatNumber, form N
-        Variable* var = nullptr;  // kFlatVariable, form V
+        Variable* var = nullptr;  // kFlatVariable, kFlatElement, form V
         uint8_t code = kFlatNumber;
         char op = 0, op2 = 0;     // kOpOther: the operator (op2: a pair's second character, level 2 only)
     };
@@ -766,6 +783,11 @@ protected:
         uint32_t end = 0;             // where the token that ends it is read
         uint64_t var_generation = 0;  // of the variables resolved
         bool one_number = false;      // the whole expression is one number, items[0]
+        // Brackets nested in it: the evaluator takes one operand level for
+        // each, and stops at kMaxNesting; so the flat form is taken below
+        // a nesting of kMaxNesting - depth (limit).
+        uint8_t depth = 0;
+        int16_t limit = kMaxNesting;
     };
     static constexpr uint32_t kNoFlat = 0xffffffffu;
     static constexpr size_t kMaxFlatItems = 31;
@@ -774,11 +796,19 @@ protected:
     // offset at: its code for TokenMemo::flat (0 while a token of it was
     // never read).
     uint32_t decode_flat(size_t at);
+    // The flat form of the expression at at into e: 1, else 0 (a token of
+    // it was never read) or kNoFlat (it has none).
+    uint32_t decode_flat_into(size_t at, FlatExpr* e);
+    // Appends the items of the operand and operators of level min_level and
+    // above read from p (depth: brackets around it); 1 with *end where the
+    // token that ends them is read, else as decode_flat_into.
+    uint32_t flat_items(size_t p, int min_level, int depth, FlatExpr* e, size_t* end);
     // Evaluates the flat form and reads the token after it; false (nothing
     // done) when a variable changed kind or the variables were renewed.
     bool run_flat(const FlatExpr& e, double* result);
-    // The machine of run_flat alone: the value, without moving prog
-    // (flat_machine.h, inline where it runs).
+    // The value of a flat form, nothing else read or changed; false when a
+    // variable changed kind, an index is out of range or the variables
+    // were renewed (flat_machine.h, inline where it runs).
     inline bool flat_value(const FlatExpr& e, double* result);
     // The machine on items it ... end, the generation checked before.
     inline bool flat_items_value(const FlatItem* it, const FlatItem* end, double* result);
@@ -828,6 +858,7 @@ protected:
         // generation they and var were found under.
         const FlatItem* items = nullptr;
         uint64_t generation = 0;
+        int16_t limit = 0;        // the nesting the flat expression runs below
         Variable* var = nullptr;  // kAssign: the variable assigned; kAppend: appended to
         TokenState exit[2];
     };
@@ -837,6 +868,7 @@ protected:
         r->items = e.items.data();
         r->n_items = uint32_t(e.items.size());
         r->generation = e.var_generation;
+        r->limit = e.limit;
     }
     static constexpr uint32_t kRecordBlockShift = 8;  // records are kept in blocks of 256
     std::vector<std::unique_ptr<StatementRecord[]>> record_blocks;
@@ -906,6 +938,35 @@ protected:
     size_t statement_start() const {
         return cur_memo && token_at == text.c_str() + cur_pos && buf_begin == text.c_str() ? cur_pos : kNoStart;
     }
+    // A call whose arguments are all flat expressions, each ended by ',' or
+    // the ')' of the call, decoded once from the memo of its tokens: later
+    // calls from the same place evaluate the arguments from their flat
+    // forms and give the parameters their values without reading the
+    // call's or the definition's tokens again (quick_call). Kept with the
+    // memo, so thrown away with the text; decoded again in place when the
+    // variables were renewed. Anything else (an error, a count that does
+    // not match, a string, the stack full) takes the reading way.
+    struct CallSite {
+        uint32_t label = 0;   // index in labels
+        uint32_t after = 0;   // where the read of the call's ')' ends
+        uint64_t var_generation = 0;
+        uint8_t count = 0;    // arguments
+        std::vector<FlatExpr> args;  // count of them
+    };
+    static constexpr uint32_t kNoCall = 0xffffffffu;
+    std::vector<CallSite> call_sites;
+    // Decodes the call whose '@' is read at at into call_sites[index - 1]
+    // (index 0: a new one); its index + 1, 0 when a token of it was never
+    // read, kNoCall when it has no quick way.
+    uint32_t decode_call(size_t at, uint32_t index);
+    // Decodes the parameter list of label l; false when it has no quick way.
+    bool decode_params(Label& l);
+    // The call of the current '@' the quick way; false (nothing read or
+    // changed) when it must be read.
+    bool quick_call();
+    // The return of a flat expression, its 'return' read at at, from its
+    // flat form; false (nothing read or changed) when it must be read.
+    bool quick_return(const char* at);
 
     // ---- state of the newer words, after the state every statement reads
     uint32_t variable_names = 0;  // a bit per FunctionCode the script names as a variable

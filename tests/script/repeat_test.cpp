@@ -85,6 +85,26 @@ const Case kCases[] = {
      "x = k * 2\ny = sin( x) + lg( x) + cos(x)\nprint y, \" \";\n", "", false},
     {"a subroutine's locals renewing the variables between records", "t = 5\n", "s = @f(k) + t\nprint s, \" \";\n",
      "@f(n)\nlocal t\nt = n * 2\nfor i = 1 to 2\nt = t + i\nnext\nreturn t\n", false},
+    // A call decoded once: its arguments' variables, the parameters and
+    // the text it was decoded in may all change between passes.
+    {"an argument that becomes a string", "y = 4\n", "print @f(y), \" \", x, \" \";\ny = \"s\"\n",
+     "@f(x)\nreturn x\n", false},
+    {"arguments deleted and made again", "v[3];\ny = 1\n",
+     "print @f(v[1] + k, y * k), \" \";\ndelete v\ndelete y\nz = 98\nw[k];\nw[1] = 99\nv[k];\nv[1] = k\ny = k * 10\n"
+     "delete w\ndelete z\n",
+     "@f(a, b)\nreturn a * 100 + b\n", false},
+    {"an element index that leaves the array", "v[2];\nv[1] = 5 : v[2] = 6\n", "print @f(v[k] + 1), \" \";\n",
+     "@f(x)\nreturn x * 2\n", true},
+    {"a parameter deleted or made an array by the body", "p = 1\n", "print @f(k, k + 1), \" \";\n@f(k, 0)\n",
+     "@f(p, q)\nif q = 3 then\ndelete p\nendif\nif q = 4 then\np[2];\nendif\nreturn q\n", false},
+    {"a parameter list over two lines", "", "print @f(k, 2), \" \";\n", "@f(p, ' the first\n  q)\nreturn p * 10 + q\n",
+     false},
+    {"recursion with local names", "moves = 0 : n = 7 : t = 9\n",
+     "@h(k, 1, 3, 2)\nprint moves, \" \", n, \" \", t, \" \";\n",
+     "@h(n, a, b, c)\nlocal t\nt = n\nif t > 0 then\n@h(t - 1, a, c, b)\nmoves = moves + 1\n"
+     "@h(t - 1, c, b, a)\nendif\nreturn\n", false},
+    {"a call in a string program, which replaces the text", "s = \"print @f(k + 10), @g(k);\"\n",
+     "print @f(k), \" \";\nsplay(s)\nprint @g(k), \" \";\n", "@g(m)\nreturn m + 0.5\n@f(n)\nreturn n * 3\n", false},
 };
 
 TEST(Repeat, LoopsPrintWhatTheStatementsWrittenOutPrint) {
@@ -158,6 +178,52 @@ TEST(Repeat, RecordsDoWhatTheTextSays) {
             ASSERT_EQ(b.out, a.out) << src << "\nbroken at " << n;
             ASSERT_EQ(b.errors, a.errors) << src << "\nbroken at " << n;
         }
+    }
+}
+
+// Arguments are evaluated at the operand depth of the call, where the
+// evaluator stops. A subroutine's body is read once by the label scan, so
+// its calls are decoded at their first run: here at the statement level,
+// then run again inside parentheses nested up to the limit, where an
+// argument with brackets stops sooner.
+TEST(Repeat, CallsNestedInParenthesesStopAtTheSameDepth) {
+    struct Argument {
+        const char* text;
+        int stops_at;      // the parentheses around the call that stop it
+        const char* near;  // what the message names then
+    };
+    for (const Argument& a : {Argument{"k", 198, "k"}, Argument{"v[k]", 197, "k"}, Argument{"v[v[1]]", 196, "1"}}) {
+        for (int depth = a.stops_at - 1; depth <= a.stops_at; ++depth) {
+            const std::string nested = std::string(size_t(depth), '(') + "@g(1)" + std::string(size_t(depth), ')');
+            ScriptRun r = run_script("v[3];\nv[1] = 1 : v[2] = 2 : v[3] = 3 : k = 1\n@g(0)\nx = " + nested +
+                                     "\nprint x;\nend\n@g(d)\ny = @f(" + a.text + ")\nreturn y\n@f(n)\nreturn n + 1\n");
+            if (depth < a.stops_at) {
+                EXPECT_EQ(r.errors, "") << a.text << " in " << depth;
+                EXPECT_EQ(r.out, "2.000000\n") << a.text << " in " << depth;
+            } else {
+                EXPECT_EQ(r.errors, message(8, "t.vec", "Out of range", a.near)) << a.text << " in " << depth;
+            }
+        }
+    }
+}
+
+// A break raised before the first statement of a body names the line of
+// the definition, whether the call was read or taken from its decoded form.
+TEST(Repeat, ABreakAtTheStartOfABodyNamesTheDefinition) {
+    struct Breaker : Probe {
+        int inside = 0, at = 0;
+        void terminate() override {
+            if (call_depth() > 0 && ++inside == at) serror(E_USER_BREAK);
+        }
+    };
+    // The body is one statement: the at-th call breaks.
+    for (int at : {1, 2, 3}) {
+        Breaker b;
+        b.at = at;
+        Capture c;
+        EXPECT_FALSE(b.run_text("v[2];\nfor k = 1 to 5\n@f(v[1], k)\nnext\nend\n' the subroutine\n@f(a, ' the first\n b)\nreturn a + b\n",
+                                "t.vec"));
+        EXPECT_EQ(b.errors, message(8, "t.vec", "User break", "")) << at;
     }
 }
 
