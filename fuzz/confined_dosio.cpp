@@ -9,8 +9,7 @@ bool confined_name(const std::string& name) {
     size_t start = 0;
     for (;;) {
         const size_t end = name.find('/', start);
-        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
-            return false;
+        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return false;
         if (end == std::string::npos) return true;
         start = end + 1;
     }

@@ -22,14 +22,14 @@ namespace {
 struct Setting {
     uint8_t mult_x, div_x, mult_y, div_y;
     int vertical;
-    int zoom;      // per cent
-    int angle;     // degrees, 0 for none
+    int zoom;   // per cent
+    int angle;  // degrees, 0 for none
 };
 constexpr Setting kSettings[] = {
     {1, 1, 1, 1, 0, 100, 0},
     {1, 1, 1, 1, 1, 100, 0},
     {255, 1, 255, 1, 0, 400, 33},
-    {3, 0, 1, 7, 1, 25, -90},   // a divisor of 0 counts as 1
+    {3, 0, 1, 7, 1, 25, -90},  // a divisor of 0 counts as 1
 };
 
 }  // namespace

@@ -105,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every message names a place inside the text it checked.
         const std::string_view text(reinterpret_cast<const char*>(data), size);
         CheckOptions o;
-        o.locate = [](const std::string& name, const std::string&) { return name == "fuzz.vec" ? name : std::string(); };
+        o.locate = [](const std::string& name, const std::string&) {
+            return name == "fuzz.vec" ? name : std::string();
+        };
         o.read = [text](const std::string&, std::string& out) {
             out.assign(text);
             return true;

@@ -49,11 +49,21 @@ class CappedRecorder : public Recorder {
 public:
     bool cut() const { return cut_; }
 
-    void moveto(int x, int y) override { if (room()) Recorder::moveto(x, y); }
-    void lineto(int x, int y) override { if (room()) Recorder::lineto(x, y); }
-    void drawpoly(int n, const int* p) override { if (room()) Recorder::drawpoly(n, p); }
-    void fillpoly(int n, const int* p) override { if (room()) Recorder::fillpoly(n, p); }
-    void putpixel(int x, int y) override { if (room()) Recorder::putpixel(x, y); }
+    void moveto(int x, int y) override {
+        if (room()) Recorder::moveto(x, y);
+    }
+    void lineto(int x, int y) override {
+        if (room()) Recorder::lineto(x, y);
+    }
+    void drawpoly(int n, const int* p) override {
+        if (room()) Recorder::drawpoly(n, p);
+    }
+    void fillpoly(int n, const int* p) override {
+        if (room()) Recorder::fillpoly(n, p);
+    }
+    void putpixel(int x, int y) override {
+        if (room()) Recorder::putpixel(x, y);
+    }
 
 private:
     bool room() {

@@ -18,16 +18,16 @@ namespace quaverna {
 
 // What a program takes besides --help, --version, --headless and --save.
 struct ProgramOptions {
-    const char* name;               // for messages and --version
-    const char* usage;              // the --help text
-    std::vector<std::string> kinds; // file endings --save writes
-    bool scale = true;              // --scale N
-    bool watch = false;             // --watch
-    bool click = false;             // --click left|right
-    bool real_time = false;         // --real-time
-    bool check = false;             // --check: the operands are scripts to check
-    bool trace = false;             // --trace
-    bool memory = false;            // --memory MIB
+    const char* name;                // for messages and --version
+    const char* usage;               // the --help text
+    std::vector<std::string> kinds;  // file endings --save writes
+    bool scale = true;               // --scale N
+    bool watch = false;              // --watch
+    bool click = false;              // --click left|right
+    bool real_time = false;          // --real-time
+    bool check = false;              // --check: the operands are scripts to check
+    bool trace = false;              // --trace
+    bool memory = false;             // --memory MIB
 };
 
 // What a script may take of the memory by default, in MiB: enough for every
@@ -57,8 +57,10 @@ constexpr int kMaxScale = 16;
 inline int parse_command_line(int argc, char** argv, const ProgramOptions& p, CommandLine& c) {
     enum { kHelp = 'h', kVersion = 256, kHeadless, kSave, kScale, kWatch, kClick, kRealTime, kCheck, kTrace, kMemory };
     std::vector<option> table = {
-        {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
-        {"headless", no_argument, nullptr, kHeadless}, {"save", required_argument, nullptr, kSave},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {"headless", no_argument, nullptr, kHeadless},
+        {"save", required_argument, nullptr, kSave},
     };
     if (p.scale) table.push_back({"scale", required_argument, nullptr, kScale});
     if (p.watch) table.push_back({"watch", no_argument, nullptr, kWatch});

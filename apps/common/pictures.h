@@ -27,7 +27,8 @@ public:
             const std::string ext = file_extension(path);
             if (plot_kind(path) != PlotKind::none) {
                 if (!plots_) {
-                    plots_ = std::make_unique<PlotPictures>(Screen16::kWidth, Screen16::kHeight, PlotterRules::screen, plot);
+                    plots_ =
+                        std::make_unique<PlotPictures>(Screen16::kWidth, Screen16::kHeight, PlotterRules::screen, plot);
                     devices.push_back(plots_->device());
                 }
                 continue;

@@ -22,26 +22,34 @@ struct PlotOptions {
 };
 
 // The lines of --help about them, for each program's usage text.
-#define QV_PLOT_USAGE                                                                     \
-    "Pen plotters: --save NAME.hpgl (or .plt) writes HPGL, NAME.gcode (or .nc)\n"         \
-    "G-code for GRBL, NAME-plot.svg strokes only with a layer per pen, and\n"             \
-    "NAME-plot.png a preview of the plot. Fills become hatching, each colour a\n"         \
-    "pen, the drawing fitted and centred on the page.\n"                                  \
-    "  --page a4|letter  the paper (a4)\n"                                                \
-    "  --portrait        the paper upright (--landscape, the default: lying)\n"           \
-    "  --margin MM       the border left free on every side (10)\n"                       \
-    "  --pen-width MM    the pen's line: solid fills are hatched this far apart (0.3)\n"  \
-    "  --feed MM         G-code drawing speed in mm a minute (2000)\n"                    \
-    "  --pen-up CMD      G-code that lifts the pen (G0 Z5); \\n between commands\n"       \
-    "  --pen-down CMD    G-code that lowers the pen (G1 Z0)\n"                            \
-    "  --pen-change CMD  G-code between two pens, %n the pen, %c its colour\n"            \
-    "                    (M0 (pen %n: %c), a pause)\n"                                    \
+#define QV_PLOT_USAGE \
+    "Pen plotters: --save NAME.hpgl (or .plt) writes HPGL, NAME.gcode (or .nc)\n" \
+    "G-code for GRBL, NAME-plot.svg strokes only with a layer per pen, and\n" \
+    "NAME-plot.png a preview of the plot. Fills become hatching, each colour a\n" \
+    "pen, the drawing fitted and centred on the page.\n" \
+    "  --page a4|letter  the paper (a4)\n" \
+    "  --portrait        the paper upright (--landscape, the default: lying)\n" \
+    "  --margin MM       the border left free on every side (10)\n" \
+    "  --pen-width MM    the pen's line: solid fills are hatched this far apart (0.3)\n" \
+    "  --feed MM         G-code drawing speed in mm a minute (2000)\n" \
+    "  --pen-up CMD      G-code that lifts the pen (G0 Z5); \\n between commands\n" \
+    "  --pen-down CMD    G-code that lowers the pen (G1 Z0)\n" \
+    "  --pen-change CMD  G-code between two pens, %n the pen, %c its colour\n" \
+    "                    (M0 (pen %n: %c), a pause)\n" \
     "  --travel          the preview shows the pen-up moves as thin grey lines\n"
 
 // The option codes, after those of the parser.
 enum PlotOptionCode {
-    kPlotPage = 512, kPlotPortrait, kPlotLandscape, kPlotMargin, kPlotPenWidth, kPlotFeed, kPlotPenUp,
-    kPlotPenDown, kPlotPenChange, kPlotTravel,
+    kPlotPage = 512,
+    kPlotPortrait,
+    kPlotLandscape,
+    kPlotMargin,
+    kPlotPenWidth,
+    kPlotFeed,
+    kPlotPenUp,
+    kPlotPenDown,
+    kPlotPenChange,
+    kPlotTravel,
 };
 
 inline void add_plot_options(std::vector<option>& table) {

@@ -31,76 +31,69 @@ using namespace quaverna;
 
 namespace {
 
-constexpr char kMenu[] =
-    " QUAVERNA.GRAPHICS demo ......................... 1\r\n"
-    " QUAVERNA.GRAF demo ............................. 2\r\n"
-    " Exit ........................................... 3\r\n"
-    "\r\n"
-    " Input your choice: ";
+constexpr char kMenu[] = " QUAVERNA.GRAPHICS demo ......................... 1\r\n"
+                         " QUAVERNA.GRAF demo ............................. 2\r\n"
+                         " Exit ........................................... 3\r\n"
+                         "\r\n"
+                         " Input your choice: ";
 
-constexpr char kOpening[] =
-    "\n"
-    "   QUAVERNA graphics toolkit - the demo program\n"
-    "   ============================================\n"
-    "\n"
-    "   Everything this program shows is drawn through one painter. Each point\n"
-    "   it is given passes through a mirror, a stack of nested rotations, a\n"
-    "   scroll and a zoom before it reaches the screen, so one drawing runs\n"
-    "   unchanged on the 16-colour screen, on an RGB canvas, or into a file.\n"
-    "\n"
-    "   1  The drawing demo: a bird made of circles and feathers (scroll, zoom,\n"
-    "      rotation and mirror at work), the calendar of 1995 written in a\n"
-    "      stroke font, and a banner whose letters bend along a half circle.\n"
-    "\n"
-    "   2  The chart demo: six charts with lines, markers, bars, 3-D bars and\n"
-    "      stacked bars on frames of up to four independently scaled axes,\n"
-    "      grids and zero crosses; the last stacked chart is turned by 45\n"
-    "      degrees with its axes and labels.\n"
-    "\n"
-    "   Each demo stays on the screen until you press a key.\n"
-    "\n"
-    "   Press any key to go to the menu.\n";
+constexpr char kOpening[] = "\n"
+                            "   QUAVERNA graphics toolkit - the demo program\n"
+                            "   ============================================\n"
+                            "\n"
+                            "   Everything this program shows is drawn through one painter. Each point\n"
+                            "   it is given passes through a mirror, a stack of nested rotations, a\n"
+                            "   scroll and a zoom before it reaches the screen, so one drawing runs\n"
+                            "   unchanged on the 16-colour screen, on an RGB canvas, or into a file.\n"
+                            "\n"
+                            "   1  The drawing demo: a bird made of circles and feathers (scroll, zoom,\n"
+                            "      rotation and mirror at work), the calendar of 1995 written in a\n"
+                            "      stroke font, and a banner whose letters bend along a half circle.\n"
+                            "\n"
+                            "   2  The chart demo: six charts with lines, markers, bars, 3-D bars and\n"
+                            "      stacked bars on frames of up to four independently scaled axes,\n"
+                            "      grids and zero crosses; the last stacked chart is turned by 45\n"
+                            "      degrees with its axes and labels.\n"
+                            "\n"
+                            "   Each demo stays on the screen until you press a key.\n"
+                            "\n"
+                            "   Press any key to go to the menu.\n";
 
-constexpr char kClosing1[] =
-    "\n"
-    "   Thank you for watching.\n"
-    "\n"
-    "   The same painter also plays drawings and charts written as short\n"
-    "   scripts in a BASIC-like language: lines, shapes, text, views and\n"
-    "   charts, played without compiling.\n"
-    "\n"
-    "   Press any key.\n";
+constexpr char kClosing1[] = "\n"
+                             "   Thank you for watching.\n"
+                             "\n"
+                             "   The same painter also plays drawings and charts written as short\n"
+                             "   scripts in a BASIC-like language: lines, shapes, text, views and\n"
+                             "   charts, played without compiling.\n"
+                             "\n"
+                             "   Press any key.\n";
 
 // Follows the line with the toolkit's name and version.
-constexpr char kClosing2[] =
-    "\n"
-    "   The painter, the stroke fonts, the charts and the script language\n"
-    "   are one set of library modules; this program is a small front end\n"
-    "   to them.\n"
-    "\n"
-    "   Press any key to end.\n";
+constexpr char kClosing2[] = "\n"
+                             "   The painter, the stroke fonts, the charts and the script language\n"
+                             "   are one set of library modules; this program is a small front end\n"
+                             "   to them.\n"
+                             "\n"
+                             "   Press any key to end.\n";
 
-constexpr char kUsage[] =
-    "usage: dosdemo [OPTION]... [1|2]\n"
-    "\n"
-    "Without a number, shows the menu: 1 the drawing demo, 2 the chart demo,\n"
-    "3 exit; each demo stays until a key is pressed. With 1 or 2, runs that\n"
-    "demo at once and ends (after a key when it shows in a window).\n"
-    "\n"
-    "  --headless   open no window; the demo is only drawn (and saved)\n"
-    "  --save FILE  after each demo, write the screen to FILE: .png or .pcx,\n"
-    "               .svg or .pdf (the same drawing as vectors), .txt for the\n"
-    "               list of device calls, or a plotter's file (below); may\n"
-    "               be given more than once; --save=FILE too\n"
-    "  --scale N    PNG files N times as large each way (1 to 16), drawn\n"
-    "               crisp from the same calls\n"
-    "  --help       show this text\n"
-    "  --version    show the toolkit's version\n"
-    "\n"
-    QV_PLOT_USAGE
-    "\n"
-    "A key counts from the window and from the terminal; closing the window\n"
-    "ends the program. Usage errors end with status 2.\n";
+constexpr char kUsage[] = "usage: dosdemo [OPTION]... [1|2]\n"
+                          "\n"
+                          "Without a number, shows the menu: 1 the drawing demo, 2 the chart demo,\n"
+                          "3 exit; each demo stays until a key is pressed. With 1 or 2, runs that\n"
+                          "demo at once and ends (after a key when it shows in a window).\n"
+                          "\n"
+                          "  --headless   open no window; the demo is only drawn (and saved)\n"
+                          "  --save FILE  after each demo, write the screen to FILE: .png or .pcx,\n"
+                          "               .svg or .pdf (the same drawing as vectors), .txt for the\n"
+                          "               list of device calls, or a plotter's file (below); may\n"
+                          "               be given more than once; --save=FILE too\n"
+                          "  --scale N    PNG files N times as large each way (1 to 16), drawn\n"
+                          "               crisp from the same calls\n"
+                          "  --help       show this text\n"
+                          "  --version    show the toolkit's version\n"
+                          "\n" QV_PLOT_USAGE "\n"
+                          "A key counts from the window and from the terminal; closing the window\n"
+                          "ends the program. Usage errors end with status 2.\n";
 
 const ProgramOptions kProgram = {"dosdemo", kUsage, {"png", "pcx", "svg", "pdf", "txt"}, true, false, false};
 constexpr char kNoDisplay[] = "no display: picture drawn, not shown; press a key, or use --save\n";
@@ -194,7 +187,8 @@ int parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     guard_standard_output();
     Options options;
-    if (const int status = parse(argc, argv, options)) return finish_standard_output("dosdemo", status < 0 ? 0 : status);
+    if (const int status = parse(argc, argv, options))
+        return finish_standard_output("dosdemo", status < 0 ? 0 : status);
     if (options.demo != 0) return finish_standard_output("dosdemo", run_demo(options.demo, options, false) ? 0 : 1);
     return finish_standard_output("dosdemo", menu(options));
 }

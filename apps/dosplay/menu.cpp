@@ -12,13 +12,12 @@ namespace quaverna::dosplay {
 
 namespace {
 
-constexpr char kMenu[] =
-    " QUAVERNA.GRAPHICS demo ......................... 1\r\n"
-    " QUAVERNA.GRAF demo ............................. 2\r\n"
-    " Play User-defined file ......................... 3\r\n"
-    " Exit ........................................... 4\r\n"
-    "\r\n"
-    " Input your choice: ";
+constexpr char kMenu[] = " QUAVERNA.GRAPHICS demo ......................... 1\r\n"
+                         " QUAVERNA.GRAF demo ............................. 2\r\n"
+                         " Play User-defined file ......................... 3\r\n"
+                         " Exit ........................................... 4\r\n"
+                         "\r\n"
+                         " Input your choice: ";
 constexpr char kFilePrompt[] = "\r\n Input file name: ";
 const char* const kDemoScript[] = {"", "calendar.vec", "graf.vec"};
 constexpr size_t kMaxFileName = 79;

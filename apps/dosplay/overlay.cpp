@@ -26,8 +26,7 @@ void show_messages(Screen16& screen, const std::string& messages) {
     painter.fill = 1;
     painter.rectangle(0, 0, Screen16::kWidth - 1, step * int(lines.size()) + 6);
     painter.setcolor(15);
-    for (size_t i = 0; i < lines.size(); ++i)
-        painter.outtextxy(6, step * int(i + 1), lines[i].c_str(), 0);
+    for (size_t i = 0; i < lines.size(); ++i) painter.outtextxy(6, step * int(i + 1), lines[i].c_str(), 0);
 }
 
 }  // namespace quaverna::dosplay

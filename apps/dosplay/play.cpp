@@ -33,19 +33,19 @@ std::vector<std::string> saves_beside(const std::string& script, const std::vect
     std::vector<std::pair<dev_t, ino_t>> played;
     if (!saves.empty() && script != "-")
         for (const std::string& f : script_files(find_data_file(script))) {
-            struct stat st{};
+            struct stat st {};
             if (stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) played.emplace_back(st.st_dev, st.st_ino);
         }
     std::vector<std::string> kept;
     for (const std::string& path : saves) {
-        struct stat st{};
+        struct stat st {};
         bool is_played = false;
         if (stat(path.c_str(), &st) == 0)
             for (const auto& p : played) is_played |= p.first == st.st_dev && p.second == st.st_ino;
         if (is_played)
-            std::fprintf(stderr, "dosplay: cannot write %s: it is the script played or a file it plays\n", path.c_str());
-        else
-            kept.push_back(path);
+            std::fprintf(stderr, "dosplay: cannot write %s: it is the script played or a file it plays\n",
+                         path.c_str());
+        else kept.push_back(path);
     }
     return kept;
 }
@@ -62,7 +62,8 @@ RunResult play(const std::string& name, const Session& s, Window& window, std::f
     if (window.is_open() || window.open(caption.c_str(), Screen16::kWidth, Screen16::kHeight)) window.show(screen);
 
     RunResult r;
-    auto pic = std::make_unique<Player>(s.trace ? s.trace->begin(pictures.device(), pictures.calls()) : pictures.device());
+    auto pic =
+        std::make_unique<Player>(s.trace ? s.trace->begin(pictures.device(), pictures.calls()) : pictures.device());
     if (s.trace) s.trace->attach(*pic);
     pic->replay_wanted = std::move(replay_wanted);
     pic->real_time = o.real_time;
@@ -114,10 +115,8 @@ RunResult play(const std::string& name, const Session& s, Window& window, std::f
 void wait_after_picture(const Session& s, Window& window) {
     if (!s.options.headless && !window.is_open() && !window_close_requested()) console_write(kNoDisplay);
     if (window_close_requested()) return;
-    if (s.trace && window.is_open())
-        s.trace->wait_key(window);
-    else
-        console_getch();
+    if (s.trace && window.is_open()) s.trace->wait_key(window);
+    else console_getch();
 }
 
 }  // namespace quaverna::dosplay

@@ -43,8 +43,8 @@ void Player::look_around() {
 
 void Player::wait(double ms) {
     if (!present || (!present() && !real_time)) return;
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::microseconds(int64_t(std::min(ms, kLongestPause) * 1000));
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(std::min(ms, kLongestPause) * 1000));
     for (;;) {
         if (replay_wanted && replay_wanted()) {
             replay_due = true;

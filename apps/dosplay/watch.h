@@ -70,7 +70,7 @@ private:
     using Stamp = std::tuple<long long, long long, long long, long long>;
 
     static Stamp stamp(const std::string& path) {
-        struct stat st{};
+        struct stat st {};
         if (stat(path.c_str(), &st) != 0) return {};
         return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size, st.st_ino};
     }

@@ -30,9 +30,8 @@ constexpr Message kMessages[] = {
     {Fault::open_source, "cannot open the picture"},
     {Fault::read_source, "cannot read the picture"},
     {Fault::header_short, "not a PCX picture: the file ends after %1 of the header's 128 bytes"},
-    {Fault::bad_depth,
-     "cannot convert a picture of %1 planes of %2 bits per pixel: only 16-colour pictures "
-     "(4 planes of 1 bit) convert"},
+    {Fault::bad_depth, "cannot convert a picture of %1 planes of %2 bits per pixel: only 16-colour pictures "
+                       "(4 planes of 1 bit) convert"},
     {Fault::bad_size, "cannot convert: the header gives a width of %1 and a height of %2, "
                       "both must be at least 1"},
     {Fault::too_large, "cannot convert a picture of %1 x %2 pixels: at most 32768 on each side"},
@@ -151,7 +150,8 @@ void print_help() {
 // To standard output, unless the picture went there: then it would be read
 // as part of the picture, and standard error takes it.
 void print_products(const std::string& result) {
-    struct stat out{}, written{};
+    struct stat out {
+    }, written{};
     const bool picture_on_stdout = ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(result.c_str(), &written) == 0 &&
                                    out.st_dev == written.st_dev && out.st_ino == written.st_ino;
     std::fputs("\n"
@@ -165,8 +165,7 @@ void print_products(const std::string& result) {
 constexpr size_t kPatternLength = 16;
 
 void fill_patterns(const std::string& pattern) {
-    for (size_t c = 0; c < pattern_table.size(); ++c)
-        pattern_table[c].fill(pattern[c] == '0' ? 0xFF : 0x00);
+    for (size_t c = 0; c < pattern_table.size(); ++c) pattern_table[c].fill(pattern[c] == '0' ? 0xFF : 0x00);
 }
 
 }  // namespace
@@ -175,7 +174,7 @@ int main(int argc, char** argv) {
     guard_standard_output();
     if (argc < 3) {
         print_help();
-        return finish_standard_output("monopix", argc == 2 ? 1 : 0);   // a lone source is an incomplete command
+        return finish_standard_output("monopix", argc == 2 ? 1 : 0);  // a lone source is an incomplete command
     }
     const std::string source = argv[1];
     const std::string result = argv[2];
@@ -189,8 +188,7 @@ int main(int argc, char** argv) {
         fill_patterns(pattern);
     }
     Outcome why;
-    const bool done = source == result ? pcx_to_mono_in_place(source, why)
-                                       : pcx_to_mono(source, result, why);
+    const bool done = source == result ? pcx_to_mono_in_place(source, why) : pcx_to_mono(source, result, why);
     int status = done ? 0 : report(why);
     print_products(result);
     return finish_standard_output("monopix", status);

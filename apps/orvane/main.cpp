@@ -37,25 +37,22 @@ constexpr char kCaption[] = "Press Left or Right Mouse Button";
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 501;
 
-constexpr char kUsage[] =
-    "usage: orvane [--headless] [--click left|right]... [--save FILE]...\n"
-    "\n"
-    "Opens a window captioned \"Press Left or Right Mouse Button\": the left\n"
-    "button draws the drawing demo, the right button the chart demo, each over\n"
-    "what is already shown. Closing the window ends the program.\n"
-    "\n"
-    "  --headless      open no window\n"
-    "  --click BUTTON  press left or right once at the start; may be repeated\n"
-    "  --save FILE     when the program ends, write the picture to FILE: .png,\n"
-    "                  .svg or .pdf, .txt for the list of device calls, or a\n"
-    "                  plotter's file (below); may be given more than once;\n"
-    "                  --save=FILE too\n"
-    "  --help          show this text\n"
-    "  --version       show the toolkit's version\n"
-    "\n"
-    QV_PLOT_USAGE
-    "\n"
-    "Usage errors end with status 2.\n";
+constexpr char kUsage[] = "usage: orvane [--headless] [--click left|right]... [--save FILE]...\n"
+                          "\n"
+                          "Opens a window captioned \"Press Left or Right Mouse Button\": the left\n"
+                          "button draws the drawing demo, the right button the chart demo, each over\n"
+                          "what is already shown. Closing the window ends the program.\n"
+                          "\n"
+                          "  --headless      open no window\n"
+                          "  --click BUTTON  press left or right once at the start; may be repeated\n"
+                          "  --save FILE     when the program ends, write the picture to FILE: .png,\n"
+                          "                  .svg or .pdf, .txt for the list of device calls, or a\n"
+                          "                  plotter's file (below); may be given more than once;\n"
+                          "                  --save=FILE too\n"
+                          "  --help          show this text\n"
+                          "  --version       show the toolkit's version\n"
+                          "\n" QV_PLOT_USAGE "\n"
+                          "Usage errors end with status 2.\n";
 
 const ProgramOptions kProgram = {"orvane", kUsage, {"png", "svg", "pdf", "txt"}, false, false, true};
 
@@ -204,8 +201,8 @@ private:
             vectors |= file_extension(path) == "svg" || file_extension(path) == "pdf";
             plot |= plot_kind(path) != PlotKind::none;
         }
-        main_window_ = std::make_unique<TMyWindow>(name_, options_.headless, record, vectors,
-                                                   plot ? &options_.plot : nullptr);
+        main_window_ =
+            std::make_unique<TMyWindow>(name_, options_.headless, record, vectors, plot ? &options_.plot : nullptr);
     }
 
     const char* name_;

@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
     };
     const double t0 = get("BM_Transform/0"), t1 = get("BM_Transform/1"), t5 = get("BM_Transform/5");
     if (t0 > 0 && t1 > 0 && t5 > 0) {
-        std::printf("\npoints/s: no rotation %.1f M, one rotation %.1f M, five nested %.1f M\n",
-                    1e3 / t0, 1e3 / t1, 1e3 / t5);
+        std::printf("\npoints/s: no rotation %.1f M, one rotation %.1f M, five nested %.1f M\n", 1e3 / t0, 1e3 / t1,
+                    1e3 / t5);
         std::printf("five nested rotations: %.2f x one rotation per level (target <= 2)\n", t5 / 5 / t1);
         std::printf("rotation work alone, per level: %.2f x one rotation's\n", (t5 - t0) / 5 / (t1 - t0));
     }

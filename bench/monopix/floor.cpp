@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
     std::vector<char> block(128 * 1024);
     const int in = ::open(argv[1], O_RDONLY);
     if (in < 0) return 1;
-    while (::read(in, block.data(), block.size()) > 0) {
-    }
+    while (::read(in, block.data(), block.size()) > 0) {}
     ::close(in);
     const std::string temp = std::string(argv[2]) + ".floor-tmp";
     const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

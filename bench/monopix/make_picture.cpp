@@ -18,17 +18,17 @@ void put16(std::vector<uint8_t>& h, size_t at, int v) {
 uint8_t colour(int x, int y, int w, int h) {
     const int band = (x / (w / 4 + 1)) + 4 * (y / (h / 4 + 1));
     switch (band % 4) {
-        case 0: {   // rings round the centre
-            const long dx = x - w / 2, dy = y - h / 2;
-            return uint8_t((dx * dx + dy * dy) / 9000 % 16);
-        }
-        case 1: return uint8_t(((x + y) / 37) % 16);   // diagonal bands
-        case 2: return uint8_t(band % 16);             // a flat area
-        default: {                                     // noise
-            uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-            v ^= v >> 13;
-            return uint8_t((v * 2246822519u) >> 28);
-        }
+    case 0: {  // rings round the centre
+        const long dx = x - w / 2, dy = y - h / 2;
+        return uint8_t((dx * dx + dy * dy) / 9000 % 16);
+    }
+    case 1: return uint8_t(((x + y) / 37) % 16);  // diagonal bands
+    case 2: return uint8_t(band % 16);            // a flat area
+    default: {                                    // noise
+        uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+        v ^= v >> 13;
+        return uint8_t((v * 2246822519u) >> 28);
+    }
     }
 }
 
@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
     put16(hdr, 10, h - 1);
     put16(hdr, 12, 75);
     put16(hdr, 14, 75);
-    static const uint8_t ega[16][3] = {
-        {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170},
-        {170, 85, 0}, {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85},
-        {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    static const uint8_t ega[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                       {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                       {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                       {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
     for (int c = 0; c < 16; ++c)
         for (int k = 0; k < 3; ++k) hdr[size_t(16 + 3 * c + k)] = ega[c][k];
     hdr[65] = 4;

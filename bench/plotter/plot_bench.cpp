@@ -60,8 +60,16 @@ Row measure(const Scene& s) {
 int main(int argc, char** argv) {
     const bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
     std::vector<Scene> scenes = {
-        {"drawing demo", [](Plotter& p) { Demo(&p).draw_demo(); drawTool = nullptr; }},
-        {"chart demo", [](Plotter& p) { Demo(&p).graf_demo(); drawTool = nullptr; }},
+        {"drawing demo",
+         [](Plotter& p) {
+             Demo(&p).draw_demo();
+             drawTool = nullptr;
+         }},
+        {"chart demo",
+         [](Plotter& p) {
+             Demo(&p).graf_demo();
+             drawTool = nullptr;
+         }},
     };
     std::vector<std::string> scripts = {QV_SCRIPTS_DIR "/calendar.vec", QV_SCRIPTS_DIR "/graf.vec"};
     std::vector<std::string> examples;
@@ -77,8 +85,8 @@ int main(int argc, char** argv) {
                           }});
 
     std::printf("Pen-up travel on A4 landscape, pen 0.3 mm (metres; strokes; seconds to make the plot)\n\n");
-    std::printf("%-14s %8s | %18s | %18s | %25s | %s\n", "", "drawn", "drawing order", "greedy",
-                "greedy + 2-opt", "of drawing order");
+    std::printf("%-14s %8s | %18s | %18s | %25s | %s\n", "", "drawn", "drawing order", "greedy", "greedy + 2-opt",
+                "of drawing order");
     bool ok = true;
     for (const Scene& s : scenes) {
         const Row r = measure(s);

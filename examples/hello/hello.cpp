@@ -19,8 +19,8 @@ using namespace quaverna;
 static Result draw_hello(QV_Paint& p) {
     int flag[] = {20, 40, 80, 40, 80, 55, 40, 55, 40, 70, 65, 70, 65, 85, 40, 85, 40, 120, 20, 120};
     p.setcolor(12);
-    p.set_mirror(160);              // reflect about x = 160 ...
-    p.rotate(loc(50, 80), 30);      // ... after turning 30 degrees about (50, 80)
+    p.set_mirror(160);          // reflect about x = 160 ...
+    p.rotate(loc(50, 80), 30);  // ... after turning 30 degrees about (50, 80)
     p.drawpoly(10, flag);
     p.set_mirror(0);
     p.rotate(loc(0, 0), 0);

@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
     g.rectangle(0, 0, 639, 479);  // a white ground
     g.fill = 0;
     bool ok = draw(g);
-    for (const Result& saved : {quaverna::save_png(canvas, dir + "legend.png"), quaverna::save_svg(canvas, dir + "legend.svg"),
-                                quaverna::save_pdf(canvas, dir + "legend.pdf")}) {
+    for (const Result& saved :
+         {quaverna::save_png(canvas, dir + "legend.png"), quaverna::save_svg(canvas, dir + "legend.svg"),
+          quaverna::save_pdf(canvas, dir + "legend.pdf")}) {
         report(saved, ok);
     }
     return ok ? 0 : 1;

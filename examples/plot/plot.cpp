@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     look.pen_rgb = pen_colours(plot);
 
     bool ok = true;
-    for (const Result& saved : {save_hpgl(plot, dir + "plot.hpgl"), save_gcode(plot, dir + "plot.gcode"),
-                                save_plot_svg(plot, dir + "plot-plot.svg"),
-                                save_preview_png(trace, look, dir + "plot-plot.png")}) {
+    for (const Result& saved :
+         {save_hpgl(plot, dir + "plot.hpgl"), save_gcode(plot, dir + "plot.gcode"),
+          save_plot_svg(plot, dir + "plot-plot.svg"), save_preview_png(trace, look, dir + "plot-plot.png")}) {
         if (!saved) std::fprintf(stderr, "plot: %s\n", saved.message().c_str());
         ok = ok && saved.ok();
     }

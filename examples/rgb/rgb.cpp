@@ -18,7 +18,7 @@ static void draw_bars(quaverna::QV_Paint& p) {
         p.setfillstyle_RGB(1, r, g, b);       // style 1: solid, in exactly this colour
         p.rectangle(20 + 37 * i, 200 - 10 * i, 50 + 37 * i, 220);
     }
-    p.setfillstyle_RGB(4, 0, 90, 200);        // a hatch in an RGB colour
+    p.setfillstyle_RGB(4, 0, 90, 200);  // a hatch in an RGB colour
     p.ellipse(320, 320, 0, 360, 120, 70);
 }
 
@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
     draw_bars(on_screen);
 
     int status = 0;
-    for (quaverna::Result r : {quaverna::save_png(canvas, dir + "/rgb.png"), quaverna::save_svg(canvas, dir + "/rgb.svg"),
-                               quaverna::save_png(screen, dir + "/rgb-screen.png")})
+    for (quaverna::Result r :
+         {quaverna::save_png(canvas, dir + "/rgb.png"), quaverna::save_svg(canvas, dir + "/rgb.svg"),
+          quaverna::save_png(screen, dir + "/rgb-screen.png")})
         if (!r) {
             std::fprintf(stderr, "rgb: %s\n", r.message().c_str());
             status = 1;

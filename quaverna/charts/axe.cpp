@@ -37,8 +37,8 @@ std::string format_label(const std::string& format, double v) {
 
 }  // namespace
 
-Axe::Axe(int length, double min, double max, int n_labels, const int* label_pos,
-         int n_ticks, const int* tick_pos, const char* const* labels)
+Axe::Axe(int length, double min, double max, int n_labels, const int* label_pos, int n_ticks, const int* tick_pos,
+         const char* const* labels)
     : length(sat16(length)) {
     if (min != max) {
         calc_labels(min, max, n_ticks);
@@ -50,8 +50,7 @@ Axe::Axe(int length, double min, double max, int n_labels, const int* label_pos,
         this->label_pos.push_back(label_pos ? sat16(label_pos[i]) : 0);
         this->labels.emplace_back(labels && labels[i] ? labels[i] : "");
     }
-    for (int i = 0; i < this->n_ticks; ++i)
-        this->tick_pos.push_back(tick_pos ? sat16(tick_pos[i]) : 0);
+    for (int i = 0; i < this->n_ticks; ++i) this->tick_pos.push_back(tick_pos ? sat16(tick_pos[i]) : 0);
 }
 
 double Axe::ajust_axe(double min, double max) {

@@ -21,8 +21,8 @@ public:
     // of minor subdivisions per label interval and the arrays are ignored.
     // min == max: manual axis, positions and texts copied from the arrays
     // (a null array counts as one of zeros, or of empty texts).
-    Axe(int length, double min, double max, int n_labels, const int* label_pos,
-        int n_ticks, const int* tick_pos, const char* const* labels);
+    Axe(int length, double min, double max, int n_labels, const int* label_pos, int n_ticks, const int* tick_pos,
+        const char* const* labels);
     virtual ~Axe() = default;
 
     // The round label step for the range: a fifth, a half or the whole of

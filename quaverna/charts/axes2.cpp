@@ -12,13 +12,11 @@ int Axes2::slot_of(int which) {
     }
 }
 
-void Axes2::set_axe(int which, int length, double min, double max, int n_labels,
-                    const int* label_pos, int n_ticks, const int* tick_pos,
-                    const char* const* labels, int text_dir) {
+void Axes2::set_axe(int which, int length, double min, double max, int n_labels, const int* label_pos, int n_ticks,
+                    const int* tick_pos, const char* const* labels, int text_dir) {
     int slot = slot_of(which);
     if (slot < 0) return;
-    auto made = std::make_unique<HV_Axes>(length, min, max, n_labels, label_pos, n_ticks,
-                                          tick_pos, labels);
+    auto made = std::make_unique<HV_Axes>(length, min, max, n_labels, label_pos, n_ticks, tick_pos, labels);
     // Bottom and left carry their labels on the outer side 0, top and right
     // on side 1.
     made->set_type(slot >= 2, slot % 2, text_dir);
@@ -48,8 +46,7 @@ HV_Axes* Axes2::get_axe(int which) const {
     return slot < 0 ? nullptr : axis[slot].get();
 }
 
-bool Axes2::show(loc origin, int axis_colour, int label_colour, int thickness,
-                 int tick_thickness, int mask) {
+bool Axes2::show(loc origin, int axis_colour, int label_colour, int thickness, int tick_thickness, int mask) {
     bool ok = true;
     for (int slot = 0; slot < 4; ++slot) {
         if ((mask & (1 << slot)) && axis[slot])

@@ -21,9 +21,8 @@ public:
     // Builds an axis as Axe does and puts it in the slot of `which` (one of
     // the axis bits), destroying the one there before. Any other `which`
     // changes nothing.
-    void set_axe(int which, int length, double min, double max, int n_labels,
-                 const int* label_pos, int n_ticks, const int* tick_pos,
-                 const char* const* labels, int text_dir);
+    void set_axe(int which, int length, double min, double max, int n_labels, const int* label_pos, int n_ticks,
+                 const int* tick_pos, const char* const* labels, int text_dir);
     // How the next automatic axis of a slot is labelled (and the one there
     // now, at once): its label format (Axe::format_ok; false and nothing
     // changed for a bad one or a `which` that is no axis bit) ...
@@ -37,8 +36,7 @@ public:
     HV_Axes* get_axe(int which) const;
     // Draws, in the order 1, 2, 4, 8, each axis of mask that exists. False
     // when an axis could not load its label font.
-    bool show(loc origin, int axis_colour, int label_colour, int thickness,
-              int tick_thickness, int mask);
+    bool show(loc origin, int axis_colour, int label_colour, int thickness, int tick_thickness, int mask);
 
     // Hooks acting on drawTool, as those of HV_Axes.
     virtual void setlinestyle(int thickness, int style);

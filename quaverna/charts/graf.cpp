@@ -100,8 +100,7 @@ int Graf::zero_offset() const {
     return sat16_from_double(plot_height() * (-y_min) / (y_max - y_min));
 }
 
-void Graf::plot_data(const double* x, const double* y, int n, int type, int marker,
-                     std::vector<int>* bar_count) {
+void Graf::plot_data(const double* x, const double* y, int n, int type, int marker, std::vector<int>* bar_count) {
     if (!x || !y || n <= 0) return;
     moveto(px(x[0]), py(y[0]));
     if (bar_count && int(bar_count->size()) < 2 * n) bar_count->resize(2 * n, 0);
@@ -184,9 +183,7 @@ void Graf::stacked(const double* x, const double* stack, int n) {
             int unclamped = sat16_from_double(x_pixel(x[i]) - b);
             int ya = py(s[STACK_NEG_TOTAL]) + b / 2;
             int yb = py(s[STACK_NEG_PREV]) + b / 2;
-            if (ya != yb)
-                bar3d(std::max(0, unclamped), ya, unclamped + b, yb, depth,
-                      s[STACK_NEG_PREV] == 0 ? 1 : 0);
+            if (ya != yb) bar3d(std::max(0, unclamped), ya, unclamped + b, yb, depth, s[STACK_NEG_PREV] == 0 ? 1 : 0);
         }
         if (s[STACK_POS_TOTAL] >= 0) {
             int unclamped = px(x[i]);
@@ -218,14 +215,15 @@ void Graf::get_stacked(const double* values, double* stack, int n) {
 void Graf::show_marker(int type, loc centre) {
     const int s = marker_size, h = s / 2;
     const int cx = centre.x, cy = centre.y;
-    struct Offset { int x, y; };
+    struct Offset {
+        int x, y;
+    };
     auto polygon = [&](std::initializer_list<Offset> offsets) {
         Figure f;
         for (Offset o : offsets) f.add(cx + o.x, cy + o.y);
         drawpoly(f.n, f.points);
     };
-    const std::initializer_list<Offset> hexagon = {
-        {-s, 0}, {-h, -s}, {h, -s}, {s, 0}, {h, s}, {-h, s}, {-s, 0}};
+    const std::initializer_list<Offset> hexagon = {{-s, 0}, {-h, -s}, {h, -s}, {s, 0}, {h, s}, {-h, s}, {-s, 0}};
     const std::initializer_list<Offset> triangle = {{-s, s}, {s, s}, {0, -s}, {-s, s}};
 
     int saved_fill = fill;
@@ -233,24 +231,56 @@ void Graf::show_marker(int type, loc centre) {
     switch (type) {
     case 0: putpixel(cx, cy); break;
     case 1: polygon({{-s, -s}, {s, -s}, {s, s}, {-s, s}}); break;
-    case 2: case 11: polygon(hexagon); break;
-    case 3: case 9: polygon(triangle); break;
+    case 2:
+    case 11: polygon(hexagon); break;
+    case 3:
+    case 9: polygon(triangle); break;
     case 4:
-        polygon({{-2 * s / 3, s}, {0, s / 3}, {2 * s / 3, s}, {h, s / 4}, {s, -s / 3},
-                 {s / 3, -s / 3}, {0, -s}, {-s / 3, -s / 3}, {-s, -s / 3}, {-h, s / 4},
+        polygon({{-2 * s / 3, s},
+                 {0, s / 3},
+                 {2 * s / 3, s},
+                 {h, s / 4},
+                 {s, -s / 3},
+                 {s / 3, -s / 3},
+                 {0, -s},
+                 {-s / 3, -s / 3},
+                 {-s, -s / 3},
+                 {-h, s / 4},
                  {-2 * s / 3, s}});
         break;
     case 5:
-        polygon({{0, -s}, {h, -h}, {s, -h}, {3 * s / 4, 0}, {s, h}, {h, h}, {0, s},
-                 {-h, h}, {-s, h}, {-3 * s / 4, 0}, {-s, -h}, {-h, -h}, {0, -s}});
+        polygon({{0, -s},
+                 {h, -h},
+                 {s, -h},
+                 {3 * s / 4, 0},
+                 {s, h},
+                 {h, h},
+                 {0, s},
+                 {-h, h},
+                 {-s, h},
+                 {-3 * s / 4, 0},
+                 {-s, -h},
+                 {-h, -h},
+                 {0, -s}});
         break;
     case 6:
         polygon({{-h, -s}, {h, -s}, {h, s}, {-h, s}, {-h, -s}});
         polygon({{-s, -h}, {s, -h}, {s, h}, {-s, h}, {-s, -h}});
         break;
     case 7:
-        polygon({{0, -h}, {h, -s}, {s, -h}, {h, 0}, {s, h}, {h, s}, {0, h}, {-h, s},
-                 {-s, h}, {-h, 0}, {-s, -h}, {-h, -s}, {0, -h}});
+        polygon({{0, -h},
+                 {h, -s},
+                 {s, -h},
+                 {h, 0},
+                 {s, h},
+                 {h, s},
+                 {0, h},
+                 {-h, s},
+                 {-s, h},
+                 {-h, 0},
+                 {-s, -h},
+                 {-h, -s},
+                 {0, -h}});
         break;
     case 8: polygon({{0, -s}, {s, 0}, {0, s}, {-s, 0}, {0, -s}}); break;
     case 10: rectangle(cx - s, cy - s, cx + s, cy + s); break;
@@ -274,8 +304,8 @@ void Graf::cross() {
     lineto(x0, clip_y2);
 }
 
-Result Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
-                     int thickness, int tick_thickness, int mask) {
+Result Graf::show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour, int thickness,
+                       int tick_thickness, int mask) {
     // The axes draw through the global drawTool; a chart points it at
     // itself for as long as its axes draw, and gives the caller's value back.
     const KeepValue<QV_Paint*> draw_tool(drawTool, this);
@@ -303,12 +333,13 @@ Result Graf::show_axes(int axis_colour, int label_colour, int grid_style, int gr
         }
         setlinestyle(tick_thickness, 0);
     }
-    const loc origins[4] = {loc(clip_x1, clip_y2 + 1), loc(clip_x1, clip_y1),
-                            loc(clip_x1, clip_y1), loc(clip_x2 + 1, clip_y1)};
+    const loc origins[4] = {loc(clip_x1, clip_y2 + 1), loc(clip_x1, clip_y1), loc(clip_x1, clip_y1),
+                            loc(clip_x2 + 1, clip_y1)};
     bool labels_ok = true;
     for (int slot = 0; slot < 4; ++slot) {
         int bit = 1 << slot;
-        if (mask & bit) labels_ok = show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit) && labels_ok;
+        if (mask & bit)
+            labels_ok = show(origins[slot], axis_colour, label_colour, thickness, tick_thickness, bit) && labels_ok;
     }
     show_titles(label_colour, mask);
     if (labels_ok) return Result();

@@ -67,8 +67,8 @@ public:
     // drawn, line width tick_thickness, solid. A failure says why the label
     // font did not load (the axes are drawn all the same, their labels in
     // the font loaded before, if any).
-    Result show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour,
-                   int thickness, int tick_thickness, int mask);
+    Result show_axes(int axis_colour, int label_colour, int grid_style, int grid_colour, int thickness,
+                     int tick_thickness, int mask);
 
     // ---- chart furniture
     // Base-10 logarithmic axes: each axis of mask is labelled at the
@@ -101,7 +101,13 @@ public:
     // the label font; then the entries are forgotten. It leaves the
     // painter's settings as they were. A failure says the font did not load
     // (the box and samples are drawn all the same).
-    enum : int { LEGEND_AT = 0, LEGEND_TOP_LEFT = 1, LEGEND_TOP_RIGHT = 2, LEGEND_BOTTOM_LEFT = 3, LEGEND_BOTTOM_RIGHT = 4 };
+    enum : int {
+        LEGEND_AT = 0,
+        LEGEND_TOP_LEFT = 1,
+        LEGEND_TOP_RIGHT = 2,
+        LEGEND_BOTTOM_LEFT = 3,
+        LEGEND_BOTTOM_RIGHT = 4
+    };
     void add_legend(const std::string& text, int type, int marker);
     Result show_legend(int where, int frame_colour, int text_colour, int fill_colour, int x = 0, int y = 0);
     void clear_legend() { legend_.clear(); }

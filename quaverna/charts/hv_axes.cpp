@@ -22,10 +22,8 @@ void HV_Axes::show_axe(loc origin, int colour, int thickness, int tick_thickness
     if (!drawTool) return;
     setlinestyle(thickness, 0);
     drawTool->setcolor(colour);
-    if (vertical)
-        line(origin.x, origin.y, origin.x, origin.y + length);
-    else
-        line(origin.x, origin.y, origin.x + length, origin.y);
+    if (vertical) line(origin.x, origin.y, origin.x, origin.y + length);
+    else line(origin.x, origin.y, origin.x + length, origin.y);
     setlinestyle(tick_thickness, 0);
     auto ticks = [&](const std::vector<int16_t>& positions, int reach) {
         for (int p : positions) {
@@ -66,8 +64,7 @@ bool HV_Axes::show_labels(loc origin) {
     return font_ok || !drawTool;
 }
 
-bool HV_Axes::draw_axe(loc origin, int axis_colour, int label_colour, int thickness,
-                       int tick_thickness) {
+bool HV_Axes::draw_axe(loc origin, int axis_colour, int label_colour, int thickness, int tick_thickness) {
     show_axe(origin, axis_colour, thickness, tick_thickness);
     if (drawTool) drawTool->setcolor(label_colour);
     return show_labels(origin);
@@ -83,9 +80,7 @@ void HV_Axes::settextjustify(int h, int v) {
     drawTool->vjust = v;
 }
 
-int HV_Axes::gettextwidth(const char* text) {
-    return drawTool ? drawTool->gettextwidth(text) : 0;
-}
+int HV_Axes::gettextwidth(const char* text) { return drawTool ? drawTool->gettextwidth(text) : 0; }
 
 void HV_Axes::outtextxy(int x, int y, const char* text, int dir) {
     if (drawTool) drawTool->outtextxy(x, y, text, dir);

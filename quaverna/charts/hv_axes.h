@@ -32,8 +32,7 @@ public:
     // Stops at the first label that lies past the axis end. False when
     // the label font (kLabelFont) did not load for labels to be drawn.
     bool show_labels(loc origin);
-    bool draw_axe(loc origin, int axis_colour, int label_colour, int thickness,
-                  int tick_thickness);
+    bool draw_axe(loc origin, int axis_colour, int label_colour, int thickness, int tick_thickness);
 
     // The stroke font every axis writes its labels in.
     static constexpr const char* kLabelFont = "litt.chr";

@@ -95,7 +95,7 @@ void Demo::bird() {
     ellipse(1500, 600, 0, 360, 60, 130);
     ellipse(1700, 600, 0, 360, 60, 60);
     ellipse(1500, 600, 0, 360, 60, 60);
-    ellipse(1600, 800, 0, 360, 20, 90);   // beak
+    ellipse(1600, 800, 0, 360, 20, 90);  // beak
 }
 
 void Demo::wing(loc at) {
@@ -116,9 +116,8 @@ void Demo::dn(loc at) {
 }
 
 void Demo::pero(int x, int y, int s) {
-    int vane[] = {x + 40 * s,  y,          x + 100 * s, y - 20 * s, x + 230 * s, y - 30 * s,
-                  x + 300 * s, y,          x + 230 * s, y + 30 * s, x + 100 * s, y + 20 * s,
-                  x + 40 * s,  y};
+    int vane[] = {x + 40 * s, y,           x + 100 * s, y - 20 * s,  x + 230 * s, y - 30 * s, x + 300 * s,
+                  y,          x + 230 * s, y + 30 * s,  x + 100 * s, y + 20 * s,  x + 40 * s, y};
     fillpoly(7, vane);
     moveto(x, y);
     lineto(x + 300, y);
@@ -129,11 +128,17 @@ int Demo::calendar(int x, int y, int year, int leap) {
     for (int block = 0, d = y + 15; block < 3; ++block, d += 280)
         for (int i = 0; i < 7; ++i) outtextxy(x, d + 30 * i, kDays[i], 0);
 
-    struct Month { const char* name; int days; };
+    struct Month {
+        const char* name;
+        int days;
+    };
     const Month months[12] = {
-        {"January", 31}, {"February", leap ? 29 : 28}, {"March", 31},   {"April", 30},
-        {"May", 31},     {"June", 30},                  {"July", 31},    {"August", 31},
-        {"September", 30}, {"October", 31},            {"November", 30}, {"December", 31},
+        {"January", 31},   {"February", leap ? 29 : 28},
+        {"March", 31},     {"April", 30},
+        {"May", 31},       {"June", 30},
+        {"July", 31},      {"August", 31},
+        {"September", 30}, {"October", 31},
+        {"November", 30},  {"December", 31},
     };
     int w = weekday_of_new_year(year);
     for (int m = 0; m < 12; ++m)
@@ -283,10 +288,8 @@ void Demo::graf_demo() {
     plot_data(xv, layer2, kCategories, CHART_STACKED, 3, nullptr);
 
     // 5: three layers with negative parts, then the same turned by 45 degrees.
-    const double first[kStackValues] = {0, 0, -10, 10, 0, 0, -20, 10, 0, 0, 0, 10,
-                                        0, 0, 0, 20,   0, 0, 0, 2};
-    const double second[kStackValues] = {-10, 10, -15, 20, -20, 10, -25, 15, 0, 10, 0, 17,
-                                         0, 20, 0, 22,     0, 2, 0, 12};
+    const double first[kStackValues] = {0, 0, -10, 10, 0, 0, -20, 10, 0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 2};
+    const double second[kStackValues] = {-10, 10, -15, 20, -20, 10, -25, 15, 0, 10, 0, 17, 0, 20, 0, 22, 0, 2, 0, 12};
     draw_stacked(xv, first, second, rect{310, 250, 550, 450});
     rotate(loc(250, 250), 45);
     marker_size = 8;
@@ -310,8 +313,10 @@ void Demo::draw_stacked(const double* xv, const double* first, const double* sec
     show_axes(14, 12, 0, 7, 3, 1, 15);
     cross();
 
-    struct Layer { const double* stack; int line, fill_colour; } layers[] = {
-        {first, 9, 1}, {second, 11, 6}, {third, 10, 12}};
+    struct Layer {
+        const double* stack;
+        int line, fill_colour;
+    } layers[] = {{first, 9, 1}, {second, 11, 6}, {third, 10, 12}};
     for (const Layer& l : layers) {
         setcolor(l.line);
         setfillstyle(1, l.fill_colour);

@@ -57,9 +57,7 @@ void discard_shared_font() {
     ++shared().generation;
 }
 
-int le16(const std::vector<uint8_t>& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8;
-}
+int le16(const std::vector<uint8_t>& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
 
 // Every read stays inside the bytes read; a glyph whose strokes run off the
 // end is a broken file, found here rather than while drawing.
@@ -192,7 +190,8 @@ Result BGI_Font::load_font(const std::string& path) {
 
 BGI_Font::Saved BGI_Font::current_font() {
     Saved saved;
-    if (shared().image != nullptr) saved.state_ = std::make_shared<FontState>(FontState{shared().image, shared().layout});
+    if (shared().image != nullptr)
+        saved.state_ = std::make_shared<FontState>(FontState{shared().image, shared().layout});
     return saved;
 }
 
@@ -334,10 +333,8 @@ int BGI_Font::outtextxy(int x, int y, const char* text, int vertical) {
     const int64_t shift = hjust == 1 ? w / 2 : hjust == 2 ? w : 0;
     int64_t sum = 0;
     for (const char* t = text; *t != '\0'; ++t) {
-        if (vertical == 0)
-            sum += draw_char(clamp_int(x - shift + sum), clamp_int(y + voff), *t, 0);
-        else
-            sum += draw_char(clamp_int(x + voff), clamp_int(y + shift - sum), *t, vertical);
+        if (vertical == 0) sum += draw_char(clamp_int(x - shift + sum), clamp_int(y + voff), *t, 0);
+        else sum += draw_char(clamp_int(x + voff), clamp_int(y + shift - sum), *t, vertical);
     }
     return sum > INT32_MAX ? INT32_MAX : int(sum);
 }

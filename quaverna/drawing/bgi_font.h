@@ -36,7 +36,7 @@ public:
 class BGI_Font : public AbstractGraphics {
 public:
     static constexpr std::size_t kBufferSize = 16000;  // longer files are cut here
-    static constexpr int kMaxPolyPoints = 128;          // points of one filled outline
+    static constexpr int kMaxPolyPoints = 128;         // points of one filled outline
 
     explicit BGI_Font(const char* path = nullptr);
     ~BGI_Font() override;

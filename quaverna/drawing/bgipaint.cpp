@@ -123,10 +123,8 @@ void QV_Paint::drawpoly(int n, int* points) {
         points[2 * i] = p.x;
         points[2 * i + 1] = p.y;
     }
-    if (fill != 0)
-        To_Paint::fillpoly(n, points);
-    else
-        To_Paint::drawpoly(n, points);
+    if (fill != 0) To_Paint::fillpoly(n, points);
+    else To_Paint::drawpoly(n, points);
 }
 
 void QV_Paint::fillpoly(int n, int* points) {

@@ -51,9 +51,7 @@ void Stack::flash() {
     resize_storage(kStep);
 }
 
-Paint::Paint() : BGI_Font(nullptr), rot_stack(std::make_unique<Stack>()) {
-    qv_error_code = QV_NO_ERROR;
-}
+Paint::Paint() : BGI_Font(nullptr), rot_stack(std::make_unique<Stack>()) { qv_error_code = QV_NO_ERROR; }
 
 loc Paint::rot(int x, int y) {
     int32_t c = rot_centre.x;

@@ -15,10 +15,10 @@ namespace quaverna {
 // The values the drawing core leaves in qv_error_code.
 enum : int {
     QV_NO_ERROR = 0,
-    QV_FONT_NOT_READ = 2,      // font file not opened, not read or not a font
+    QV_FONT_NOT_READ = 2,  // font file not opened, not read or not a font
     QV_CHAR_OUTSIDE_FONT = 3,
     QV_OUT_OF_MEMORY = 4,
-    QV_NO_FONT = 5,            // text drawn while no font is loaded
+    QV_NO_FONT = 5,  // text drawn while no font is loaded
 };
 
 // Truncation toward zero, saturated as sat16 (platform/device.h); NaN gives 0.

@@ -43,16 +43,9 @@ private:
 class PaintSettingsGuard {
 public:
     explicit PaintSettingsGuard(QV_Paint& painter)
-        : painter_(painter),
-          device_settings_(painter.settings()),
-          font_(BGI_Font::current_font()),
-          fill_(painter.fill),
-          hjust_(painter.hjust),
-          vjust_(painter.vjust),
-          mult_x_(painter.mult_x),
-          mult_y_(painter.mult_y),
-          div_x_(painter.div_x),
-          div_y_(painter.div_y) {}
+        : painter_(painter), device_settings_(painter.settings()), font_(BGI_Font::current_font()), fill_(painter.fill),
+          hjust_(painter.hjust), vjust_(painter.vjust), mult_x_(painter.mult_x), mult_y_(painter.mult_y),
+          div_x_(painter.div_x), div_y_(painter.div_y) {}
     ~PaintSettingsGuard() {
         painter_.apply(device_settings_);
         BGI_Font::restore_font(font_);

@@ -32,10 +32,9 @@ inline void block_bits(const uint8_t* p, uint64_t& eq, uint64_t& high) {
 
 // The bits of block w of the row (bytes 64 w to 64 w + 63); the row's last
 // byte equals no next one, and bits past the end are clear.
-[[gnu::noinline]] void last_block_bits(const uint8_t* row, size_t length, size_t at, uint64_t& eq,
-                                       uint64_t& high) {
+[[gnu::noinline]] void last_block_bits(const uint8_t* row, size_t length, size_t at, uint64_t& eq, uint64_t& high) {
     uint8_t last[65] = {};
-    const size_t n = length - at;   // 1 to 64
+    const size_t n = length - at;  // 1 to 64
     std::memcpy(last, row + at, n);
     block_bits(last, eq, high);
     const uint64_t valid = n == 64 ? ~0ull : (1ull << n) - 1;
@@ -76,7 +75,7 @@ size_t pcx_encode_row(const uint8_t* row, size_t length, uint8_t* out) {
     // A byte that differs from the bytes on both sides and is below 0xC0
     // is its own code: such bytes are copied as they come, 16 at a time
     // where the row has room for it.
-    size_t lit = 0;   // the first byte not yet coded
+    size_t lit = 0;  // the first byte not yet coded
     auto literals_to = [&](size_t end) {
         const size_t n = end - lit;
         if (end + 16 <= length) {
@@ -92,7 +91,7 @@ size_t pcx_encode_row(const uint8_t* row, size_t length, uint8_t* out) {
     // these are found from the blocks' bits, and each run's end from the
     // first byte that differs from the next.
     const size_t blocks = (length + 63) / 64;
-    uint64_t carry = 0;   // the block before ends in a byte equal to this one's first
+    uint64_t carry = 0;  // the block before ends in a byte equal to this one's first
     for (size_t w = 0; w < blocks; ++w) {
         uint64_t eq, high;
         row_bits(row, length, w, eq, high);

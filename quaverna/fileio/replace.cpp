@@ -66,7 +66,7 @@ std::string temporary_prefix(const std::string& folder, const std::string& tag) 
 void sync_folder(const std::string& folder) {
     const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return;
-    ::fsync(d);   // the new name reaches the disk too; a folder that cannot be synced is no fault
+    ::fsync(d);  // the new name reaches the disk too; a folder that cannot be synced is no fault
     ::close(d);
 }
 
@@ -84,7 +84,7 @@ int remove_stale_temporaries(const std::string& folder, const std::string& tag) 
         const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
         if (pid <= 0 || end == name.c_str() + prefix.size() || *end != '-') continue;
         if (pid == long(::getpid())) continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;   // still running, or not ours to ask
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // still running, or not ours to ask
         struct stat st;
         if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
@@ -304,7 +304,7 @@ Result FileReplacement::commit() {
     if (fd_ >= 0) {
         const int fd = fd_;
         fd_ = -1;
-        ::close(fd);   // the contents are on the disk and in place
+        ::close(fd);  // the contents are on the disk and in place
     }
     if (way_ != Way::rewrite) sync_folder(folder_);
     way_ = Way::none;

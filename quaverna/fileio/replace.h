@@ -68,10 +68,10 @@ private:
     void keep_owner_and_mode();
 
     std::string tag_;
-    std::string given_;    // the name as the caller gave it, for messages
-    std::string target_;   // that name with its symbolic links followed
+    std::string given_;   // the name as the caller gave it, for messages
+    std::string target_;  // that name with its symbolic links followed
     std::string folder_;
-    std::string temp_;     // a named temporary, while there is one
+    std::string temp_;  // a named temporary, while there is one
     Way way_ = Way::none;
     int fd_ = -1;
     bool unnamed_allowed_ = true;
@@ -81,8 +81,7 @@ private:
 };
 
 // The whole of bytes as the new contents of path.
-Result replace_file(const std::string& path, const void* data, size_t n,
-                    const std::string& tag = "quaverna");
+Result replace_file(const std::string& path, const void* data, size_t n, const std::string& tag = "quaverna");
 inline Result replace_file(const std::string& path, const std::vector<uint8_t>& bytes,
                            const std::string& tag = "quaverna") {
     return replace_file(path, bytes.data(), bytes.size(), tag);

@@ -32,10 +32,8 @@ std::string standard_output_failure(const char* program) {
     const int err = errno;
     if (flushed && !std::ferror(stdout)) return std::string();
     std::string m = std::string(program) + ": cannot write standard output";
-    if (g_was_closed)
-        m += std::string(": ") + std::strerror(EBADF);
-    else if (!flushed && err != 0)
-        m += std::string(": ") + std::strerror(err);
+    if (g_was_closed) m += std::string(": ") + std::strerror(EBADF);
+    else if (!flushed && err != 0) m += std::string(": ") + std::strerror(err);
     // A write that failed earlier left no reason behind: the name says it
     // all the same.
     return m;

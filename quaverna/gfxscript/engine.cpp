@@ -115,9 +115,7 @@ ScriptEngine::ScriptEngine(Device* device)
     interpreter_ = std::make_unique<Interpreter>(*this, device ? device_.get() : nullptr);
 }
 
-ScriptEngine::~ScriptEngine() {
-    trace_->detach();
-}
+ScriptEngine::~ScriptEngine() { trace_->detach(); }
 
 void ScriptEngine::on_statement(std::function<void(const Line&)> sink) { statement_ = std::move(sink); }
 
@@ -143,8 +141,7 @@ void ScriptEngine::prepare_trace() {
     trace_->clear();
     device_->forget_pixels();
     trace_->on_statement = nullptr;
-    if (statement_)
-        trace_->on_statement = [this](const ScriptLine& l) { statement_(Line{l.file, l.line}); };
+    if (statement_) trace_->on_statement = [this](const ScriptLine& l) { statement_(Line{l.file, l.line}); };
     trace_->attach(*interpreter_);
     device_->follow(trace_.get());
 }

@@ -62,15 +62,16 @@ constexpr GraphicsRow kGraphicsStmt[] = {
     {TK_AXIS_FORMAT, &OOPic::chart_axis_format},
     {TK_LOG_AXES, &OOPic::chart_log_axes},
 };
-static_assert(std::size(kGraphicsStmt) == TK_LAST_GRAPHICS - TK_FIRST_GRAPHICS + 1,
-              "a graphics code has no handler");
-static_assert([] {
-    for (std::size_t i = 0; i < std::size(kGraphicsStmt); ++i)
-        if (kGraphicsStmt[i].code != TK_FIRST_GRAPHICS + int(i) ||
-            (keyword_row(kGraphicsStmt[i].code) < 0 && !keyword_checks::is_chart_word(kGraphicsStmt[i].code)))
-            return false;
-    return true;
-}(), "a graphics handler row is out of code order or names no keyword or chart word");
+static_assert(std::size(kGraphicsStmt) == TK_LAST_GRAPHICS - TK_FIRST_GRAPHICS + 1, "a graphics code has no handler");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kGraphicsStmt); ++i)
+            if (kGraphicsStmt[i].code != TK_FIRST_GRAPHICS + int(i) ||
+                (keyword_row(kGraphicsStmt[i].code) < 0 && !keyword_checks::is_chart_word(kGraphicsStmt[i].code)))
+                return false;
+        return true;
+    }(),
+    "a graphics handler row is out of code order or names no keyword or chart word");
 
 int as_int(double v) { return sat16_from_double(v); }
 
@@ -245,10 +246,8 @@ void OOPic::Poly() {
         if (!read_args(&v, 1)) return;
         points.push_back(as_int(v));
     }
-    if (fill)
-        fillpoly(count, points.data());
-    else
-        drawpoly(count, points.data());
+    if (fill) fillpoly(count, points.data());
+    else drawpoly(count, points.data());
 }
 
 void OOPic::text() {
@@ -305,8 +304,8 @@ void OOPic::setfont() {
     // A file name: a name or a string literal, or a token such as 8x8.chr;
     // not a plain number, an operator or a parenthesis.
     const bool plain_number = token_type == T_NUMBER && std::strspn(token, "0123456789.") == size_t(token_len);
-    if (plain_number || (token_type != T_VARIABLE && token_type != T_STRING && token_type != T_NUMBER &&
-                         token_type != T_KEYWORD)) {
+    if (plain_number ||
+        (token_type != T_VARIABLE && token_type != T_STRING && token_type != T_NUMBER && token_type != T_KEYWORD)) {
         serror(E_ARG_TYPE);
         return;
     }

@@ -20,9 +20,9 @@ namespace quaverna {
 
 class OOPic : public Slang, public Graf {
 public:
-    static constexpr int kTextLength = 79;       // characters of a text statement drawn
-    static constexpr int kNameLength = 79;       // characters of a font file name
-    static constexpr int kMaxAxisTexts = 40;     // label texts of one set_axe
+    static constexpr int kTextLength = 79;    // characters of a text statement drawn
+    static constexpr int kNameLength = 79;    // characters of a font file name
+    static constexpr int kMaxAxisTexts = 40;  // label texts of one set_axe
     // More points than a script shorter than 32000 bytes can list.
     static constexpr int kMaxPolyPoints = 16000;
 

@@ -75,8 +75,7 @@ void OOPic::chart_set_axe() {
     }
     std::vector<const char*> labels;
     for (const std::string& t : texts) labels.push_back(t.c_str());
-    Axes2::set_axe(which, length, lo, hi, int(texts.size()),
-                   have_positions ? positions.data() : nullptr, sub,
+    Axes2::set_axe(which, length, lo, hi, int(texts.size()), have_positions ? positions.data() : nullptr, sub,
                    have_ticks ? ticks.data() : nullptr, labels.data(), text_dir);
 }
 
@@ -104,8 +103,7 @@ void OOPic::chart_axes() {
     double a[7];
     if (!read_open_paren() || !read_args(a, 7)) return;
     drawTool = this;
-    show_axes(as_int(a[0]), as_int(a[1]), as_int(a[2]), as_int(a[3]), as_int(a[4]), as_int(a[5]),
-              as_int(a[6]));
+    show_axes(as_int(a[0]), as_int(a[1]), as_int(a[2]), as_int(a[3]), as_int(a[4]), as_int(a[5]), as_int(a[6]));
 }
 
 void OOPic::chart_calc_scale() {

@@ -8,7 +8,9 @@
 
 namespace quaverna {
 
-std::string ScriptLine::text() const { return (file.empty() ? std::string("(string)") : file) + ":" + std::to_string(line); }
+std::string ScriptLine::text() const {
+    return (file.empty() ? std::string("(string)") : file) + ":" + std::to_string(line);
+}
 
 // ------------------------------------------------------------ ScriptTrace
 

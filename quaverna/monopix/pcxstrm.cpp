@@ -112,7 +112,7 @@ void PcxStream::read_blocks() {
         a.err = err;
         a.ready = true;
         a.changed.notify_all();
-        if (got <= 0) return;   // the end of the data, or an error: nothing more to read
+        if (got <= 0) return;  // the end of the data, or an error: nothing more to read
     }
 }
 
@@ -257,7 +257,7 @@ bool LineDecoder::decode(size_t need) {
         uint8_t* const want = buffer.data() + need;
         decode_whole_blocks(p, end, dst, want);
         while (dst < want && end - p >= 2) {
-            const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
+            const size_t counted = size_t(p[0] + 0x40) >> 8;  // 1 from 0xC0 up
             dst += decode_pair(p, counted, dst);
             p += 1 + counted;
         }
@@ -271,7 +271,7 @@ bool LineDecoder::decode(size_t need) {
                 stream.take_to(p);
                 const uint8_t v = stream.get_byte();
                 if (stream.ended()) return false;
-                std::memset(dst, v, b & 0x3F);   // a count of 0 takes its value and delivers nothing
+                std::memset(dst, v, b & 0x3F);  // a count of 0 takes its value and delivers nothing
                 dst += b & 0x3F;
                 have = size_t(dst - buffer.data());
                 continue;
@@ -291,7 +291,7 @@ bool LineDecoder::next_line(LineImage& line) {
     const size_t slack = QV_PLANT_OR(pcx_run, 62, kSlack);
     if (buffer.size() < need + slack) buffer.resize(need + slack);
     if (!decode(need)) return false;
-    for (int k = 0; k < line.planes; ++k)   // file plane k is row planes - 1 - k
+    for (int k = 0; k < line.planes; ++k)  // file plane k is row planes - 1 - k
         std::memcpy(line.row(line.planes - 1 - k), buffer.data() + size_t(k) * row_bytes, row_bytes);
     // What was decoded past this line begins the next.
     have -= need;
@@ -404,7 +404,7 @@ void decode_whole_blocks(const uint8_t*& p, const uint8_t* end, uint8_t*& dst, c
         block_bits(p, high, single);
         const uint64_t counts = counts_of(high, 0);
         const size_t k = size_t(__builtin_popcountll(counts));
-        const size_t last = size_t(counts >> 63);   // a count at the end: its value is the next byte
+        const size_t last = size_t(counts >> 63);  // a count at the end: its value is the next byte
         const bool singles = (counts & ~single) == 0;
         // What the block delivers: its literals and values when every count
         // is a count of one, else at most its literals and 63 for each count.
@@ -456,7 +456,7 @@ int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
     while (size_t(end - p) >= kStretch + 16) {
         if (!out.make_room(63 * (kStretch / 2 + 1) + 64)) return 0;
         uint8_t* dst = out.data.get() + out.size;
-        const uint8_t* lit = p;   // the next literal: the first code start not yet taken
+        const uint8_t* lit = p;  // the next literal: the first code start not yet taken
         for (const uint8_t* const stop = p + kStretch; p < stop; p += kBlock) {
             uint64_t high, single;
             block_bits(p, high, single);
@@ -468,7 +468,7 @@ int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
                 // bytes without the counts (nor a value that opened it).
                 dst += keep_bytes(dst, p, ~(counts | carry));
                 lit = p + kBlock;
-                if (counts >> 63) {   // the value of the last count opens the next block
+                if (counts >> 63) {  // the value of the last count opens the next block
                     *dst++ = p[kBlock];
                     ++lit;
                 }
@@ -491,7 +491,7 @@ int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
                 lit = p + kBlock;
             }
         }
-        p = lit;   // past the value when a count ended the stretch
+        p = lit;  // past the value when a count ended the stretch
         out.size = size_t(dst - out.data.get());
     }
     while (end - p >= 2) {
@@ -501,7 +501,7 @@ int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
         uint8_t* dst = out.data.get() + out.size;
         // Every code begun before stop has its value before end.
         while (p < stop) {
-            const size_t counted = size_t(p[0] + 0x40) >> 8;   // 1 from 0xC0 up
+            const size_t counted = size_t(p[0] + 0x40) >> 8;  // 1 from 0xC0 up
             dst += decode_pair(p, counted, dst);
             p += 1 + counted;
         }
@@ -527,8 +527,8 @@ int16_t fail_with(Outcome& why, Fault f, const Result& r) {
     return 0;
 }
 
-int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t width, int32_t height,
-                          bool use_template, int planes, Outcome& why) {
+int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t width, int32_t height, bool use_template,
+                          int planes, Outcome& why) {
     if (use_template) {
         // A template that cannot be opened is no template; one that opens
         // but is no regular file is refused rather than read as zeros or

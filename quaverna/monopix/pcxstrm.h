@@ -24,16 +24,16 @@ namespace monopix {
 
 enum class Fault : uint8_t {
     none,
-    same_name,       // source and result are one name (pcx_to_mono reads and writes no file)
+    same_name,  // source and result are one name (pcx_to_mono reads and writes no file)
     open_source,
-    read_source,     // the system reported an error while reading
-    header_short,    // fewer than 128 bytes
-    bad_depth,       // not 4 planes of 1 bit per pixel
-    bad_size,        // width or height below 1
-    too_large,       // width or height that the written header cannot hold
-    short_rows,      // bytes_per_line shorter than the width needs
-    truncated,       // the data ends before the last line
-    read_template,   // "color.sys" is there but cannot be read
+    read_source,    // the system reported an error while reading
+    header_short,   // fewer than 128 bytes
+    bad_depth,      // not 4 planes of 1 bit per pixel
+    bad_size,       // width or height below 1
+    too_large,      // width or height that the written header cannot hold
+    short_rows,     // bytes_per_line shorter than the width needs
+    truncated,      // the data ends before the last line
+    read_template,  // "color.sys" is there but cannot be read
     create_result,
     write_result,
     replace_result,  // the finished temporary could not be renamed over the result
@@ -57,22 +57,22 @@ constexpr const char* kTemplateName = "color.sys";
 
 // The header as stored, field by field at these offsets (little-endian).
 struct PcxHeader {
-    uint8_t manufacturer = 0;             // 0
-    uint8_t version = 0;                  // 1
-    uint8_t encoding = 0;                 // 2
-    uint8_t bits_per_pixel = 0;           // 3
-    int16_t x_min = 0;                    // 4
-    int16_t y_min = 0;                    // 6
-    int16_t x_max = 0;                    // 8
-    int16_t y_max = 0;                    // 10
-    uint16_t h_res = 0;                   // 12
-    uint16_t v_res = 0;                   // 14
-    std::array<uint8_t, 48> palette{};    // 16: sixteen red-green-blue triples
-    uint8_t reserved = 0;                 // 64
-    int8_t planes = 0;                    // 65
-    uint16_t bytes_per_line = 0;          // 66
-    uint16_t palette_info = 0;            // 68
-    std::array<uint8_t, 58> filler{};     // 70
+    uint8_t manufacturer = 0;           // 0
+    uint8_t version = 0;                // 1
+    uint8_t encoding = 0;               // 2
+    uint8_t bits_per_pixel = 0;         // 3
+    int16_t x_min = 0;                  // 4
+    int16_t y_min = 0;                  // 6
+    int16_t x_max = 0;                  // 8
+    int16_t y_max = 0;                  // 10
+    uint16_t h_res = 0;                 // 12
+    uint16_t v_res = 0;                 // 14
+    std::array<uint8_t, 48> palette{};  // 16: sixteen red-green-blue triples
+    uint8_t reserved = 0;               // 64
+    int8_t planes = 0;                  // 65
+    uint16_t bytes_per_line = 0;        // 66
+    uint16_t palette_info = 0;          // 68
+    std::array<uint8_t, 58> filler{};   // 70
 };
 
 using HeaderBytes = std::array<uint8_t, kHeaderSize>;
@@ -91,7 +91,7 @@ public:
     PcxStream(const PcxStream&) = delete;
     PcxStream& operator=(const PcxStream&) = delete;
 
-    bool ok() const { return buffer != nullptr; }   // false when the buffer could not be had
+    bool ok() const { return buffer != nullptr; }  // false when the buffer could not be had
     // At the end of the data (or after a read error) get_byte delivers 0 and
     // sets ended(); the decoder checks it once per byte pair it takes.
     bool ended() const { return at_end; }
@@ -135,10 +135,10 @@ private:
     std::unique_ptr<Ahead> ahead;
 
     std::unique_ptr<uint8_t[]> buffer;
-    size_t position = 0;     // next byte to deliver, 0 to block
+    size_t position = 0;  // next byte to deliver, 0 to block
     int file;
     size_t block;
-    size_t filled = 0;       // bytes the last refill brought
+    size_t filled = 0;  // bytes the last refill brought
     bool at_end = false;
     int sys_error = 0;
 };
@@ -155,8 +155,8 @@ struct LineImage {
     uint16_t width_word = 0;
     uint16_t rows_word = 0;
     uint16_t planes = 0;
-    uint16_t row_bytes = 0;          // L, the input's bytes_per_line
-    std::vector<uint8_t> rows;       // planes * row_bytes bytes
+    uint16_t row_bytes = 0;     // L, the input's bytes_per_line
+    std::vector<uint8_t> rows;  // planes * row_bytes bytes
 
     uint8_t* row(int r) { return rows.data() + size_t(r) * row_bytes; }
     const uint8_t* row(int r) const { return rows.data() + size_t(r) * row_bytes; }
@@ -175,8 +175,8 @@ private:
     bool decode(size_t need);
 
     PcxStream& stream;
-    std::vector<uint8_t> buffer;   // the line in file order, then what follows it
-    size_t have = 0;               // bytes decoded in buffer
+    std::vector<uint8_t> buffer;  // the line in file order, then what follows it
+    size_t have = 0;              // bytes decoded in buffer
 };
 
 // Decoded bytes of one piece of the data, in a block that grows as needed
@@ -212,8 +212,8 @@ size_t encode_line(const LineImage& line, uint8_t* out);
 // bytes when a file is given, only fills the record when it is null. A
 // "color.sys" that is there but is no regular file (a folder, a pipe, a
 // device) or cannot be read is a failure, read_template.
-int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t width, int32_t height,
-                          bool use_template, int planes, Outcome& why);
+int16_t write_mono_header(FileReplacement* file, PcxHeader& header, int32_t width, int32_t height, bool use_template,
+                          int planes, Outcome& why);
 
 // The fault f, with the file and the system's reason of a failed Result.
 int16_t fail_with(Outcome& why, Fault f, const Result& r);

@@ -63,7 +63,9 @@ constexpr uint8_t reversed(uint8_t v) {
 
 // Picks a where the selector's bit is set and b where it is clear.
 template <typename T>
-constexpr T pick(T selector, T a, T b) { return T(b ^ ((a ^ b) & selector)); }
+constexpr T pick(T selector, T a, T b) {
+    return T(b ^ ((a ^ b) & selector));
+}
 
 // Black mask of the pixels whose colour bits are the planes' bits, each
 // colour contributing its mask: a selection tree on plane 0, then 1, 2, 3.
@@ -79,8 +81,8 @@ T black_mask(const T (&mask)[16], T p0, T p1, T p2, T p3) {
 // Converts words of T (sizeof(T) bytes of each plane) from byte i on while a
 // whole one fits before n; i is left at the first byte not converted.
 template <typename T>
-void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
-                   const uint8_t* p3, uint8_t* to, size_t& i, size_t n) {
+void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
+                   uint8_t* to, size_t& i, size_t n) {
     for (; i + sizeof(T) <= n; i += sizeof(T)) {
         T q[4];
         std::memcpy(&q[0], p0 + i, sizeof(T));
@@ -99,11 +101,10 @@ void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, co
 // 256 pixels at once, on the processors with 256-bit integer registers
 // (most of those in use): the same selection tree as black_mask.
 [[gnu::target("avx2")]] void convert_256(const uint8_t (&narrow)[16], const uint8_t* p0, const uint8_t* p1,
-                                         const uint8_t* p2, const uint8_t* p3, uint8_t* to, size_t& i,
-                                         size_t n) {
+                                         const uint8_t* p2, const uint8_t* p3, uint8_t* to, size_t& i, size_t n) {
     __m256i mask[16];
     for (int c = 0; c < 16; ++c) mask[c] = _mm256_set1_epi8(char(narrow[c]));
-    // (No helper functions here: they would not share this function's target.)
+        // (No helper functions here: they would not share this function's target.)
 #define QV_PICK(selector, a, b) _mm256_xor_si256((b), _mm256_and_si256(_mm256_xor_si256((a), (b)), (selector)))
 #define QV_LOAD(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
     for (; i + 32 <= n; i += 32) {
@@ -122,8 +123,8 @@ void convert_words(const T (&mask)[16], const uint8_t* p0, const uint8_t* p1, co
 const bool kHasWideLanes = __builtin_cpu_supports("avx2");
 #endif
 
-void planes_to_mono(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3,
-                    uint8_t* to, size_t n, int y) {
+void planes_to_mono(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, uint8_t* to, size_t n,
+                    int y) {
     // Two 64-bit lanes: the compiler's vector type, which every x86-64 and
     // ARM64 target works on in one register.
     typedef uint64_t Lanes __attribute__((vector_size(16)));
@@ -157,8 +158,8 @@ void line_to_mono(LineImage& line, int y) {
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 namespace {
@@ -172,8 +173,14 @@ struct Fd {
     explicit Fd(int f) : fd(f) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    int release() { int f = fd; fd = -1; return f; }
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
 };
 
 int16_t fail(Outcome& why, Fault f, const std::string& file, int err = 0) {
@@ -183,8 +190,7 @@ int16_t fail(Outcome& why, Fault f, const std::string& file, int err = 0) {
     return 0;
 }
 
-int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome& why,
-                     const std::string& source) {
+int16_t check_header(const PcxHeader& h, int32_t width, int32_t height, Outcome& why, const std::string& source) {
     if (h.planes != 4 || h.bits_per_pixel != 1) {
         why.detail = h.planes;
         why.detail2 = h.bits_per_pixel;
@@ -220,7 +226,7 @@ public:
     struct Batch {
         std::vector<LineImage> lines;
         unsigned count = 0;
-        bool last = false;   // no batch follows: the picture's end, or the data's
+        bool last = false;  // no batch follows: the picture's end, or the data's
     };
 
     // Every line shaped like `shape`; throws std::bad_alloc.
@@ -334,8 +340,7 @@ public:
         }
         if (sleepers.load()) start.notify_all();
         job(0);
-        for (unsigned spins = 0; running.load() != 0 && ++spins < kSpins;) {
-        }
+        for (unsigned spins = 0; running.load() != 0 && ++spins < kSpins;) {}
         if (running.load() != 0) {
             std::unique_lock<std::mutex> lock(mutex);
             finished.wait(lock, [&] { return running.load() == 0; });
@@ -352,8 +357,7 @@ private:
         for (;;) {
             // Awake for a while, then asleep until the next job.
             unsigned spins = 0;
-            while (round.load() == seen && ++spins < kSpins) {
-            }
+            while (round.load() == seen && ++spins < kSpins) {}
             if (round.load() == seen) {
                 std::unique_lock<std::mutex> lock(mutex);
                 sleepers.fetch_add(1);
@@ -396,7 +400,10 @@ unsigned sharing_threads() {
 // then every thread's piece in order.
 class DecodedStream {
 public:
-    void clear() { parts.clear(); starts.assign(1, 0); }
+    void clear() {
+        parts.clear();
+        starts.assign(1, 0);
+    }
     void add(const uint8_t* p, size_t n) {
         if (n == 0) return;
         parts.push_back(p);
@@ -439,8 +446,8 @@ struct Piece {
 // A share of a chunk's lines converted and coded.
 struct Share {
     DecodedBytes coded;
-    LineImage line;                // a line gathered from two pieces
-    std::vector<uint8_t> row;      // an output row
+    LineImage line;            // a line gathered from two pieces
+    std::vector<uint8_t> row;  // an output row
     bool room = true;
 };
 
@@ -449,21 +456,21 @@ struct Share {
 // the next one's data is decoded.
 struct Chunk {
     std::vector<Piece> pieces;
-    std::vector<size_t> bounds;    // where each piece begins in the data, and its end
+    std::vector<size_t> bounds;  // where each piece begins in the data, and its end
     const uint8_t* data = nullptr;
     size_t size = 0;
-    std::vector<uint8_t> run;      // the run whose count ended the chunk before
+    std::vector<uint8_t> run;  // the run whose count ended the chunk before
     size_t run_size = 0;
-    DecodedStream decoded;         // the line begun before, the run, the pieces
-    size_t lines = 0;              // complete lines to convert
+    DecodedStream decoded;  // the line begun before, the run, the pieces
+    size_t lines = 0;       // complete lines to convert
     int32_t first_line = 0;
 };
 
 // The shared way (see Sharing) for a regular source whose first bytes the
 // stream holds after the header. The result is begun, its header written;
 // 1 when every line was written, otherwise 0 and why says the fault.
-int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_t height,
-                       size_t out_row, FileReplacement& out, const std::string& source, Outcome& why) {
+int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_t height, size_t out_row,
+                       FileReplacement& out, const std::string& source, Outcome& why) {
     Workers workers(sharing_threads());
     // More pieces than threads, taken in turn: a thread that the system
     // keeps waiting delays the others by one piece at most.
@@ -541,7 +548,7 @@ int16_t convert_shared(int fd, PcxStream& stream, const LineImage& shape, int32_
         p.decoding = decode_codes(c.data + c.bounds[k], c.data + c.bounds[k + 1], p.decoded);
     };
     // Once c is decoded: its stream and its lines; false when out of memory.
-    int32_t y = 0;   // the lines of the chunks before c
+    int32_t y = 0;  // the lines of the chunks before c
     auto decoded = [&](Chunk& c) {
         c.decoded.clear();
         c.decoded.add(partial.data(), partial_size);
@@ -747,9 +754,7 @@ int16_t pcx_to_mono(const std::string& source, const std::string& result, Outcom
     return convert(source, result, why);
 }
 
-int16_t pcx_to_mono_in_place(const std::string& source, Outcome& why) {
-    return convert(source, source, why);
-}
+int16_t pcx_to_mono_in_place(const std::string& source, Outcome& why) { return convert(source, source, why); }
 
 }  // namespace monopix
 

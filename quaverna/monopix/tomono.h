@@ -28,8 +28,7 @@ inline uint8_t get_pixel(const LineImage& line, int x) {
     const size_t byte = size_t(x) >> 3;
     const int shift = 7 - (x & 7);
     uint8_t c = 0;
-    for (int k = 0; k < 4; ++k)
-        c |= uint8_t(((line.row(3 - k)[byte] >> shift) & 1) << k);
+    for (int k = 0; k < 4; ++k) c |= uint8_t(((line.row(3 - k)[byte] >> shift) & 1) << k);
     return c;
 }
 
@@ -58,7 +57,7 @@ void line_to_mono(LineImage& line, int y);
 // machine, the tests make them small.
 struct Sharing {
     size_t chunk = 128 * 1024;
-    unsigned threads = 0;              // 0: one more than the idle processors, from 2 up to 4
+    unsigned threads = 0;  // 0: one more than the idle processors, from 2 up to 4
     size_t parallel_from = 64 * 1024;
 };
 extern Sharing sharing;

@@ -189,10 +189,8 @@ void paint_ground(cairo_t* cr, uint32_t ground) {
 }  // namespace
 
 Canvas::Canvas(int width, int height, bool keep_vectors, int scale)
-    : width_(std::clamp(width, 1, kMaxSide)),
-      height_(std::clamp(height, 1, kMaxSide)),
-      scale_(std::clamp(scale, 1, kMaxSide / std::max(width_, height_))),
-      keep_vectors_(keep_vectors) {
+    : width_(std::clamp(width, 1, kMaxSide)), height_(std::clamp(height, 1, kMaxSide)),
+      scale_(std::clamp(scale, 1, kMaxSide / std::max(width_, height_))), keep_vectors_(keep_vectors) {
     if (!load_cairo()) return;
     image_ = cairo.image_surface_create(CAIRO_FORMAT_RGB24, image_width(), image_height());
     image_cr_ = cairo.create(image_);
@@ -231,7 +229,8 @@ cairo_surface_t* Canvas::image_surface() {
 uint32_t Canvas::pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= image_width() || y >= image_height() || !ok_) return 0;
     cairo.surface_flush(image_);
-    const unsigned char* row = cairo.image_surface_get_data(image_) + size_t(y) * cairo.image_surface_get_stride(image_);
+    const unsigned char* row =
+        cairo.image_surface_get_data(image_) + size_t(y) * cairo.image_surface_get_stride(image_);
     const uint32_t xrgb = reinterpret_cast<const uint32_t*>(row)[x];
     return (xrgb >> 16 & 0xFF) | (xrgb & 0xFF00) | (xrgb & 0xFF) << 16;
 }

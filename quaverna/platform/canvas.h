@@ -33,7 +33,6 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace quaverna {
 
-
 class Canvas : public Device {
 public:
     // A white canvas; width and height are clamped to 1 ... 16384. Without

@@ -104,9 +104,9 @@ void on_signal(int sig) {
 // signal does what it would have done.
 void install_signal_handlers() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction old{};
+        struct sigaction old {};
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-            struct sigaction sa{};
+            struct sigaction sa {};
             sa.sa_handler = on_signal;
             sigemptyset(&sa.sa_mask);
             sigaction(sig, &sa, nullptr);

@@ -62,8 +62,7 @@ void add_root(std::vector<fs::path>& roots, const fs::path& dir) {
 // hold files of another version.
 std::vector<fs::path> data_roots() {
     std::vector<fs::path> roots;
-    if (const char* dir = std::getenv("QUAVERNA_DATA_DIR"); dir != nullptr && *dir != '\0')
-        roots.emplace_back(dir);
+    if (const char* dir = std::getenv("QUAVERNA_DATA_DIR"); dir != nullptr && *dir != '\0') roots.emplace_back(dir);
     add_root(roots, program_data_folder());
     const fs::path bin = executable_dir();
     if (is_inside(bin, QV_BUILD_DIR)) {
@@ -99,8 +98,8 @@ std::string library_data_dir() {
     // has its path there, the program itself an empty name.
     Dl_info info{};
     link_map* map = nullptr;
-    if (dladdr1(reinterpret_cast<void*>(&library_data_dir), &info, reinterpret_cast<void**>(&map),
-                RTLD_DL_LINKMAP) == 0 ||
+    if (dladdr1(reinterpret_cast<void*>(&library_data_dir), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ==
+            0 ||
         map == nullptr || map->l_name == nullptr || map->l_name[0] != '/')
         return {};
     std::error_code ec;

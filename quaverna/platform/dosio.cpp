@@ -76,12 +76,9 @@ int open(const char* path, int flags) {
     if (!reachable(path)) return -1;
     if (flags & kRegularOnly) return add_handle(open_regular(path), flags);
     int access = O_RDONLY;
-    if (flags & kReadWrite)
-        access = O_RDWR;
-    else if ((flags & kWriteOnly) && (flags & kReadOnly))
-        access = O_RDWR;
-    else if (flags & kWriteOnly)
-        access = O_WRONLY;
+    if (flags & kReadWrite) access = O_RDWR;
+    else if ((flags & kWriteOnly) && (flags & kReadOnly)) access = O_RDWR;
+    else if (flags & kWriteOnly) access = O_WRONLY;
     int pflags = access | O_CLOEXEC;
     if (flags & kCreate) pflags |= O_CREAT;
     if (flags & kTruncate) pflags |= O_TRUNC;
@@ -90,9 +87,9 @@ int open(const char* path, int flags) {
     // A FIFO opened to read waits for a writer; where the wait may be
     // broken (a player's key or close), it waits with the console, for the
     // first bytes or the writer's end.
-    struct stat named{};
-    const bool breakable_fifo = access == O_RDONLY && console_wait_can_break() &&
-                                ::stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
+    struct stat named {};
+    const bool breakable_fifo =
+        access == O_RDONLY && console_wait_can_break() && ::stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
     int fd = ::open(path, pflags | (breakable_fifo ? O_NONBLOCK : 0), 0666);
     if (fd < 0) return -1;
     if (breakable_fifo) {
@@ -103,7 +100,7 @@ int open(const char* path, int flags) {
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
-    struct stat kind{};
+    struct stat kind {};
     if (fstat(fd, &kind) == 0 && S_ISDIR(kind.st_mode)) {
         ::close(fd);
         errno = EISDIR;
@@ -181,7 +178,7 @@ int64_t tell(int handle) { return lseek(handle, 0, 1); }
 
 int64_t filelength(int handle) {
     Handle* h = find(handle);
-    struct stat st{};
+    struct stat st {};
     if (!h || fstat(h->fd, &st) != 0) return -1;
     return int64_t(st.st_size);
 }

@@ -184,8 +184,7 @@ void screen_dashed(const Pen& pen, const std::vector<Segment>& segs, std::vector
 // major axis, each a column of `width` pixels across it around the rounded
 // ideal line; the runs of set mask bits become parallelograms that hold
 // exactly those pixel centres.
-void screen_bands(const Pen& pen, const std::vector<Segment>& segs, int width, int height,
-                  std::vector<Figure>& out) {
+void screen_bands(const Pen& pen, const std::vector<Segment>& segs, int width, int height, std::vector<Figure>& out) {
     Figure f;
     f.kind = Figure::Fill;
     f.nonzero = true;
@@ -211,10 +210,8 @@ void screen_bands(const Pen& pen, const std::vector<Segment>& segs, int width, i
         auto corner = [&](double t, double across) {
             const double a = double(a0) + 0.5 + double(sa) * t;
             const double b = double(b0) + 0.5 + double(sb) * t * slope + across + tie;
-            if (x_major)
-                add_point(f, a, b);
-            else
-                add_point(f, b, a);
+            if (x_major) add_point(f, a, b);
+            else add_point(f, b, a);
         };
         for (int64_t i = first; i <= last;) {
             if (!(pen.mask & (0x8000u >> (i & 15)))) {
@@ -275,10 +272,8 @@ void line_pixels(const Pen& pen, const Segment& s, int width, int height, Figure
     auto emit = [&](int64_t a_first, int64_t a_last, int64_t b) {
         const double amin = double(std::min(a_first, a_last)), amax = double(std::max(a_first, a_last)) + 1;
         const double bmin = double(b - below), bmax = double(b + above + 1);
-        if (x_major)
-            add_rect(f, amin, bmin, amax, bmax);
-        else
-            add_rect(f, bmin, amin, bmax, amax);
+        if (x_major) add_rect(f, amin, bmin, amax, bmax);
+        else add_rect(f, bmin, amin, bmax, amax);
     };
     bool open = false;
     int64_t run_a = 0, run_b = 0, last_a = 0;
@@ -302,7 +297,9 @@ void line_pixels(const Pen& pen, const Segment& s, int width, int height, Figure
 // The screen's rows of a filled polygon, rows of one span merged into
 // rectangles.
 void polygon_pixels(const int* p, int n, int width, int height, Figure& f) {
-    struct Rect { int x0, x1, y0, y1; };
+    struct Rect {
+        int x0, x1, y0, y1;
+    };
     // open: the rectangles that reached the row before the current one;
     // next: those that reach the current row.
     std::vector<Rect> open, next;
@@ -346,8 +343,7 @@ void screen_line_pixels(const Pen& pen, const int* p, int n, bool closed, int wi
     if (!f.points.empty()) out.push_back(std::move(f));
 }
 
-void screen_lines(const Pen& pen, const int* p, int n, bool closed, int width, int height,
-                  std::vector<Figure>& out) {
+void screen_lines(const Pen& pen, const int* p, int n, bool closed, int width, int height, std::vector<Figure>& out) {
     if (pen.mask == 0 || n < 1) return;
     if (pen.width == 1 && pen.mask == 0xFFFF) {
         // One path: a line through the pixel centres, its ends reaching past
@@ -372,26 +368,21 @@ void screen_lines(const Pen& pen, const int* p, int n, bool closed, int width, i
     for (int i = 0; i + 1 < n; ++i) segs.push_back({p[2 * i], p[2 * i + 1], p[2 * i + 2], p[2 * i + 3]});
     if (n == 1) segs.push_back({p[0], p[1], p[0], p[1]});
     if (closed && n > 1) segs.push_back({p[2 * n - 2], p[2 * n - 1], p[0], p[1]});
-    if (pen.width == 1)
-        screen_dashed(pen, segs, out);
-    else
-        screen_bands(pen, segs, width, height, out);
+    if (pen.width == 1) screen_dashed(pen, segs, out);
+    else screen_bands(pen, segs, width, height, out);
 }
 
 void lines(const Pen& pen, const int* p, int n, bool closed, int width, int height, std::vector<Figure>& out,
            FigureForm form) {
-    if (pen.rules == Pen::Window)
-        window_stroke(pen, p, n, closed, out);
-    else if (form == FigureForm::Pixels)
-        screen_line_pixels(pen, p, n, closed, width, height, out);
-    else
-        screen_lines(pen, p, n, closed, width, height, out);
+    if (pen.rules == Pen::Window) window_stroke(pen, p, n, closed, out);
+    else if (form == FigureForm::Pixels) screen_line_pixels(pen, p, n, closed, width, height, out);
+    else screen_lines(pen, p, n, closed, width, height, out);
 }
 
 }  // namespace
 
-void figures_of(Shape shape, const Pen& pen, const Brush& brush, const int* points, int n, int width,
-                int height, std::vector<Figure>& out, FigureForm form) {
+void figures_of(Shape shape, const Pen& pen, const Brush& brush, const int* points, int n, int width, int height,
+                std::vector<Figure>& out, FigureForm form) {
     switch (shape) {
     case Shape::Polyline: lines(pen, points, n, false, width, height, out, form); break;
     case Shape::Polygon: {

@@ -26,10 +26,10 @@ namespace quaverna {
 struct Pen {
     enum Rules : uint8_t { Window, Screen };
     Rules rules = Window;
-    int width = 1;             // device units, at least 1
-    int style = 0;             // Window: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 null
-    uint16_t mask = 0xFFFF;    // Screen: bit 15 is the first step of a line; 0 draws nothing
-    uint32_t colour = 0;       // 0x00BBGGRR
+    int width = 1;           // device units, at least 1
+    int style = 0;           // Window: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 null
+    uint16_t mask = 0xFFFF;  // Screen: bit 15 is the first step of a line; 0 draws nothing
+    uint32_t colour = 0;     // 0x00BBGGRR
     friend bool operator==(const Pen& a, const Pen& b) {
         return a.rules == b.rules && a.width == b.width && a.style == b.style && a.mask == b.mask &&
                a.colour == b.colour;
@@ -121,7 +121,7 @@ enum class FigureForm : uint8_t { Smooth, Pixels };
 // with brush, then outlined with pen) or a pixel (in the pen's colour). The
 // device is width x height units (the screen's lines are cut to it, so a
 // far-off line costs nothing).
-void figures_of(Shape shape, const Pen& pen, const Brush& brush, const int* points, int n, int width,
-                int height, std::vector<Figure>& out, FigureForm form = FigureForm::Smooth);
+void figures_of(Shape shape, const Pen& pen, const Brush& brush, const int* points, int n, int width, int height,
+                std::vector<Figure>& out, FigureForm form = FigureForm::Smooth);
 
 }  // namespace quaverna

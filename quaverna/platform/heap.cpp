@@ -38,20 +38,19 @@ static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "the caller's byte
 
 // Constant-initialised: blocks are handed out before any constructor runs.
 Block* g_head = nullptr;
-unsigned long g_in_use = 0;  // the program's bytes
-unsigned long g_budget = 0;  // the most g_in_use may reach; 0: no limit
+unsigned long g_in_use = 0;   // the program's bytes
+unsigned long g_budget = 0;   // the most g_in_use may reach; 0: no limit
 unsigned long g_outside = 0;  // bytes held without operator new, counted against the budget
 bool g_budget_reached = false;
 constexpr unsigned long kBudgetReserve = 4ul << 20;
-std::size_t g_blocks = 0;    // the program's blocks
+std::size_t g_blocks = 0;  // the program's blocks
 std::size_t g_all_blocks = 0;
 int g_damage = kHeapOk;  // the worst damage seen when blocks were given back
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 
 struct Locked {
     Locked() {
-        while (g_lock.test_and_set(std::memory_order_acquire)) {
-        }
+        while (g_lock.test_and_set(std::memory_order_acquire)) {}
     }
     ~Locked() { g_lock.clear(std::memory_order_release); }
 };
@@ -117,10 +116,8 @@ bool from_program(const void* caller) {
     int lo = 0, hi = g_code_count;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (g_code[mid].end <= a)
-            lo = mid + 1;
-        else
-            hi = mid;
+        if (g_code[mid].end <= a) lo = mid + 1;
+        else hi = mid;
     }
     return lo < g_code_count && g_code[lo].begin <= a;
 }
@@ -191,10 +188,8 @@ void give_back(void* p) {
             return;
         }
         if (!guards_intact(b)) note(kHeapGuardDamaged);
-        if (b->prev)
-            b->prev->next = b->next;
-        else
-            g_head = b->next;
+        if (b->prev) b->prev->next = b->next;
+        else g_head = b->next;
         if (b->next) b->next->prev = b->prev;
         b->magic = 0;
         if (b->own) {
@@ -262,8 +257,7 @@ int heap_check() {
     std::size_t seen = 0;
     for (Block* b = g_head; b; b = b->next) {
         // More blocks than are live means the links run in a circle.
-        if (++seen > g_all_blocks || b->magic != magic_of(b) || b->prev != prev)
-            return kHeapHeaderDamaged;
+        if (++seen > g_all_blocks || b->magic != magic_of(b) || b->prev != prev) return kHeapHeaderDamaged;
         if (!guards_intact(b) && status > kHeapGuardDamaged) status = kHeapGuardDamaged;
         prev = b;
     }
@@ -280,10 +274,8 @@ unsigned long heap_mark() {
     return heap_before;
 }
 
-int format_heap_report(char* out, std::size_t size, unsigned long before, unsigned long after,
-                       int status) {
-    return std::snprintf(out, size, "before:%lu,after:%lu\r\nheapcheck:%d\r\n", before, after,
-                         status);
+int format_heap_report(char* out, std::size_t size, unsigned long before, unsigned long after, int status) {
+    return std::snprintf(out, size, "before:%lu,after:%lu\r\nheapcheck:%d\r\n", before, after, status);
 }
 
 void heap_report() {

@@ -63,8 +63,7 @@ void heap_report();
 
 // The report's text into out (at most size bytes, NUL included); returns
 // its length as snprintf does.
-int format_heap_report(char* out, std::size_t size, unsigned long before, unsigned long after,
-                       int status);
+int format_heap_report(char* out, std::size_t size, unsigned long before, unsigned long after, int status);
 
 // Bytes of the trailing guard behind every block: a write up to this many
 // bytes past a block's end is caught.

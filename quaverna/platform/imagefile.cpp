@@ -67,8 +67,8 @@ bool encode_palette_png(const uint8_t* indices, int width, int height, const uin
         palette[i].blue = png_byte(colours[i]);
     }
     png_set_write_fn(png, &sink, png_to_sink, png_flush_nothing);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
     for (int y = 0; y < height; ++y) rows[size_t(y)] = const_cast<png_bytep>(indices + size_t(y) * width);
     png_set_rows(png, info, rows.data());
@@ -197,7 +197,8 @@ Result write_svg(const Canvas& canvas, const ByteSink& write) {
     if (!load_cairo()) return Result::failure("", kCairoMissing);
     if (!canvas.ok()) return Result::failure("", "the canvas could not be made");
     if (!canvas.keeps_vectors()) return Result::failure("", "the canvas keeps no vectors");
-    const std::string text = svg_text(canvas.figures(), canvas.width(), canvas.height(), canvas.ground(), canvas.scale());
+    const std::string text =
+        svg_text(canvas.figures(), canvas.width(), canvas.height(), canvas.ground(), canvas.scale());
     if (!write(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return Result::failure("", kSinkRefused);
     return Result();
 }
@@ -212,7 +213,9 @@ Result write_pdf(const Canvas& canvas, const ByteSink& write) {
 
 Result write_pdf(const Canvas& canvas, std::vector<uint8_t>& out) { return write_pdf(canvas, append_to(out)); }
 
-Result save_pcx(const Screen16& screen, const std::string& path) { return write_file_replacing(path, pcx_bytes(screen)); }
+Result save_pcx(const Screen16& screen, const std::string& path) {
+    return write_file_replacing(path, pcx_bytes(screen));
+}
 
 Result save_png(const Screen16& screen, const std::string& path) {
     return to_file(path, [&](std::vector<uint8_t>& b) { return write_png(screen, b); });

@@ -7,7 +7,7 @@ namespace quaverna {
 namespace {
 KeySource* g_window_keys = nullptr;
 std::atomic<bool> g_close_requested{false};
-}
+}  // namespace
 
 void set_window_keys(KeySource* source) { g_window_keys = source; }
 KeySource* window_keys() { return g_window_keys; }

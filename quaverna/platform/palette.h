@@ -16,9 +16,7 @@ extern const TriColor tricolors[16];
 
 // Palette indices outside 0 ... 15 are clamped, so no caller can read past
 // the table.
-constexpr int clamp_colour_index(int index) {
-    return index < 0 ? 0 : index > 15 ? 15 : index;
-}
+constexpr int clamp_colour_index(int index) { return index < 0 ? 0 : index > 15 ? 15 : index; }
 
 inline uint32_t palette_rgb(int index) { return tricolors[clamp_colour_index(index)].rgb; }
 

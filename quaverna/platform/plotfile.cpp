@@ -34,7 +34,7 @@ std::string page_name(const Plot& plot) {
     const double w = plot.width_mm, h = plot.height_mm;
     std::string size = (near(std::min(w, h), 210) && near(std::max(w, h), 297))       ? "A4 "
                        : (near(std::min(w, h), 215.9) && near(std::max(w, h), 279.4)) ? "letter "
-                                                                                    : "";
+                                                                                      : "";
     return size + (w >= h ? "landscape " : "portrait ") + mm(w) + " x " + mm(h) + " mm";
 }
 
@@ -80,8 +80,8 @@ std::string hpgl_text(const Plot& plot) {
             if (s.size() == 1) {
                 // A dot: the pen down for the least move there is, which
                 // every reader draws.
-                out += "PD" + std::to_string(unit_x(s.front().x) + 1) + "," + std::to_string(unit_y(s.front().y)) +
-                       ";\n";
+                out +=
+                    "PD" + std::to_string(unit_x(s.front().x) + 1) + "," + std::to_string(unit_y(s.front().y)) + ";\n";
                 continue;
             }
             std::string last = point(s.front());
@@ -125,8 +125,8 @@ std::string gcode_text(const Plot& plot, const GcodeSetup& setup) {
     for (size_t k = 0; k < plot.pens.size(); ++k) {
         const PlotPen& pen = plot.pens[k];
         if (k > 0 && !setup.pen_change.empty()) {
-            const std::string change = replace_all(replace_all(setup.pen_change, "%n", std::to_string(pen.number)),
-                                                   "%c", pen.name);
+            const std::string change =
+                replace_all(replace_all(setup.pen_change, "%n", std::to_string(pen.number)), "%c", pen.name);
             add(out, lines_of(change));
         }
         out += "(pen " + std::to_string(pen.number) + ": " + pen.name + ")\n";
@@ -155,12 +155,11 @@ Result save_gcode(const Plot& plot, const std::string& path, const GcodeSetup& s
 // ------------------------------------------------------------------ SVG
 
 std::string plot_svg_text(const Plot& plot) {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-        "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\" width=\"" +
-        mm(plot.width_mm) + "mm\" height=\"" + mm(plot.height_mm) + "mm\" viewBox=\"0 0 " + mm(plot.width_mm) +
-        " " + mm(plot.height_mm) + "\">\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                      "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\" width=\"" +
+                      mm(plot.width_mm) + "mm\" height=\"" + mm(plot.height_mm) + "mm\" viewBox=\"0 0 " +
+                      mm(plot.width_mm) + " " + mm(plot.height_mm) + "\">\n";
     out += "<title>QUAVERNA pen plot, " + page_name(plot) + "</title>\n";
     for (const PlotPen& pen : plot.pens) {
         out += "<g id=\"pen" + std::to_string(pen.number) + "\" inkscape:groupmode=\"layer\" inkscape:label=\"" +
@@ -202,7 +201,9 @@ bool read_hpgl(const std::string& text, double page_width_mm, double page_height
     int pen = 0;
     size_t i = 0;
     const size_t n = text.size();
-    auto page = [&](double ux, double uy) { return PlotXY{ux / kHpglUnitsPerMm, page_height_mm - uy / kHpglUnitsPerMm}; };
+    auto page = [&](double ux, double uy) {
+        return PlotXY{ux / kHpglUnitsPerMm, page_height_mm - uy / kHpglUnitsPerMm};
+    };
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!std::isalpha(c)) {
@@ -218,7 +219,8 @@ bool read_hpgl(const std::string& text, double page_width_mm, double page_height
         // Its numbers, up to the terminator or the next instruction.
         std::vector<double> args;
         while (i < n && text[i] != ';' && !std::isalpha(static_cast<unsigned char>(text[i]))) {
-            if (text[i] == '-' || text[i] == '+' || text[i] == '.' || std::isdigit(static_cast<unsigned char>(text[i]))) {
+            if (text[i] == '-' || text[i] == '+' || text[i] == '.' ||
+                std::isdigit(static_cast<unsigned char>(text[i]))) {
                 char* end = nullptr;
                 const double v = std::strtod(text.c_str() + i, &end);
                 if (end == text.c_str() + i) {

@@ -75,7 +75,8 @@ std::vector<PlotLine> join_strokes(const std::vector<PlotLine>& strokes, double 
                 uy = -uy;
                 std::swap(a, b);
             }
-            const LineKey key{std::llround(ux * 1e7), std::llround(uy * 1e7), std::llround((ux * a.y - uy * a.x) / snap)};
+            const LineKey key{std::llround(ux * 1e7), std::llround(uy * 1e7),
+                              std::llround((ux * a.y - uy * a.x) / snap)};
             auto [it, added] = lines.try_emplace(key);
             if (added) line_order.push_back(key);
             it->second.push_back({ux * a.x + uy * a.y, ux * b.x + uy * b.y, a, b});

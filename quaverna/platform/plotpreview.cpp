@@ -61,8 +61,8 @@ bool encode_rgb_png(const PreviewImage& img, std::vector<uint8_t>& out, std::vec
         return false;
     }
     png_set_write_fn(png, &out, png_append, png_flush_nothing);
-    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     for (int y = 0; y < img.height; ++y) rows[size_t(y)] = const_cast<png_bytep>(&img.rgb[size_t(y) * img.width * 3]);
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);

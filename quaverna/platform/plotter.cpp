@@ -29,10 +29,22 @@ namespace {
 
 // The classic graphics library's pattern numbers (Screen16) and the
 // canvas's hatch and pen numbers.
-enum CanvasHatch { kCanvasHorizontal = 0, kCanvasSolid = 1, kCanvasForward, kCanvasBackward, kCanvasCross,
-                   kCanvasDiagonalCross };
-enum CanvasPen { kCanvasPenSolid, kCanvasPenDash, kCanvasPenDot, kCanvasPenDashDot, kCanvasPenDashDotDot,
-                 kCanvasPenNull };
+enum CanvasHatch {
+    kCanvasHorizontal = 0,
+    kCanvasSolid = 1,
+    kCanvasForward,
+    kCanvasBackward,
+    kCanvasCross,
+    kCanvasDiagonalCross
+};
+enum CanvasPen {
+    kCanvasPenSolid,
+    kCanvasPenDash,
+    kCanvasPenDot,
+    kCanvasPenDashDot,
+    kCanvasPenDashDotDot,
+    kCanvasPenNull
+};
 
 // The masks of the screen's line styles; bit 15 is the first pixel. The
 // user style gets the pattern 1 that the device layer passes.
@@ -449,13 +461,11 @@ private:
             return;
         }
         const int width = rules_ == PlotterRules::screen ? std::clamp(it.line_width, 1, Screen16::kMaxThickness)
-                                                          : std::clamp(it.line_width, 1, 32767);
+                                                         : std::clamp(it.line_width, 1, 32767);
         if (rules_ == PlotterRules::canvas && it.line_style == kCanvasPenNull) return;
         std::vector<std::pair<PlotXY, PlotXY>> dashes;
-        if (rules_ == PlotterRules::screen)
-            screen_dashes(p, it.line_style, dashes);
-        else
-            canvas_dashes(p, width == 1 ? it.line_style : kCanvasPenSolid, it.dash_per_segment && !closed, dashes);
+        if (rules_ == PlotterRules::screen) screen_dashes(p, it.line_style, dashes);
+        else canvas_dashes(p, width == 1 ? it.line_style : kCanvasPenSolid, it.dash_per_segment && !closed, dashes);
         // Wide lines: parallel strokes across the minor direction, as the
         // screen draws them, as many as the pen needs to cover the width.
         int passes = 1;
@@ -493,7 +503,9 @@ private:
                 out.push_back({a, b});
                 continue;
             }
-            auto at = [&](long s) { return PlotXY{a.x + (b.x - a.x) * double(s) / n, a.y + (b.y - a.y) * double(s) / n}; };
+            auto at = [&](long s) {
+                return PlotXY{a.x + (b.x - a.x) * double(s) / n, a.y + (b.y - a.y) * double(s) / n};
+            };
             long s = 0;
             while (s <= n) {
                 if (!(mask & (0x8000u >> (s & 15)))) {
@@ -564,10 +576,8 @@ private:
                     hatch(it, poly, pen_index(it.fill), fill_rgb);
                     hatching_ = false;
                 }
-                if (empty)
-                    paint(it.points, [&](uint32_t) { return ground_; });
-                else
-                    paint(it.points, [&](uint32_t old) { return old == fill_rgb ? old : kInked; });
+                if (empty) paint(it.points, [&](uint32_t) { return ground_; });
+                else paint(it.points, [&](uint32_t old) { return old == fill_rgb ? old : kInked; });
             }
         }
         line(it, it.points, true);
@@ -609,13 +619,14 @@ private:
                 spread = h.band - pen_units_ * norm;
             }
             double c_lo = 1e300, c_hi = -1e300;
-            for (PlotXY q : {PlotXY{box.x0, box.y0}, PlotXY{box.x1, box.y0}, PlotXY{box.x0, box.y1},
-                             PlotXY{box.x1, box.y1}}) {
+            for (PlotXY q :
+                 {PlotXY{box.x0, box.y0}, PlotXY{box.x1, box.y0}, PlotXY{box.x0, box.y1}, PlotXY{box.x1, box.y1}}) {
                 c_lo = std::min(c_lo, h.a * q.x + h.b * q.y);
                 c_hi = std::max(c_hi, h.a * q.x + h.b * q.y);
             }
             for (int pass = 0; pass < passes; ++pass) {
-                const double off = passes == 1 ? h.offset : h.offset - spread / 2 + spread * double(pass) / (passes - 1);
+                const double off =
+                    passes == 1 ? h.offset : h.offset - spread / 2 + spread * double(pass) / (passes - 1);
                 const double k0 = std::ceil((c_lo - off) / h.period), k1 = std::floor((c_hi - off) / h.period);
                 rows_.clear();
                 for (double k = k0; k <= k1; ++k) {
@@ -974,10 +985,8 @@ private:
                     changed = true;
                     continue;
                 }
-                if (!keep.empty() && keep.back().second == ts[k])
-                    keep.back().second = ts[k + 1];
-                else
-                    keep.push_back({ts[k], ts[k + 1]});
+                if (!keep.empty() && keep.back().second == ts[k]) keep.back().second = ts[k + 1];
+                else keep.push_back({ts[k], ts[k + 1]});
             }
             if (!changed) continue;
             pieces_[id].alive = false;
@@ -1015,7 +1024,8 @@ private:
             ymin = std::min(ymin, double(pts[2 * i + 1]));
             ymax = std::max(ymax, double(pts[2 * i + 1]));
         }
-        const int j0 = std::max(0, int(std::floor(ymin / rs_ - 0.5))), j1 = std::min(rh_ - 1, int(std::ceil(ymax / rs_)));
+        const int j0 = std::max(0, int(std::floor(ymin / rs_ - 0.5))),
+                  j1 = std::min(rh_ - 1, int(std::ceil(ymax / rs_)));
         std::vector<double> xs;
         for (int j = j0; j <= j1; ++j) {
             const double y = (j + 0.5) * rs_;
@@ -1060,9 +1070,9 @@ private:
     std::vector<uint32_t> candidates_, near_;
     std::vector<std::pair<double, PlotXY>> xs_;
     struct Cross {
-        double u;      // along the hatch line
+        double u;  // along the hatch line
         PlotXY p;
-        double sine;   // of the angle between the line and the edge
+        double sine;  // of the angle between the line and the edge
     };
     std::vector<Cross> cross_;
     std::vector<std::vector<std::pair<PlotXY, PlotXY>>> rows_;
@@ -1074,7 +1084,7 @@ private:
 };
 
 const char* const kPenNames[16] = {
-    "black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
     "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
 };
 

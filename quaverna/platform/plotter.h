@@ -70,17 +70,17 @@ struct PlotSetup {
 // One pen and its strokes, in millimetres on the page: x to the right and y
 // down from the page's top left corner.
 struct PlotPen {
-    int number = 1;           // in the files: 1 for the first pen, 2 for the next ...
-    int palette_index = -1;   // 0 ... 15, or -1 for an RGB pen
-    uint32_t rgb = 0;         // the colour shown, 0x00RRGGBB
-    std::string name;         // "black", "light red", ... or "#12ab34"
+    int number = 1;          // in the files: 1 for the first pen, 2 for the next ...
+    int palette_index = -1;  // 0 ... 15, or -1 for an RGB pen
+    uint32_t rgb = 0;        // the colour shown, 0x00RRGGBB
+    std::string name;        // "black", "light red", ... or "#12ab34"
     std::vector<PlotLine> strokes;
 };
 
 struct Plot {
     double width_mm = 297, height_mm = 210;
     double pen_width_mm = 0.3;
-    uint32_t paper_rgb = 0;   // the colour the screen showed behind the drawing, 0x00RRGGBB
+    uint32_t paper_rgb = 0;  // the colour the screen showed behind the drawing, 0x00RRGGBB
     // Only pens with strokes, in pen order.
     std::vector<PlotPen> pens;
     // Device coordinates to the page: x_mm = offset_x + scale * x, and the

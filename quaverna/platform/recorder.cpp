@@ -9,11 +9,11 @@ namespace quaverna {
 
 const char* op_name(RecordedCall::Op op) {
     switch (op) {
-        case RecordedCall::Op::moveto: return "moveto";
-        case RecordedCall::Op::lineto: return "lineto";
-        case RecordedCall::Op::drawpoly: return "drawpoly";
-        case RecordedCall::Op::fillpoly: return "fillpoly";
-        case RecordedCall::Op::putpixel: return "putpixel";
+    case RecordedCall::Op::moveto: return "moveto";
+    case RecordedCall::Op::lineto: return "lineto";
+    case RecordedCall::Op::drawpoly: return "drawpoly";
+    case RecordedCall::Op::fillpoly: return "fillpoly";
+    case RecordedCall::Op::putpixel: return "putpixel";
     }
     return "?";
 }

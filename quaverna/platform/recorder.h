@@ -41,8 +41,8 @@ namespace quaverna {
 // position; drawpoly, fillpoly and putpixel leave it.
 
 struct PenState {
-    bool rgb = false;     // colour set by setcolor_RGB
-    int colour = 15;      // palette index, when !rgb
+    bool rgb = false;  // colour set by setcolor_RGB
+    int colour = 15;   // palette index, when !rgb
     int r = 0, g = 0, b = 0;
     int line_width = 1;
     int line_style = 0;
@@ -52,9 +52,9 @@ struct PenState {
     int fill_r = 0, fill_g = 0, fill_b = 0;
     friend bool operator==(const PenState& a, const PenState& c) {
         return a.rgb == c.rgb && a.colour == c.colour && a.r == c.r && a.g == c.g && a.b == c.b &&
-               a.line_width == c.line_width && a.line_style == c.line_style &&
-               a.fill_style == c.fill_style && a.fill_rgb == c.fill_rgb && a.fill_colour == c.fill_colour &&
-               a.fill_r == c.fill_r && a.fill_g == c.fill_g && a.fill_b == c.fill_b;
+               a.line_width == c.line_width && a.line_style == c.line_style && a.fill_style == c.fill_style &&
+               a.fill_rgb == c.fill_rgb && a.fill_colour == c.fill_colour && a.fill_r == c.fill_r &&
+               a.fill_g == c.fill_g && a.fill_b == c.fill_b;
     }
     friend bool operator!=(const PenState& a, const PenState& c) { return !(a == c); }
 };

@@ -149,16 +149,14 @@ void Screen16::drawpoly(int n, const int* points) {
     if (n <= 0 || !points) return;
     if (n == 1) styled_line(sat16(points[0]), sat16(points[1]), sat16(points[0]), sat16(points[1]));
     for (int i = 1; i < n; ++i)
-        styled_line(sat16(points[2 * i - 2]), sat16(points[2 * i - 1]), sat16(points[2 * i]),
-                    sat16(points[2 * i + 1]));
+        styled_line(sat16(points[2 * i - 2]), sat16(points[2 * i - 1]), sat16(points[2 * i]), sat16(points[2 * i + 1]));
 }
 
 void Screen16::fillpoly(int n, const int* points) {
     if (n <= 0 || !points) return;
     fill_area(n, points);
     drawpoly(n, points);
-    if (n > 1)
-        styled_line(sat16(points[2 * n - 2]), sat16(points[2 * n - 1]), sat16(points[0]), sat16(points[1]));
+    if (n > 1) styled_line(sat16(points[2 * n - 2]), sat16(points[2 * n - 1]), sat16(points[0]), sat16(points[1]));
 }
 
 // A thick line is thickness parallel thin lines, side by side across its
@@ -167,10 +165,8 @@ void Screen16::styled_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     if (line_mask_ == 0) return;
     const bool x_major = (x1 > x0 ? x1 - x0 : x0 - x1) >= (y1 > y0 ? y1 - y0 : y0 - y1);
     for (int64_t off = -(thickness_ - 1) / 2; off <= thickness_ / 2; ++off) {
-        if (x_major)
-            thin_line(x0, y0 + off, x1, y1 + off, colour_);
-        else
-            thin_line(x0 + off, y0, x1 + off, y1, colour_);
+        if (x_major) thin_line(x0, y0 + off, x1, y1 + off, colour_);
+        else thin_line(x0 + off, y0, x1 + off, y1, colour_);
     }
 }
 

@@ -30,8 +30,19 @@ enum LineStyle { kSolidLine = 0, kDottedLine = 1, kCenterLine = 2, kDashedLine =
 // Fill patterns 0 ... 12 in the classic order; clear bits of a pattern take
 // the background colour 0.
 enum FillPattern {
-    kEmptyFill, kSolidFill, kLineFill, kLtSlashFill, kSlashFill, kBkSlashFill, kLtBkSlashFill,
-    kHatchFill, kXHatchFill, kInterleaveFill, kWideDotFill, kCloseDotFill, kUserFill,
+    kEmptyFill,
+    kSolidFill,
+    kLineFill,
+    kLtSlashFill,
+    kSlashFill,
+    kBkSlashFill,
+    kLtBkSlashFill,
+    kHatchFill,
+    kXHatchFill,
+    kInterleaveFill,
+    kWideDotFill,
+    kCloseDotFill,
+    kUserFill,
 };
 
 // The 16-bit mask of a line style (bit 15 is the first pixel of a line, and

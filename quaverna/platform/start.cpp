@@ -31,7 +31,7 @@ Result open_window(Window& window, const std::string& caption, int width, int he
 
 Result canvas_ready(const Canvas& canvas) {
     if (canvas.ok()) return Result();
-    // A canvas that failed for want of cairo is no shortage of memory.
+        // A canvas that failed for want of cairo is no shortage of memory.
 #ifdef __EMSCRIPTEN__
     return Result::failure("", "this build has no vector library, so no canvas");
 #else

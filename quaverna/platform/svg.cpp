@@ -104,10 +104,8 @@ void SvgWriter::subpath(const Figure& f, int from, int to, bool go_on, bool clos
         const bool absolute = open_ == kNone || d.back() == '"';
         last_command_ = absolute ? 'M' : 'm';
         d += absolute ? "M" : "m";
-        if (d.back() == 'M')
-            pair(d, x0, y0);
-        else
-            pair(d, x0 - at_x_, y0 - at_y_);
+        if (d.back() == 'M') pair(d, x0, y0);
+        else pair(d, x0 - at_x_, y0 - at_y_);
         at_x_ = x0;
         at_y_ = y0;
     }
@@ -158,12 +156,12 @@ std::string SvgWriter::pattern_for(const Brush& b) {
     if (b.kind == Brush::Hatch) {
         // The window's hatch lines through the pixel centres, 8 apart.
         static const char* const kLines[] = {
-            "M0 .5h8",                 // 0 horizontal
-            "",                        // 1 (solid, not a hatch)
-            "M0 0l8 8",                // 2 forward diagonal, (x - y) % 8 == 0
-            "M0 1l1-1M1 8l7-7",        // 3 backward diagonal, (x + y) % 8 == 0
-            "M0 .5h8M.5 0v8",          // 4 cross
-            "M0 0l8 8M0 1l1-1M1 8l7-7" // 5 diagonal cross
+            "M0 .5h8",                  // 0 horizontal
+            "",                         // 1 (solid, not a hatch)
+            "M0 0l8 8",                 // 2 forward diagonal, (x - y) % 8 == 0
+            "M0 1l1-1M1 8l7-7",         // 3 backward diagonal, (x + y) % 8 == 0
+            "M0 .5h8M.5 0v8",           // 4 cross
+            "M0 0l8 8M0 1l1-1M1 8l7-7"  // 5 diagonal cross
         };
         const int h = b.hatch >= 0 && b.hatch <= 5 ? b.hatch : 0;
         defs_ += "<rect width=\"8\" height=\"8\" fill=\"" + colour(ground_) + "\"/><path d=\"" + kLines[h] +
@@ -183,10 +181,8 @@ std::string SvgWriter::pattern_for(const Brush& b) {
 void SvgWriter::add_fill(const Figure& f) {
     end_path();
     std::string paint;
-    if (f.brush.kind == Brush::Solid)
-        paint = colour(f.brush.colour);
-    else
-        paint = "url(#" + pattern_for(f.brush) + ")";
+    if (f.brush.kind == Brush::Solid) paint = colour(f.brush.colour);
+    else paint = "url(#" + pattern_for(f.brush) + ")";
     body_ += "<path d=\"";
     open_ = kStrokes;  // for subpath's choice of an absolute first move
     const int count = int(f.points.size() / 2);
@@ -209,10 +205,8 @@ void SvgWriter::add_pixel(const Figure& f) {
     }
     const double x = f.points[0], y = f.points[1];
     body_ += body_.back() == '"' ? "M" : "m";
-    if (body_.back() == 'M')
-        pair(body_, x, y);
-    else
-        pair(body_, x - at_x_, y - at_y_);
+    if (body_.back() == 'M') pair(body_, x, y);
+    else pair(body_, x - at_x_, y - at_y_);
     body_ += "h1v1h-1z";
     at_x_ = x;
     at_y_ = y;
@@ -275,9 +269,7 @@ std::string screen_svg(const std::vector<RecordedCall>& calls, int scale) {
         for (int v : c.points) points.push_back(sat16(v));
         figures.clear();
         switch (c.op) {
-        case RecordedCall::Op::moveto:
-            cx = points[0], cy = points[1];
-            break;
+        case RecordedCall::Op::moveto: cx = points[0], cy = points[1]; break;
         case RecordedCall::Op::lineto: {
             const int seg[] = {cx, cy, points[0], points[1]};
             figures_of(Shape::Polyline, pen, brush, seg, 2, kW, kH, figures);

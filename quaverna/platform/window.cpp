@@ -71,7 +71,8 @@ struct Fit {
 
 // The largest rectangle of the image's proportions centred in the area.
 Fit fit(int image_w, int image_h, int area_w, int area_h) {
-    if (image_w <= 0 || image_h <= 0 || area_w <= 0 || area_h <= 0) return {0, 0, std::max(area_w, 1), std::max(area_h, 1)};
+    if (image_w <= 0 || image_h <= 0 || area_w <= 0 || area_h <= 0)
+        return {0, 0, std::max(area_w, 1), std::max(area_h, 1)};
     int w = area_w, h = int(int64_t(image_h) * area_w / image_w);
     if (h > area_h) {
         h = area_h;
@@ -306,7 +307,8 @@ void Window::present() {
     if (texture_) sdl.QueryTexture(texture_, nullptr, nullptr, &tw, &th);
     if (!texture_ || tw != image_w_ || th != image_h_) {
         if (texture_) sdl.DestroyTexture(texture_);
-        texture_ = sdl.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_w_, image_h_);
+        texture_ =
+            sdl.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image_w_, image_h_);
         if (!texture_) return;
     }
     sdl.UpdateTexture(texture_, nullptr, argb_.data(), image_w_ * 4);

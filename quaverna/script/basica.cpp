@@ -131,7 +131,8 @@ size_t Slang::memo_budget() const {
 bool Slang::room_for_site() const {
     if (memo_sites.size() < memo_sites.capacity()) return true;
     const size_t grown = std::max<size_t>(2 * memo_sites.capacity(), 64);
-    return memo_sites.size() < kMemoSite && memo_rest() + (grown - memo_sites.capacity()) * sizeof(MemoSite) <= memo_budget();
+    return memo_sites.size() < kMemoSite &&
+           memo_rest() + (grown - memo_sites.capacity()) * sizeof(MemoSite) <= memo_budget();
 }
 
 Slang::MemoSite* Slang::memo_site(size_t at) {
@@ -352,8 +353,7 @@ int Slang::scan_token() {
         token = before;
         memo_kind = kKeep;
         return token_type = T_COMMENT;
-    default:
-        break;
+    default: break;
     }
 
     memo_kind = kCopy;
@@ -411,6 +411,5 @@ void Slang::putback() {
     const char* p = prog - token_len;
     prog = p < buf_begin ? buf_begin : p;
 }
-
 
 }  // namespace quaverna

@@ -69,10 +69,10 @@ std::string with_line_ends(std::string_view src) {
 
 // A piece of a checked text and where it comes from.
 struct Segment {
-    size_t begin, end;      // in the checked text
-    const Source* source;   // the text it was taken from
-    size_t source_offset;   // where begin lies in that text
-    bool own;               // messages here are this unit's (not the caller's section)
+    size_t begin, end;     // in the checked text
+    const Source* source;  // the text it was taken from
+    size_t source_offset;  // where begin lies in that text
+    bool own;              // messages here are this unit's (not the caller's section)
 };
 
 // ---------------------------------------------------------------- tokens
@@ -95,10 +95,7 @@ std::string shown(const Tok& t) {
     return "'" + s + "'";
 }
 
-std::string plural(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
+std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 class Checker;
 
@@ -213,8 +210,8 @@ private:
     std::vector<Tok> toks_;
     std::map<std::string, Entry> directory_;
     int entries_ = 0;
-    size_t first_end_ = 0;  // the token after the first end (the subroutine section)
-    std::set<size_t> definitions_;  // tokens of the @ that the scan takes for a definition
+    size_t first_end_ = 0;             // the token after the first end (the subroutine section)
+    std::set<size_t> definitions_;     // tokens of the @ that the scan takes for a definition
     std::set<std::string> variables_;  // names used without "(" right after them
     std::set<int> bracket_lines_;      // lines whose brackets were reported
     struct Open {
@@ -225,8 +222,8 @@ private:
     std::set<size_t> line_endifs_;  // the endifs of one-line ifs
     size_t region_start_ = 0;
     std::vector<size_t> line_starts_;
-    int said_ = 0;           // messages given so far
-    int lexical_line_ = 0;   // the line of the last lexical message: one per line
+    int said_ = 0;          // messages given so far
+    int lexical_line_ = 0;  // the line of the last lexical message: one per line
 };
 
 // ---------------------------------------------------------------- checker
@@ -539,9 +536,7 @@ void Unit::lex_one(size_t* pp) {
         emit(T_COMMENT, TK_LINE_COMMENT, p, e, "'");
         return;
     }
-    case '@':
-        emit(T_MARK, TK_SUB, p, p + 1, "@");
-        return;
+    case '@': emit(T_MARK, TK_SUB, p, p + 1, "@"); return;
     case '#': {
         emit(T_MARK, TK_LABEL, p, p + 1, "#");
         // The label's name, then the rest of its line is skipped unread.
@@ -654,10 +649,8 @@ void Unit::add_entry(size_t mark, bool sub, size_t early_return) {
     const Tok& name = tok(mark + 1);
     const char* what = sub ? "subroutine" : "label";
     if (name.type != T_VARIABLE) {
-        if (name.type == T_KEYWORD)
-            say_at(name, "Keyword used as a name: '" + name.text + "' cannot name a " + what);
-        else
-            say_at(name, std::string("Syntax error: a ") + what + " needs a name after '" + tok(mark).text + "'");
+        if (name.type == T_KEYWORD) say_at(name, "Keyword used as a name: '" + name.text + "' cannot name a " + what);
+        else say_at(name, std::string("Syntax error: a ") + what + " needs a name after '" + tok(mark).text + "'");
         if (name.type != T_NUMBER) return;
     }
     if (name.text.size() > kMaxName) {
@@ -686,8 +679,8 @@ void Unit::add_entry(size_t mark, bool sub, size_t early_return) {
     }
     if (++entries_ > Slang::kLabelCount) {
         if (entries_ == Slang::kLabelCount + 1)
-            say_at(name, "Too many subroutines: more than " + std::to_string(Slang::kLabelCount) +
-                             " labels and subroutines");
+            say_at(name,
+                   "Too many subroutines: more than " + std::to_string(Slang::kLabelCount) + " labels and subroutines");
         return;
     }
     directory_[name.text] = Entry{mark, sub, early_line};
@@ -713,7 +706,6 @@ void Unit::scan_names() {
     for (size_t k = 0; k + 1 < toks_.size(); ++k)
         if (toks_[k].type == T_VARIABLE && after(k) != '(') variables_.insert(toks_[k].text);
 }
-
 
 // A statement word at the start of a statement: the name, not followed by
 // '=' or '['.
@@ -770,11 +762,12 @@ void Unit::check_brackets() {
         } else if (c == ')' || c == ']' || c == '}') {
             const char want = c == ')' ? '(' : c == ']' ? '[' : '{';
             if (open.empty() || open.back().c != want) {
-                if (open.empty())
-                    say_at(t, std::string("Symbol '") + c + "' without its '" + want + "'");
+                if (open.empty()) say_at(t, std::string("Symbol '") + c + "' without its '" + want + "'");
                 else
                     say_at(t, std::string("Symbol '") + c + "' where '" +
-                                  (open.back().c == '(' ? ')' : open.back().c == '[' ? ']' : '}') +
+                                  (open.back().c == '('   ? ')'
+                                   : open.back().c == '[' ? ']'
+                                                          : '}') +
                                   "' closes the '" + open.back().c + "' before it");
                 bracket_lines_.insert(line_of(t.at));
                 reported = true;
@@ -799,12 +792,9 @@ void Unit::statements() {
 // The end of the main part or of a subroutine: blocks still open there
 // have no end.
 void Unit::close_region(size_t) {
-    for (const Open& o : ifs_)
-        say_at(tok(o.token), "if without endif: this if has no endif of its own");
-    for (const Open& o : fors_)
-        say_at(tok(o.token), "for without next: this for has no next of its own");
-    for (const Open& o : whiles_)
-        say_at(tok(o.token), "while without wend: this while has no wend of its own");
+    for (const Open& o : ifs_) say_at(tok(o.token), "if without endif: this if has no endif of its own");
+    for (const Open& o : fors_) say_at(tok(o.token), "for without next: this for has no next of its own");
+    for (const Open& o : whiles_) say_at(tok(o.token), "while without wend: this while has no wend of its own");
     ifs_.clear();
     fors_.clear();
     whiles_.clear();
@@ -817,8 +807,8 @@ size_t Unit::statement(size_t k) {
     switch (t.type) {
     case T_VARIABLE:
         if (statement_word_here(k)) return own_statement(k, statement_word(t.text.c_str(), t.text.size()));
-        if (const char chart = chart_word(t.text.c_str(), t.text.size()); chart && !is(k + 1, '=') && !is(k + 1, '[') &&
-                                                                           !is(k + 1, "=="))
+        if (const char chart = chart_word(t.text.c_str(), t.text.size());
+            chart && !is(k + 1, '=') && !is(k + 1, '[') && !is(k + 1, "=="))
             return chart_statement(k, chart);
         return assignment(k);
     case T_KEYWORD: return keyword_statement(k);
@@ -826,16 +816,13 @@ size_t Unit::statement(size_t k) {
         if (t.code == TK_LABEL) return skip_line(k);
         if (definitions_.count(k)) return definition(k);
         return call(k);
-    default:
-        break;
+    default: break;
     }
     if (t.type == T_NONE) return skip_line(k);  // the token's own message is given
     const bool bracket = t.type == T_DELIMITER && t.text.size() == 1 && std::strchr("()[]{}", t.text[0]);
     if (!(bracket && bracket_lines_.count(line_of(t.at)))) {
-        if (t.type == T_DELIMITER && t.text == " ")
-            say_at(t, kBlankAfterContinuation);
-        else
-            say_at(t, "unknown statement: " + shown(t) + " starts no statement");
+        if (t.type == T_DELIMITER && t.text == " ") say_at(t, kBlankAfterContinuation);
+        else say_at(t, "unknown statement: " + shown(t) + " starts no statement");
     }
     return skip_line(k);
 }
@@ -868,8 +855,9 @@ size_t Unit::assignment(size_t k) {
             if (v.kind == Kind::kText) say_at(tok(j + 1), "Not an expression: an array element holds a number");
             return after_expression(v.end);
         }
-        say_at(tok(j), "Symbol '=' or ARRAY expected: '" + name.text + "[...]' needs ';' (a new array) or '=' "
-                                                                        "after it");
+        say_at(tok(j), "Symbol '=' or ARRAY expected: '" + name.text +
+                           "[...]' needs ';' (a new array) or '=' "
+                           "after it");
         return skip_line(j);
     }
     const Tok& next = tok(k + 1);
@@ -877,8 +865,7 @@ size_t Unit::assignment(size_t k) {
         say_at(next, "Symbol '=' or ARRAY expected: " + shown(next) + " after '" + name.text + "'");
     else if (function_row(name.text.c_str(), name.text.size()) && variables_.count(name.text) && is(k + 1, '('))
         say_at(name, "unknown statement '" + name.text + "'");
-    else
-        say_at(name, "unknown statement '" + name.text + "'");
+    else say_at(name, "unknown statement '" + name.text + "'");
     return skip_line(k);
 }
 
@@ -892,10 +879,8 @@ size_t Unit::after_expression(size_t k) {
     if (is(k, ')') && bracket_lines_.count(line_of(t.at))) return skip_line(k);
     std::string m = "Syntax error: " + shown(t) + " right after the expression";
     const bool word = t.type == T_KEYWORD || (t.type == T_VARIABLE && statement_word(t.text.c_str(), t.text.size()));
-    if (word || t.type == T_VARIABLE)
-        m += " would be taken with it; put ':' or a line end before it";
-    else if (t.type == T_DELIMITER && t.text == "(")
-        m += "; a name followed by '(' is no function";
+    if (word || t.type == T_VARIABLE) m += " would be taken with it; put ':' or a line end before it";
+    else if (t.type == T_DELIMITER && t.text == "(") m += "; a name followed by '(' is no function";
     say_at(t, m);
     // A statement's word is still read as one, so that its block closes.
     return word ? k : skip_line(k);
@@ -924,8 +909,7 @@ size_t Unit::keyword_statement(size_t k) {
         // Reached from the true part, it skips to its endif, which must
         // come before the end of the part or the subroutine.
         size_t j = k + 1;
-        while (tok(j).code != TK_ENDIF && tok(j).code != TK_END && tok(j).code != TK_RETURN &&
-               tok(j).code != TK_EOT)
+        while (tok(j).code != TK_ENDIF && tok(j).code != TK_END && tok(j).code != TK_RETURN && tok(j).code != TK_EOT)
             ++j;
         if (tok(j).code != TK_ENDIF) {
             say_at(t, "Use IF - THEN - ELSE - ENDIF: this else has no endif before " + shown(tok(j)));
@@ -934,13 +918,11 @@ size_t Unit::keyword_statement(size_t k) {
         return k + 1;
     }
     case TK_NEXT:
-        if (fors_.empty())
-            say_at(t, "NEXT without FOR: no for is open here");
-        else
-            fors_.pop_back();
+        if (fors_.empty()) say_at(t, "NEXT without FOR: no for is open here");
+        else fors_.pop_back();
         if (tok(k + 1).type == T_VARIABLE && !is(k + 2, '=') && !is(k + 2, '[') && !statement_word_here(k + 1)) {
-            say_at(tok(k + 1), "Syntax error: next takes no loop name; '" + tok(k + 1).text +
-                                   "' is read as the next statement");
+            say_at(tok(k + 1),
+                   "Syntax error: next takes no loop name; '" + tok(k + 1).text + "' is read as the next statement");
             return skip_line(k + 1);
         }
         return k + 1;
@@ -969,8 +951,9 @@ bool Unit::closes_arguments(size_t j, const std::string& what) {
 size_t Unit::args_statement(size_t k, const StatementForm& f, const char* what) {
     if (!is(k + 1, '(')) {
         if (f.form == Form::kOptionalArgs) return k + 1;
-        say_at(tok(k + 1), std::string("Symbol '(' or ')' expected: '") + what + "' takes its arguments in "
-                                                                               "parentheses");
+        say_at(tok(k + 1), std::string("Symbol '(' or ')' expected: '") + what +
+                               "' takes its arguments in "
+                               "parentheses");
         return skip_line(k);
     }
     size_t j = k + 2;
@@ -996,7 +979,8 @@ size_t Unit::args_statement(size_t k, const StatementForm& f, const char* what) 
     const char code = f.code;
     if (code == TK_POLY) {
         const Tok& n = tok(starts.empty() ? k : starts[0]);
-        const bool literal = !starts.empty() && n.type == T_NUMBER && (is(starts[0] + 1, ',') || is(starts[0] + 1, ')')) &&
+        const bool literal = !starts.empty() && n.type == T_NUMBER &&
+                             (is(starts[0] + 1, ',') || is(starts[0] + 1, ')')) &&
                              std::strspn(n.text.c_str(), "0123456789") == n.text.size();
         if (count == 0) {
             say_at(tok(k + 1), "Wrong arguments number: 'poly' takes the count of points, then their coordinates");
@@ -1008,16 +992,17 @@ size_t Unit::args_statement(size_t k, const StatementForm& f, const char* what) 
                                        std::to_string(count));
         } else if (count % 2 == 0) {
             say_at(tok(k + 1), "Wrong arguments number: 'poly' takes the count, then two coordinates for each "
-                               "point, so an odd number of arguments, not " + std::to_string(count));
+                               "point, so an odd number of arguments, not " +
+                                   std::to_string(count));
         }
     } else if (count < f.min_args || count > f.max_args) {
-        std::string want = f.min_args == f.max_args ? plural(f.min_args, "argument", "arguments")
-                           : f.max_args == f.min_args + 1
-                               ? std::to_string(f.min_args) + " or " + plural(f.max_args, "argument", "arguments")
-                               : "from " + std::to_string(f.min_args) + " to " + std::to_string(f.max_args) +
-                                     " arguments";
-        say_at(tok(k + 1), std::string("Wrong arguments number: '") + what + "' takes " + want + ", not " +
-                               std::to_string(count));
+        std::string want =
+            f.min_args == f.max_args ? plural(f.min_args, "argument", "arguments")
+            : f.max_args == f.min_args + 1
+                ? std::to_string(f.min_args) + " or " + plural(f.max_args, "argument", "arguments")
+                : "from " + std::to_string(f.min_args) + " to " + std::to_string(f.max_args) + " arguments";
+        say_at(tok(k + 1),
+               std::string("Wrong arguments number: '") + what + "' takes " + want + ", not " + std::to_string(count));
     }
     if (code == TK_WRITE && is(end, ';')) return end + 1;
     return end;
@@ -1033,10 +1018,8 @@ size_t Unit::argument(size_t k, char kind, const char* what, int index) {
     const Tok& t = tok(k);
     auto single = [&](bool ok, const char* wanted) {
         if (!ok) {
-            if (t.type == T_KEYWORD)
-                say_at(t, "Keyword used as a name: '" + t.text + "' is a keyword");
-            else
-                wrong_kind(k, what, index, wanted);
+            if (t.type == T_KEYWORD) say_at(t, "Keyword used as a name: '" + t.text + "' is a keyword");
+            else wrong_kind(k, what, index, wanted);
             // An expression in its place: read past it.
             if (t.type == T_NUMBER || t.type == T_VARIABLE || is(k, '-') || is(k, '(')) return expression(k).end;
             return k + 1;
@@ -1069,8 +1052,8 @@ size_t Unit::argument(size_t k, char kind, const char* what, int index) {
     case 'a': return single(t.type == T_VARIABLE, "the name of an array");
     case 'f': {
         const bool plain_number = t.type == T_NUMBER && std::strspn(t.text.c_str(), "0123456789.") == t.text.size();
-        const bool ok = !plain_number && (t.type == T_VARIABLE || t.type == T_STRING || t.type == T_NUMBER ||
-                                          t.type == T_KEYWORD);
+        const bool ok =
+            !plain_number && (t.type == T_VARIABLE || t.type == T_STRING || t.type == T_NUMBER || t.type == T_KEYWORD);
         if (!ok) {
             wrong_kind(k, what, index, "a font file name");
             return k + 1;
@@ -1100,10 +1083,8 @@ size_t Unit::own_statement(size_t k, char code) {
         return after_expression(v.end);
     }
     case TK_WEND:
-        if (whiles_.empty())
-            say_at(t, "WEND without WHILE: no while is open here");
-        else
-            whiles_.pop_back();
+        if (whiles_.empty()) say_at(t, "WEND without WHILE: no while is open here");
+        else whiles_.pop_back();
         return k + 1;
     case TK_CONTINUE: return k + 1;
     case TK_BREAK: {
@@ -1221,8 +1202,7 @@ size_t Unit::for_statement(size_t k) {
     if (name.type != T_VARIABLE) {
         if (name.type == T_KEYWORD)
             say_at(name, "Keyword used as a name: '" + name.text + "' cannot be a loop variable");
-        else
-            say_at(name, "Not a variable: for needs the name of its loop variable, not " + shown(name));
+        else say_at(name, "Not a variable: for needs the name of its loop variable, not " + shown(name));
         fors_.push_back({k, ""});
         return skip_line(k);
     }
@@ -1262,7 +1242,8 @@ size_t Unit::print_statement(size_t k) {
             } else if (tok(j).type == T_STRING) {
                 if (!one_double_format(tok(j).text))
                     say_at(tok(j), "Wrong argument type: a print format holds exactly one number conversion "
-                                   "(such as %6.2f), not " + shown(tok(j)));
+                                   "(such as %6.2f), not " +
+                                       shown(tok(j)));
                 ++j;
             }
             while (!is(j, '}')) {
@@ -1293,8 +1274,9 @@ size_t Unit::print_statement(size_t k) {
         } else if (is(j, '{')) {
             say_at(tok(j), "Syntax error: a '{' group right after a print item; put ',' before it");
         } else if (!(is(j, ')') && bracket_lines_.count(line_of(tok(j).at)))) {
-            say_at(tok(j), "Syntax error: " + shown(tok(j)) + " after a print item; separate the items with ',' "
-                                                             "or ';'");
+            say_at(tok(j), "Syntax error: " + shown(tok(j)) +
+                               " after a print item; separate the items with ',' "
+                               "or ';'");
         }
         return skip_line(j);
     }
@@ -1310,10 +1292,8 @@ size_t Unit::input_statement(size_t k) {
         j += 2;
     }
     if (tok(j).type != T_VARIABLE) {
-        if (tok(j).type == T_KEYWORD)
-            say_at(tok(j), "Keyword used as a name: '" + tok(j).text + "' is a keyword");
-        else
-            say_at(tok(j), "Wrong argument type: input needs the name of a variable, not " + shown(tok(j)));
+        if (tok(j).type == T_KEYWORD) say_at(tok(j), "Keyword used as a name: '" + tok(j).text + "' is a keyword");
+        else say_at(tok(j), "Wrong argument type: input needs the name of a variable, not " + shown(tok(j)));
         return skip_line(j);
     }
     if (is(j + 1, '[')) {
@@ -1330,17 +1310,16 @@ size_t Unit::names_statement(size_t k, const char* what) {
     for (;;) {
         const Tok& n = tok(j);
         if (n.type != T_VARIABLE) {
-            if (n.type == T_KEYWORD)
-                say_at(n, "Keyword used as a name: '" + n.text + "' is a keyword");
-            else
-                say_at(n, std::string("Not a variable: ") + what + " takes names, not " + shown(n));
+            if (n.type == T_KEYWORD) say_at(n, "Keyword used as a name: '" + n.text + "' is a keyword");
+            else say_at(n, std::string("Not a variable: ") + what + " takes names, not " + shown(n));
             return skip_line(j);
         }
         ++j;
         if (boundary(j)) return j + 1;
         if (!is(j, ',')) {
-            say_at(tok(j), std::string("Syntax error: ") + shown(tok(j)) + " in " + what + "'s names; separate them "
-                                                                                           "with ','");
+            say_at(tok(j), std::string("Syntax error: ") + shown(tok(j)) + " in " + what +
+                               "'s names; separate them "
+                               "with ','");
             return skip_line(j);
         }
         ++j;
@@ -1407,9 +1386,9 @@ Unit::Value Unit::expression(size_t k, int min_level) {
             return Value{r.end, Kind::kUnknown, false};
         }
         v.end = r.end;
-        v.kind = plus && v.kind == Kind::kText && r.kind == Kind::kText ? Kind::kText
+        v.kind = plus && v.kind == Kind::kText && r.kind == Kind::kText           ? Kind::kText
                  : plus && (v.kind == Kind::kUnknown || r.kind == Kind::kUnknown) ? Kind::kUnknown
-                                                                                   : Kind::kNumber;
+                                                                                  : Kind::kNumber;
     }
 }
 
@@ -1449,15 +1428,18 @@ Unit::Value Unit::operand(size_t k) {
                 // The variable, as the script uses the name so elsewhere; an
                 // empty "()" after it is read as nothing (time = 2 : x = time()).
                 if (is(k + 2, ')')) return Value{k + 3, Kind::kUnknown, true};
-                say_at(t, "Syntax error: '" + t.text + "' is a variable in this script (named without '(' "
-                                                       "elsewhere), so '" + t.text + "(...)' reads the variable, "
-                                                       "not the function");
+                say_at(t, "Syntax error: '" + t.text +
+                              "' is a variable in this script (named without '(' "
+                              "elsewhere), so '" +
+                              t.text +
+                              "(...)' reads the variable, "
+                              "not the function");
                 return Value{k + 1, Kind::kUnknown, false};
             }
             v.end = name_function(k);
             if (v.end == 0) return Value{k + 1, Kind::kUnknown, false};
             v.kind = function_row(t.text.c_str(), t.text.size())->result == quaverna::Kind::kText ? Kind::kText
-                                                                                                 : Kind::kNumber;
+                                                                                                  : Kind::kNumber;
         } else if (is(k + 1, '(') && after(k) == '(') {
             say_at(t, "Syntax error: no function is named '" + t.text + "'");
             return Value{k + 1, Kind::kUnknown, false};
@@ -1465,8 +1447,7 @@ Unit::Value Unit::operand(size_t k) {
         break;
     case T_KEYWORD: {
         const StatementForm* f = form_of(t.code);
-        const bool file_function =
-            t.code == TK_EOF || t.code == TK_READ || t.code == TK_FILELEN || t.code == TK_GETPOS;
+        const bool file_function = t.code == TK_EOF || t.code == TK_READ || t.code == TK_FILELEN || t.code == TK_GETPOS;
         if (!f || (f->form != Form::kFunction && !file_function)) {
             say_at(t, "Keyword used as a name: '" + t.text + "' is a keyword, not a value");
             return Value{k + 1, Kind::kUnknown, false};
@@ -1489,8 +1470,8 @@ Unit::Value Unit::operand(size_t k) {
             if (!inner.ok) return inner;
             if (!is(inner.end, ')')) {
                 if (!bracket_lines_.count(line_of(tok(inner.end).at)))
-                    say_at(tok(inner.end), "Symbol '(' or ')' expected: " + shown(tok(inner.end)) +
-                                               " where ')' closes the '('");
+                    say_at(tok(inner.end),
+                           "Symbol '(' or ')' expected: " + shown(tok(inner.end)) + " where ')' closes the '('");
                 return Value{inner.end, Kind::kUnknown, false};
             }
             inner.end += 1;
@@ -1500,8 +1481,7 @@ Unit::Value Unit::operand(size_t k) {
             }
             return inner;
         }
-        if (t.type == T_DELIMITER && t.text == " ")
-            say_at(t, kBlankAfterContinuation);
+        if (t.type == T_DELIMITER && t.text == " ") say_at(t, kBlankAfterContinuation);
         else if (!(is(k, ')') && bracket_lines_.count(line_of(t.at))))
             say_at(t, "Not an expression: " + shown(t) + " where a value belongs");
         return Value{k, Kind::kUnknown, false};
@@ -1515,8 +1495,9 @@ size_t Unit::keyword_function(size_t k) {
     const Tok& t = tok(k);
     const StatementForm* f = form_of(t.code);
     if (!is(k + 1, '(')) {
-        say_at(tok(k + 1), "Symbol '(' or ')' expected: the function '" + t.text + "' takes its argument in "
-                                                                                   "parentheses");
+        say_at(tok(k + 1), "Symbol '(' or ')' expected: the function '" + t.text +
+                               "' takes its argument in "
+                               "parentheses");
         return 0;
     }
     size_t j = k + 2;
@@ -1567,14 +1548,14 @@ size_t Unit::name_function(size_t k) {
                 if (f->code == FN_STR && count == 1 && tok(j).type == T_STRING && binary_level(j + 1) == 0 &&
                     !one_double_format(tok(j).text))
                     say_at(tok(j), "Wrong argument type: a format of str holds exactly one number conversion (such "
-                                   "as %5.1f), not " + shown(tok(j)));
+                                   "as %5.1f), not " +
+                                       shown(tok(j)));
                 if (tok(j).type == T_STRING && binary_level(j + 1) == 0) {
                     j = j + 1;
                 } else {
                     const Value v = expression(j);
                     if (!v.ok) return 0;
-                    if (v.kind == Kind::kNumber)
-                        wrong_kind(j, t.text.c_str(), count, "a text");
+                    if (v.kind == Kind::kNumber) wrong_kind(j, t.text.c_str(), count, "a text");
                     j = v.end;
                 }
             } else {
@@ -1598,9 +1579,9 @@ size_t Unit::name_function(size_t k) {
     }
     if (!closes_arguments(j, t.text)) return 0;
     if (count < f->min_args || count > f->max_args) {
-        const std::string want = f->min_args == f->max_args
-                                     ? plural(f->min_args, "argument", "arguments")
-                                     : std::to_string(f->min_args) + " or " + plural(f->max_args, "argument", "arguments");
+        const std::string want = f->min_args == f->max_args ? plural(f->min_args, "argument", "arguments")
+                                                            : std::to_string(f->min_args) + " or " +
+                                                                  plural(f->max_args, "argument", "arguments");
         say_at(tok(k + 1), "Wrong arguments number: '" + t.text + "' takes " + want + ", not " + std::to_string(count));
     }
     return j + 1;
@@ -1618,8 +1599,8 @@ size_t Unit::call(size_t k) {
     const Entry* e = find(name.text);
     if (!e) say_at(name, "Undefined subroutine: no subroutine '" + name.text + "' to call");
     if (!is(k + 2, '(')) {
-        say_at(tok(k + 2), "Symbol '(' or ')' expected: a call takes its arguments in parentheses: @" + name.text +
-                               "()");
+        say_at(tok(k + 2),
+               "Symbol '(' or ')' expected: a call takes its arguments in parentheses: @" + name.text + "()");
         return skip_line(k);
     }
     size_t j = k + 3;
@@ -1640,15 +1621,13 @@ size_t Unit::call(size_t k) {
                 say_at(a, "Syntax error: an argument of a call that starts with " + shown(a) +
                               " is read from after it; compute it into a variable first");
                 return skip_line(j);
-            }
-            else if (a.code == TK_EOL && !bracket_lines_.count(line_of(tok(k).at)))
+            } else if (a.code == TK_EOL && !bracket_lines_.count(line_of(tok(k).at)))
                 say_at(tok(k + 2), "Symbol '(' or ')' expected: the call's ')' is not on its line");
             ++j;  // a comma or a sign: skipped, not counted
         }
     }
     if (!is(j, ')')) {
-        say_at(tok(j), "Wrong arguments number: a call passes at most " + std::to_string(kMaxArguments) +
-                           " arguments");
+        say_at(tok(j), "Wrong arguments number: a call passes at most " + std::to_string(kMaxArguments) + " arguments");
         return skip_line(j);
     }
     if (e && !e->sub) {
@@ -1657,8 +1636,8 @@ size_t Unit::call(size_t k) {
         const int params = parameter_count(e->token);
         if (params != count)
             say_at(tok(k), "Wrong arguments number: @" + name.text + " takes " +
-                               plural(params, "argument", "arguments") + " (" +
-                               line_name(tok(e->token).at, tok(k).at) + "), not " + std::to_string(count));
+                               plural(params, "argument", "arguments") + " (" + line_name(tok(e->token).at, tok(k).at) +
+                               "), not " + std::to_string(count));
     }
     return j + 1;
 }

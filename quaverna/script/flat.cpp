@@ -17,8 +17,7 @@ bool Slang::assign_flat(TokenMemo* name, size_t at, uint32_t* flat) {
     size_t eq_at = 0, eq_end = 0;
     if (!memo_read(at, &eq_at)) return false;
     const TokenMemo* eq = memo_read(eq_at, &eq_end);
-    if (!eq || eq->kind != kShort || eq->type != T_DELIMITER || eq->len != 1 || eq->text[0] != '=')
-        return false;
+    if (!eq || eq->kind != kShort || eq->type != T_DELIMITER || eq->len != 1 || eq->text[0] != '=') return false;
     const uint32_t f = memo_flat(eq_end);
     if (f == 0 || f == kNoFlat) return false;
     double value = 0;
@@ -141,7 +140,12 @@ uint32_t Slang::flat_items(size_t p, int min_level, int depth, FlatExpr* e, size
         const char c = o.text[0];
         op.op = c;
         op.op2 = level == 2 ? o.text[1] : '\0';
-        FlatOp code = c == '+' ? kOpAdd : c == '-' ? kOpSub : c == '*' ? kOpMul : c == '/' ? kOpDiv : c == '%' ? kOpMod : kOpOther;
+        FlatOp code = c == '+'   ? kOpAdd
+                      : c == '-' ? kOpSub
+                      : c == '*' ? kOpMul
+                      : c == '/' ? kOpDiv
+                      : c == '%' ? kOpMod
+                                 : kOpOther;
         if (code == kOpOther && op.op2 == '\0')
             code = c == '=' ? kOpEq : c == '<' ? kOpLess : c == '>' ? kOpMore : kOpOther;
         op.code = flat_code(code, kFormS);

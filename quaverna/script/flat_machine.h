@@ -52,39 +52,39 @@ __attribute__((always_inline)) inline bool Slang::flat_items_value(const FlatIte
         }
         // Each operator in its three forms: its operands, then what apply
         // and arith compute of them.
-#define QV_FLAT_OP(OP, EXPR)                                   \
-        case flat_code(OP, kFormN): {                          \
-            const double l = acc, r = it->number;              \
-            acc = (EXPR);                                      \
-            break;                                             \
-        }                                                      \
-        case flat_code(OP, kFormV): {                          \
-            if (it->var->type != V_NUMBER) return false;       \
-            const double l = acc, r = it->var->number;         \
-            acc = (EXPR);                                      \
-            break;                                             \
-        }                                                      \
-        case flat_code(OP, kFormS): {                          \
-            const double l = stack[--top], r = acc;            \
-            acc = (EXPR);                                      \
-            break;                                             \
-        }                                                      \
-        case flat_code(OP, kFormVN): {                         \
-            if (it->var->type != V_NUMBER) return false;       \
-            stack[top++] = acc;                                \
-            const double l = it->var->number, r = it->number;  \
-            acc = (EXPR);                                      \
-            break;                                             \
-        }
-        QV_FLAT_OP(kOpAdd, l + r)
-        QV_FLAT_OP(kOpSub, l - r)
-        QV_FLAT_OP(kOpMul, l * r)
-        QV_FLAT_OP(kOpDiv, l / r)
-        QV_FLAT_OP(kOpMod, l - r * flat_truncated(l / r))
-        QV_FLAT_OP(kOpEq, double(l == r))
-        QV_FLAT_OP(kOpLess, double(l < r))
-        QV_FLAT_OP(kOpMore, double(l > r))
-        QV_FLAT_OP(kOpOther, other(*it, l, r))
+#define QV_FLAT_OP(OP, EXPR) \
+    case flat_code(OP, kFormN): { \
+        const double l = acc, r = it->number; \
+        acc = (EXPR); \
+        break; \
+    } \
+    case flat_code(OP, kFormV): { \
+        if (it->var->type != V_NUMBER) return false; \
+        const double l = acc, r = it->var->number; \
+        acc = (EXPR); \
+        break; \
+    } \
+    case flat_code(OP, kFormS): { \
+        const double l = stack[--top], r = acc; \
+        acc = (EXPR); \
+        break; \
+    } \
+    case flat_code(OP, kFormVN): { \
+        if (it->var->type != V_NUMBER) return false; \
+        stack[top++] = acc; \
+        const double l = it->var->number, r = it->number; \
+        acc = (EXPR); \
+        break; \
+    }
+            QV_FLAT_OP(kOpAdd, l + r)
+            QV_FLAT_OP(kOpSub, l - r)
+            QV_FLAT_OP(kOpMul, l * r)
+            QV_FLAT_OP(kOpDiv, l / r)
+            QV_FLAT_OP(kOpMod, l - r * flat_truncated(l / r))
+            QV_FLAT_OP(kOpEq, double(l == r))
+            QV_FLAT_OP(kOpLess, double(l < r))
+            QV_FLAT_OP(kOpMore, double(l > r))
+            QV_FLAT_OP(kOpOther, other(*it, l, r))
 #undef QV_FLAT_OP
         default: return false;
         }

@@ -17,12 +17,12 @@
 namespace quaverna {
 
 enum class Form : unsigned char {
-    kNoStatement,  // starts no statement: then, to, step, the comment and mark rows
-    kFunction,     // a keyword function, valid only in an expression: sin(x)
-    kBare,         // the word alone: endif, next, rot_on
-    kArgs,         // the word and "(" arguments ")": line(0, 0, 10, 10)
-    kOptionalArgs, // the word alone, or with "(" arguments ")": pause, pause(20)
-    kOwn,          // a syntax of its own, read by the checker's own rule: if, for, print
+    kNoStatement,   // starts no statement: then, to, step, the comment and mark rows
+    kFunction,      // a keyword function, valid only in an expression: sin(x)
+    kBare,          // the word alone: endif, next, rot_on
+    kArgs,          // the word and "(" arguments ")": line(0, 0, 10, 10)
+    kOptionalArgs,  // the word alone, or with "(" arguments ")": pause, pause(20)
+    kOwn,           // a syntax of its own, read by the checker's own rule: if, for, print
 };
 
 // Argument kinds, one letter each (the last one may be followed by '*',
@@ -47,33 +47,33 @@ struct StatementForm {
 // ORDER FORMS: one row per keyword code and statement word; the order is free.
 inline constexpr StatementForm kForms[] = {
     // control flow
-    {TK_IF, Form::kOwn, 0, 0, ""},             // if expression then ... [else ...] endif
+    {TK_IF, Form::kOwn, 0, 0, ""},  // if expression then ... [else ...] endif
     {TK_THEN, Form::kNoStatement, 0, 0, ""},
     {TK_ENDIF, Form::kBare, 0, 0, ""},
     {TK_ELSE, Form::kBare, 0, 0, ""},
-    {TK_FOR, Form::kOwn, 0, 0, ""},            // for name = start to limit [step e] ... next
+    {TK_FOR, Form::kOwn, 0, 0, ""},  // for name = start to limit [step e] ... next
     {TK_TO, Form::kNoStatement, 0, 0, ""},
     {TK_STEP, Form::kNoStatement, 0, 0, ""},
     {TK_NEXT, Form::kBare, 0, 0, ""},
-    {TK_CONTINUE, Form::kOwn, 0, 0, ""},       // continue
-    {TK_BREAK, Form::kOwn, 0, 0, ""},          // break [loop variable]
-    {TK_WHILE, Form::kOwn, 0, 0, ""},          // while expression ... wend
+    {TK_CONTINUE, Form::kOwn, 0, 0, ""},  // continue
+    {TK_BREAK, Form::kOwn, 0, 0, ""},     // break [loop variable]
+    {TK_WHILE, Form::kOwn, 0, 0, ""},     // while expression ... wend
     {TK_WEND, Form::kBare, 0, 0, ""},
-    {TK_GOTO, Form::kOwn, 0, 0, ""},           // goto label
-    {TK_SUB, Form::kOwn, 0, 0, ""},            // @name(arguments)
-    {TK_LABEL, Form::kOwn, 0, 0, ""},          // #name
-    {TK_RETURN, Form::kOwn, 0, 0, ""},         // return [expression]
+    {TK_GOTO, Form::kOwn, 0, 0, ""},    // goto label
+    {TK_SUB, Form::kOwn, 0, 0, ""},     // @name(arguments)
+    {TK_LABEL, Form::kOwn, 0, 0, ""},   // #name
+    {TK_RETURN, Form::kOwn, 0, 0, ""},  // return [expression]
     {TK_END, Form::kBare, 0, 0, ""},
-    {TK_LOCAL, Form::kOwn, 0, 0, ""},          // local a, b, s
-    {TK_DELETE, Form::kOwn, 0, 0, ""},         // delete a, b
+    {TK_LOCAL, Form::kOwn, 0, 0, ""},   // local a, b, s
+    {TK_DELETE, Form::kOwn, 0, 0, ""},  // delete a, b
     {TK_PLAY, Form::kArgs, 1, 1, "p"},
     {TK_LPLAY, Form::kArgs, 1, 1, "s"},
     {TK_SPLAY, Form::kArgs, 1, 1, "s"},
     {TK_LINE_COMMENT, Form::kNoStatement, 0, 0, ""},
     {TK_BLOCK_COMMENT, Form::kNoStatement, 0, 0, ""},
     // console, time and chance
-    {TK_PRINT, Form::kOwn, 0, 0, ""},          // print items, separators, {groups}
-    {TK_INPUT, Form::kOwn, 0, 0, ""},          // input ["prompt",] variable
+    {TK_PRINT, Form::kOwn, 0, 0, ""},  // print items, separators, {groups}
+    {TK_INPUT, Form::kOwn, 0, 0, ""},  // input ["prompt",] variable
     {TK_PAUSE, Form::kOptionalArgs, 1, 1, "n"},
     {TK_RANDOMIZE, Form::kArgs, 1, 1, "n"},
     // keyword functions
@@ -86,7 +86,7 @@ inline constexpr StatementForm kForms[] = {
     // files; eof, read, filelen and getpos are functions too (one handle)
     {TK_OPEN, Form::kArgs, 3, 3, "vsn"},
     {TK_READ, Form::kArgs, 2, 3, "hvn"},
-    {TK_WRITE, Form::kArgs, 2, 3, "hxn"},      // a text or a number (as str writes it); a ';' after the ')' adds a line end
+    {TK_WRITE, Form::kArgs, 2, 3, "hxn"},  // a text or a number (as str writes it); a ';' after the ')' adds a line end
     {TK_CLOSE, Form::kArgs, 1, 1, "h"},
     {TK_EOF, Form::kArgs, 1, 1, "h"},
     {TK_FILELEN, Form::kArgs, 1, 1, "h"},
@@ -103,7 +103,7 @@ inline constexpr StatementForm kForms[] = {
     {TK_LINETO, Form::kArgs, 2, 2, "nn"},
     {TK_ELLIPSE, Form::kArgs, 6, 6, "nnnnnn"},
     {TK_RECTANGLE, Form::kArgs, 4, 4, "nnnn"},
-    {TK_POLY, Form::kArgs, 1, 255, "n*"},      // n, then n pairs: the checker counts 1 + 2n
+    {TK_POLY, Form::kArgs, 1, 255, "n*"},  // n, then n pairs: the checker counts 1 + 2n
     {TK_TEXT, Form::kArgs, 3, 3, "nnx"},
     {TK_MOVETO, Form::kArgs, 2, 2, "nn"},
     {TK_COLOR, Form::kArgs, 1, 1, "n"},
@@ -135,12 +135,12 @@ inline constexpr StatementForm kForms[] = {
     {TK_MARKER_SIZE, Form::kArgs, 1, 1, "n"},
     {TK_PLOT, Form::kArgs, 4, 5, "aanna"},
     // chart furniture: words of kChartWords, statements where no '=' or '[' follows
-    {TK_LEGEND, Form::kArgs, 3, 3, "nne"},           // legend(type, marker, text)
-    {TK_SHOW_LEGEND, Form::kArgs, 4, 6, "nnnnnn"},   // where, frame, text colour, fill [, x, y]: 6 for where 0
-    {TK_AXIS_TITLE, Form::kArgs, 3, 3, "nne"},       // axis_title(which, turned, text)
-    {TK_CHART_TITLE, Form::kArgs, 1, 1, "e"},        // chart_title(text)
-    {TK_AXIS_FORMAT, Form::kArgs, 2, 2, "ne"},       // axis_format(which, format)
-    {TK_LOG_AXES, Form::kArgs, 1, 1, "n"},           // log_axes(mask)
+    {TK_LEGEND, Form::kArgs, 3, 3, "nne"},          // legend(type, marker, text)
+    {TK_SHOW_LEGEND, Form::kArgs, 4, 6, "nnnnnn"},  // where, frame, text colour, fill [, x, y]: 6 for where 0
+    {TK_AXIS_TITLE, Form::kArgs, 3, 3, "nne"},      // axis_title(which, turned, text)
+    {TK_CHART_TITLE, Form::kArgs, 1, 1, "e"},       // chart_title(text)
+    {TK_AXIS_FORMAT, Form::kArgs, 2, 2, "ne"},      // axis_format(which, format)
+    {TK_LOG_AXES, Form::kArgs, 1, 1, "n"},          // log_axes(mask)
 };
 inline constexpr std::size_t kFormCount = sizeof kForms / sizeof kForms[0];
 
@@ -206,8 +206,8 @@ constexpr bool every_form_names_a_word() {
 constexpr bool counts_fit_kinds() {
     for (const StatementForm& f : kForms) {
         if (f.min_args > f.max_args) return false;
-        if ((f.form == Form::kArgs || f.form == Form::kOptionalArgs || f.form == Form::kFunction) &&
-            f.max_args > 0 && argument_kind(f, f.max_args - 1) == 0)
+        if ((f.form == Form::kArgs || f.form == Form::kOptionalArgs || f.form == Form::kFunction) && f.max_args > 0 &&
+            argument_kind(f, f.max_args - 1) == 0)
             return false;
     }
     return true;

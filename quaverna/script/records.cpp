@@ -42,7 +42,8 @@ bool Slang::current_state(TokenState* s, bool comment) const {
 }
 
 Slang::StatementRecord* Slang::record_for(size_t start, uint64_t gen) {
-    if (error || start == kNoStart || gen != text_generation || buf_begin != text.c_str() || start >= memo_count) return nullptr;
+    if (error || start == kNoStart || gen != text_generation || buf_begin != text.c_str() || start >= memo_count)
+        return nullptr;
     const uint32_t s = memo_slot[start];
     if (s & kMemoSite) {
         const uint32_t r = memo_sites[s & ~kMemoSite].record;

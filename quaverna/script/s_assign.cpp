@@ -55,8 +55,8 @@ void Slang::assign_from_name() {
         const char* s = exp_from_current(&value);
         if (error || keyword_after_expression()) return;
         if (text_generation != text_at_start) name_memo = nullptr;
-        if (value_type != V_STRING && name_memo && name_memo->var &&
-            name_memo->var_generation == vars->generation() && name_memo->var->type == V_NUMBER) {
+        if (value_type != V_STRING && name_memo && name_memo->var && name_memo->var_generation == vars->generation() &&
+            name_memo->var->type == V_NUMBER) {
             name_memo->var->number = value;  // what assign does to a number variable
             return;
         }
@@ -84,8 +84,7 @@ void Slang::assign_from_name() {
             serror_at(index_at, E_RANGE);
             return;
         }
-        if (index >= double(kMaxArrayElements) + 1 || !vars->assign(int64_t(index), var))
-            serror_at(index_at, E_MEMORY);
+        if (index >= double(kMaxArrayElements) + 1 || !vars->assign(int64_t(index), var)) serror_at(index_at, E_MEMORY);
         return;
     }
     if (!expect('=', E_EQUALS_OR_ARRAY)) return;
@@ -144,7 +143,8 @@ const char* Slang::exp_from_current(double* result) {
                 flat_used = flat;
                 return nullptr;
             }
-            if (MemoSite* site = memo_site(at)) site->flat = 0;  // decoded again next time, with the variables as they are then
+            if (MemoSite* site = memo_site(at))
+                site->flat = 0;  // decoded again next time, with the variables as they are then
         }
     }
     level0(result);

@@ -19,12 +19,12 @@ void Slang::climb(double* result, int min_level) {
     // for levels 1 to 3 and each one above the last, so four slots do.
     struct Frame {
         double value;
-        int min_level;   // the operators this frame takes
-        int level;       // of the waiting operator
+        int min_level;  // the operators this frame takes
+        int level;      // of the waiting operator
         char op, op2;
     };
     Frame frames[4];
-    int depth = 0;  // frames open above the caller's
+    int depth = 0;         // frames open above the caller's
     double* acc = result;  // the left operand of the innermost level
     int min = min_level;
     // A string is a whole expression's value, never an operand: where the

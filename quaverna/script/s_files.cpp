@@ -72,9 +72,7 @@ void Slang::close_own_handles() {
     read_ahead.clear();
 }
 
-bool Slang::handle_argument(int unknown_error, int* handle) {
-    return next_token() && handle_of(unknown_error, handle);
-}
+bool Slang::handle_argument(int unknown_error, int* handle) { return next_token() && handle_of(unknown_error, handle); }
 
 bool Slang::variable_argument(std::string* name) {
     if (!next_token()) return false;
@@ -182,10 +180,8 @@ void Slang::slang_write() {
         if (!next_token()) return;
         if (token_is(';')) {
             // One CR LF in the file, whatever the handle's mode.
-            if (dos::getmode(handle) == dos::kText)
-                dos::write(handle, "\n", 1);
-            else
-                dos::write(handle, "\r\n", 2);
+            if (dos::getmode(handle) == dos::kText) dos::write(handle, "\n", 1);
+            else dos::write(handle, "\r\n", 2);
         } else {
             prog = after;
         }

@@ -44,10 +44,8 @@ std::optional<std::string> Slang::read_program(std::string_view name, bool from_
         if (h < 0) {
             // Out of descriptors or memory the file may well be there: the
             // message says what is short instead.
-            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
-                serror_because(E_FILE, errno);
-            else
-                serror(E_NO_FILE);
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) serror_because(E_FILE, errno);
+            else serror(E_NO_FILE);
             return std::nullopt;
         }
         int64_t len = dos::filelength(h);

@@ -49,7 +49,8 @@ void Slang::serror(int n) {
         if (!text.empty()) {
             report.line = 1;
             auto inside = [&](const char* q) {
-                return q && std::less_equal<const char*>()(begin, q) && std::less_equal<const char*>()(q, begin + text.size());
+                return q && std::less_equal<const char*>()(begin, q) &&
+                       std::less_equal<const char*>()(q, begin + text.size());
             };
             if (!inside(at)) at = prog;
             if (inside(at)) report.line = nRet(std::string_view(begin, size_t(at - begin))) + 1;
@@ -124,10 +125,8 @@ void Slang::name_culprit(ErrorReport& report) const {
     if (!in_text && !in_line) return;
     const char* start = token_at;
     std::string what;
-    if (in_text && *token_at == '\0')
-        what = "a NUL byte";  // inside the text: the text has no other NUL
-    else
-        what = lexeme_at(token_at, &start);
+    if (in_text && *token_at == '\0') what = "a NUL byte";  // inside the text: the text has no other NUL
+    else what = lexeme_at(token_at, &start);
     if (in_text && what != "end of text" && what != "end of line") {
         // The column, when the line holds the same text more than once.
         const char* line = start;
@@ -140,8 +139,7 @@ void Slang::name_culprit(ErrorReport& report) const {
         int seen = 0;
         for (size_t k = l.find(what); k != std::string_view::npos && seen < 2; k = l.find(what, k + 1)) {
             size_t e = k + what.size();
-            if (!word || ((k == 0 || !in_word(l[k - 1])) && (e >= l.size() || !in_word(l[e]))))
-                ++seen;
+            if (!word || ((k == 0 || !in_word(l[k - 1])) && (e >= l.size() || !in_word(l[e])))) ++seen;
         }
         if (seen > 1) report.column = int(start - line + 1);
     }
@@ -169,10 +167,8 @@ bool Slang::own_word_statement() { return false; }
 void Slang::statement_loop() {
     // Observed or not is decided once a loop: the statements of a run
     // without an observer pay nothing for it.
-    if (observer_)
-        statement_loop_of<true>();
-    else
-        statement_loop_of<false>();
+    if (observer_) statement_loop_of<true>();
+    else statement_loop_of<false>();
 }
 
 template <bool kObserved>
@@ -225,9 +221,7 @@ void Slang::tell_observer() {
     // Only a name, a keyword or a mark starts a statement: line ends,
     // comments and what a statement left unread (the ')' after a play) do
     // not. An observer let go while the loop runs is told nothing more.
-    if (!observer_ || error ||
-        (token_type != T_VARIABLE && token_type != T_KEYWORD && token_type != T_MARK))
-        return;
+    if (!observer_ || error || (token_type != T_VARIABLE && token_type != T_KEYWORD && token_type != T_MARK)) return;
     if (line_starts_generation_ != text_generation) {
         line_starts_.assign(1, 0);
         for (size_t i = 0; i < text.size(); ++i)
@@ -235,7 +229,8 @@ void Slang::tell_observer() {
         line_starts_generation_ = text_generation;
     }
     const size_t at = offset_of(token_at);
-    const int line = int(std::upper_bound(line_starts_.begin(), line_starts_.end(), uint32_t(at)) - line_starts_.begin());
+    const int line =
+        int(std::upper_bound(line_starts_.begin(), line_starts_.end(), uint32_t(at)) - line_starts_.begin());
     observer_->statement_starts(play_depth > 0 ? std::string_view(play_stack[play_depth]->name) : std::string_view(),
                                 line, gosub_depth);
 }
@@ -322,14 +317,16 @@ void Slang::statement(char code) {
         for (const StatementRow& r : kStatements) d.run[int(r.code)] = r.run;
         return d;
     }();
-    static_assert([] {
-        for (std::size_t i = 0; i < kStatementCount; ++i) {
-            const char c = kStatements[i].code;
-            if (keyword_row(c) < 0 || c <= TK_NONE || c >= TK_FIRST_GRAPHICS) return false;
-            if (i > 0 && kStatements[i - 1].code >= c) return false;
-        }
-        return true;
-    }(), "a statement row names no keyword below the graphics codes, or is out of code order");
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < kStatementCount; ++i) {
+                const char c = kStatements[i].code;
+                if (keyword_row(c) < 0 || c <= TK_NONE || c >= TK_FIRST_GRAPHICS) return false;
+                if (i > 0 && kStatements[i - 1].code >= c) return false;
+            }
+            return true;
+        }(),
+        "a statement row names no keyword below the graphics codes, or is out of code order");
     if (code > TK_NONE && code < TK_FIRST_GRAPHICS) {
         if (Statement run = kDispatch.run[int(code)]) (this->*run)();
         else if (code == TK_ENDIF) keyword_alone();  // endif, the commonest of them, without a call

@@ -47,12 +47,12 @@ std::string number_text(double value);
 
 class Slang {
 public:
-    static constexpr int kTokenSize = 160;    // token text holds at most 159 characters
-    static constexpr int kNameSize = 10;      // label and loop names: at most 9 characters
-    static constexpr int kStackSize = 25;     // slots 1 ... 24 of each stack are used
+    static constexpr int kTokenSize = 160;  // token text holds at most 159 characters
+    static constexpr int kNameSize = 10;    // label and loop names: at most 9 characters
+    static constexpr int kStackSize = 25;   // slots 1 ... 24 of each stack are used
     static constexpr int kLabelCount = 100;
-    static constexpr size_t kMaxProgram = 32000;  // a script file must be shorter
-    static constexpr int kInputLine = 79;     // characters of an input line kept
+    static constexpr size_t kMaxProgram = 32000;                 // a script file must be shorter
+    static constexpr int kInputLine = 79;                        // characters of an input line kept
     static constexpr size_t kMaxStringLength = size_t(1) << 24;  // puttoken makes no longer string
 
     Slang();
@@ -141,8 +141,8 @@ protected:
     struct ForRecord {
         char name[kNameSize] = {};
         bool is_while = false;
-        bool down = false;        // the step is below 0
-        uint32_t condition = 0;   // a while's: offset in the text
+        bool down = false;       // the step is below 0
+        uint32_t condition = 0;  // a while's: offset in the text
         double limit = 0;
         size_t position = 0;  // offset in the text where the body starts
         int16_t level = 0;    // play_depth of the script that opened it
@@ -166,9 +166,9 @@ protected:
         static constexpr int8_t kParamsNone = -1;
         int8_t params = kParamsNone;
         uint64_t params_generation = 0;
-        uint32_t list_end = 0;            // where the token that ends the list is read
-        uint32_t param_at[10] = {};       // where each parameter's name is read
-        TokenMemo* param[10] = {};        // and its token, whose memo keeps its variable
+        uint32_t list_end = 0;       // where the token that ends the list is read
+        uint32_t param_at[10] = {};  // where each parameter's name is read
+        TokenMemo* param[10] = {};   // and its token, whose memo keeps its variable
     };
 
     // ---- tokenizer
@@ -245,9 +245,7 @@ protected:
     void putback();
     static int isdelim(char c);
     static int iswhite(char c);
-    bool token_is(char c) const {
-        return token_type == T_DELIMITER && token[0] == c && token[1] == '\0';
-    }
+    bool token_is(char c) const { return token_type == T_DELIMITER && token[0] == c && token[1] == '\0'; }
     // get_token for callers that stop on an error: false when the error
     // flag is set, by this read or before it.
     bool next_token() {
@@ -316,9 +314,7 @@ protected:
     void primitive_of(Variable* v, double* result);
     void climb(double* result, int min_level);
     void power(double* result);
-    int binary_level() const {
-        return token_type == T_DELIMITER ? binary_level_of(token[0], size_t(token_len)) : 0;
-    }
+    int binary_level() const { return token_type == T_DELIMITER ? binary_level_of(token[0], size_t(token_len)) : 0; }
     void arith(char op, char op2, double* r, double* h);
     // A binary operator of level 1 to 4 on its two operands.
     void apply(char op, char op2, int level, double* r, double* h) {
@@ -465,9 +461,7 @@ protected:
     // ---- helpers
     const char* text_begin() const { return text.c_str(); }
     size_t offset_of(const char* p) const { return size_t(p - text.c_str()); }
-    const char* at_offset(size_t off) const {
-        return text.c_str() + (off < text.size() ? off : text.size());
-    }
+    const char* at_offset(size_t off) const { return text.c_str() + (off < text.size() ? off : text.size()); }
     // The file a script plays by name: the name as given when it is found
     // from the current folder (or has a folder in it), else the same name in
     // the folder of the script playing it, when it is there.
@@ -497,8 +491,7 @@ protected:
     // taken up to max_len characters. An unknown variable raises
     // E_NOT_VARIABLE, one of another type wrong_type_error, any other token
     // E_ARG_TYPE. The token stays current.
-    bool string_argument(std::string* out, int wrong_type_error = E_ARG_TYPE,
-                         size_t max_len = std::string::npos);
+    bool string_argument(std::string* out, int wrong_type_error = E_ARG_TYPE, size_t max_len = std::string::npos);
     // string_argument with its token already read.
     bool string_from_current(std::string* out, int wrong_type_error, size_t max_len = std::string::npos);
     bool string_pair(std::string* a, std::string* b);
@@ -527,9 +520,9 @@ protected:
     // endif, end, sin, cos, lg, strcmp, strchr, getreal, pause, rot_on,
     // rot_off, endrotate.
     static constexpr uint64_t kNameLikeLow = (1ull << TK_THEN) | (1ull << TK_TO) | (1ull << TK_ENDIF) |
-                                             (1ull << TK_END) | (1ull << TK_SIN) | (1ull << TK_COS) |
-                                             (1ull << TK_LG) | (1ull << TK_STRCMP) | (1ull << TK_STRCHR) |
-                                             (1ull << TK_GETREAL) | (1ull << TK_PAUSE);
+                                             (1ull << TK_END) | (1ull << TK_SIN) | (1ull << TK_COS) | (1ull << TK_LG) |
+                                             (1ull << TK_STRCMP) | (1ull << TK_STRCHR) | (1ull << TK_GETREAL) |
+                                             (1ull << TK_PAUSE);
     static constexpr uint64_t kNameLikeHigh =
         (1ull << (TK_ROT_ON - 64)) | (1ull << (TK_ROT_OFF - 64)) | (1ull << (TK_ENDROTATE - 64));
     static bool name_like_keyword(char code) {
@@ -588,7 +581,6 @@ protected:
     void seed_random(uint64_t seed);
     void start_clock();
 
-
     // ---- state
     int16_t string_mode = 0;
     int16_t error = 0;
@@ -626,7 +618,7 @@ protected:
     // Where the running statement of the text is while prog reads an input
     // line: errors there report this line.
     const char* text_position = nullptr;
-    int nesting = 0;  // depth of nested operands in the evaluator
+    int nesting = 0;                         // depth of nested operands in the evaluator
     static constexpr int kMaxNesting = 200;  // operands nested in parentheses, powers, indices, arguments
     int16_t array_index_set = 0;
     double array_index = 0;
@@ -665,8 +657,8 @@ protected:
     };
     static_assert(std::is_trivially_copyable_v<TokenMemo>, "tokens are kept in a block of zeros");
     struct MemoSite {
-        uint32_t token = 0;    // the token's number
-        uint32_t end = 0;      // where the read there ends
+        uint32_t token = 0;  // the token's number
+        uint32_t end = 0;    // where the read there ends
         // Where an expression starts here: its flat form (kNoFlat: it has
         // none; 0: not decoded yet; else its index in flat_exprs + 1).
         uint32_t flat = 0;
@@ -741,7 +733,7 @@ protected:
     static constexpr size_t kArenaBlock = 64 * 1024;
     // A token's number by its kind, type, code and text.
     std::unordered_map<std::string_view, uint32_t> memo_ids;
-    size_t memo_used = 0;  // bytes of the tokens, their texts and keys and the flat forms
+    size_t memo_used = 0;          // bytes of the tokens, their texts and keys and the flat forms
     uint64_t text_generation = 0;  // counts the texts installed: the memo is new with each
     size_t memo_count = 0;
     TokenMemo* cur_memo = nullptr;  // the memo of the current token, if any
@@ -768,7 +760,12 @@ protected:
     // kFlatElement takes the value as an index and gives the element of the
     // array var there (an index out of range: the evaluator's error).
     // While decoded, before the folding, an operator is of form S.
-    enum FlatCode : uint8_t { kFlatNumber, kFlatVariable, kFlatElement, kFlatFirstOp };  // then kFlatFirstOp + op * kFormCount + form
+    enum FlatCode : uint8_t {
+        kFlatNumber,
+        kFlatVariable,
+        kFlatElement,
+        kFlatFirstOp
+    };  // then kFlatFirstOp + op * kFormCount + form
     static constexpr uint8_t flat_code(FlatOp op, FlatForm form) {
         return uint8_t(int(kFlatFirstOp) + int(op) * int(kFormCount) + int(form));
     }
@@ -776,7 +773,7 @@ protected:
         double number = 0;        // kFlatNumber, form N
         Variable* var = nullptr;  // kFlatVariable, kFlatElement, form V
         uint8_t code = kFlatNumber;
-        char op = 0, op2 = 0;     // kOpOther: the operator (op2: a pair's second character, level 2 only)
+        char op = 0, op2 = 0;  // kOpOther: the operator (op2: a pair's second character, level 2 only)
     };
     struct FlatExpr {
         std::vector<FlatItem> items;
@@ -834,21 +831,21 @@ protected:
     // The current token a statement leaves, and prog: pointers into the
     // text, which stays where it is while it is installed.
     struct TokenState {
-        TokenMemo* memo = nullptr;  // null: not known yet
-        const char* at = nullptr;   // where that token was read
-        const char* end = nullptr;  // where prog goes on
+        TokenMemo* memo = nullptr;        // null: not known yet
+        const char* at = nullptr;         // where that token was read
+        const char* end = nullptr;        // where prog goes on
         StatementRecord* next = nullptr;  // the record of the statement at end, once found
     };
     enum class RecordKind : uint8_t {
         kNone,
-        kFixed,   // goes on at exit[0] and changes nothing else (a line end, a label line, goto, else, endif)
+        kFixed,         // goes on at exit[0] and changes nothing else (a line end, a label line, goto, else, endif)
         kFixedComment,  // kFixed at a comment, which keeps the text of the token before it
-        kAssign,  // var = flat, then exit[0]
-        kIf,      // flat is the condition: exit[0] when it holds, else exit[1]
-        kNext,    // the next of the innermost for loop; exit[0] is the next itself
-        kAppend,  // puttoken of the literal at exit[0] to the string variable var
-        kWend,    // the wend of the innermost while, whose condition starts at exit[1].at (flat): exit[0]
-                  // is the token after the condition; prog goes on at the body, or at exit[1].end
+        kAssign,        // var = flat, then exit[0]
+        kIf,            // flat is the condition: exit[0] when it holds, else exit[1]
+        kNext,          // the next of the innermost for loop; exit[0] is the next itself
+        kAppend,        // puttoken of the literal at exit[0] to the string variable var
+        kWend,          // the wend of the innermost while, whose condition starts at exit[1].at (flat): exit[0]
+                        // is the token after the condition; prog goes on at the body, or at exit[1].end
     };
     struct StatementRecord {
         RecordKind kind = RecordKind::kNone;
@@ -883,7 +880,7 @@ protected:
     // without looking: chain_at is where prog goes on with chain_record;
     // chain_from is the exit that ran last not yet knowing its record.
     // Positions and records are those of one text (memo_reset).
-    inline bool run_record_here();  // records.h
+    inline bool run_record_here();               // records.h
     inline bool run_record(StatementRecord& r);  // records.h
     // Leaves the reading as the statement of a record does: prog and where
     // the current token was read at once (a message names its line), the
@@ -947,10 +944,10 @@ protected:
     // variables were renewed. Anything else (an error, a count that does
     // not match, a string, the stack full) takes the reading way.
     struct CallSite {
-        uint32_t label = 0;   // index in labels
-        uint32_t after = 0;   // where the read of the call's ')' ends
+        uint32_t label = 0;  // index in labels
+        uint32_t after = 0;  // where the read of the call's ')' ends
         uint64_t var_generation = 0;
-        uint8_t count = 0;    // arguments
+        uint8_t count = 0;           // arguments
         std::vector<FlatExpr> args;  // count of them
     };
     static constexpr uint32_t kNoCall = 0xffffffffu;

@@ -171,32 +171,83 @@ struct KeywordRow {
 // Row order matters: it is the order of the lookup, and the rows for the
 // marks and comments are never matched by name (a name starts with a letter).
 inline constexpr KeywordRow TABLE[] = {
-    {"open", TK_OPEN}, {"read", TK_READ}, {"write", TK_WRITE},
-    {"close", TK_CLOSE}, {"eof", TK_EOF}, {"filelen", TK_FILELEN},
-    {"seek", TK_SEEK}, {"rename", TK_RENAME}, {"setmode", TK_SETMODE},
-    {"getpos", TK_GETPOS}, {"remove", TK_REMOVE}, {"gettoken", TK_GETTOKEN},
-    {"getreal", TK_GETREAL}, {"puttoken", TK_PUTTOKEN}, {"next_line", TK_NEXT_LINE},
-    {"if", TK_IF}, {"endif", TK_ENDIF}, {"else", TK_ELSE},
-    {"then", TK_THEN}, {"delete", TK_DELETE}, {"for", TK_FOR},
-    {"next", TK_NEXT}, {"continue", TK_CONTINUE}, {"break", TK_BREAK},
-    {"to", TK_TO}, {"@", TK_SUB}, {"goto", TK_GOTO},
-    {"#", TK_LABEL}, {"return", TK_RETURN}, {"end", TK_END},
-    {"'", TK_LINE_COMMENT}, {"/*", TK_BLOCK_COMMENT}, {"play", TK_PLAY},
-    {"lplay", TK_LPLAY}, {"splay", TK_SPLAY}, {"sin", TK_SIN},
-    {"cos", TK_COS}, {"lg", TK_LG}, {"strcmp", TK_STRCMP},
-    {"strchr", TK_STRCHR}, {"print", TK_PRINT}, {"input", TK_INPUT},
-    {"pause", TK_PAUSE}, {"line", TK_LINE}, {"lineto", TK_LINETO},
-    {"ellipse", TK_ELLIPSE}, {"rectangle", TK_RECTANGLE}, {"poly", TK_POLY},
-    {"text", TK_TEXT}, {"moveto", TK_MOVETO}, {"color", TK_COLOR},
-    {"set_rgb", TK_SET_RGB}, {"style", TK_STYLE}, {"textsize", TK_TEXTSIZE},
-    {"font", TK_FONT}, {"fill", TK_FILL}, {"zoom", TK_ZOOM},
-    {"addzoom", TK_ADDZOOM}, {"scroll", TK_SCROLL}, {"addscroll", TK_ADDSCROLL},
-    {"rotate", TK_ROTATE}, {"setline", TK_SETLINE}, {"mirror", TK_MIRROR},
-    {"rot_on", TK_ROT_ON}, {"rot_off", TK_ROT_OFF}, {"endrotate", TK_ENDROTATE},
-    {"get_axes_dim", TK_GET_AXES_DIM}, {"set_axe", TK_SET_AXE}, {"axes", TK_AXES},
-    {"cross", TK_CROSS}, {"calc_scale", TK_CALC_SCALE}, {"get_stacked", TK_GET_STACKED},
-    {"grafclip", TK_GRAFCLIP}, {"grafscale", TK_GRAFSCALE}, {"marker_size", TK_MARKER_SIZE},
-    {"plot", TK_PLOT}, {"", TK_END},
+    {"open", TK_OPEN},
+    {"read", TK_READ},
+    {"write", TK_WRITE},
+    {"close", TK_CLOSE},
+    {"eof", TK_EOF},
+    {"filelen", TK_FILELEN},
+    {"seek", TK_SEEK},
+    {"rename", TK_RENAME},
+    {"setmode", TK_SETMODE},
+    {"getpos", TK_GETPOS},
+    {"remove", TK_REMOVE},
+    {"gettoken", TK_GETTOKEN},
+    {"getreal", TK_GETREAL},
+    {"puttoken", TK_PUTTOKEN},
+    {"next_line", TK_NEXT_LINE},
+    {"if", TK_IF},
+    {"endif", TK_ENDIF},
+    {"else", TK_ELSE},
+    {"then", TK_THEN},
+    {"delete", TK_DELETE},
+    {"for", TK_FOR},
+    {"next", TK_NEXT},
+    {"continue", TK_CONTINUE},
+    {"break", TK_BREAK},
+    {"to", TK_TO},
+    {"@", TK_SUB},
+    {"goto", TK_GOTO},
+    {"#", TK_LABEL},
+    {"return", TK_RETURN},
+    {"end", TK_END},
+    {"'", TK_LINE_COMMENT},
+    {"/*", TK_BLOCK_COMMENT},
+    {"play", TK_PLAY},
+    {"lplay", TK_LPLAY},
+    {"splay", TK_SPLAY},
+    {"sin", TK_SIN},
+    {"cos", TK_COS},
+    {"lg", TK_LG},
+    {"strcmp", TK_STRCMP},
+    {"strchr", TK_STRCHR},
+    {"print", TK_PRINT},
+    {"input", TK_INPUT},
+    {"pause", TK_PAUSE},
+    {"line", TK_LINE},
+    {"lineto", TK_LINETO},
+    {"ellipse", TK_ELLIPSE},
+    {"rectangle", TK_RECTANGLE},
+    {"poly", TK_POLY},
+    {"text", TK_TEXT},
+    {"moveto", TK_MOVETO},
+    {"color", TK_COLOR},
+    {"set_rgb", TK_SET_RGB},
+    {"style", TK_STYLE},
+    {"textsize", TK_TEXTSIZE},
+    {"font", TK_FONT},
+    {"fill", TK_FILL},
+    {"zoom", TK_ZOOM},
+    {"addzoom", TK_ADDZOOM},
+    {"scroll", TK_SCROLL},
+    {"addscroll", TK_ADDSCROLL},
+    {"rotate", TK_ROTATE},
+    {"setline", TK_SETLINE},
+    {"mirror", TK_MIRROR},
+    {"rot_on", TK_ROT_ON},
+    {"rot_off", TK_ROT_OFF},
+    {"endrotate", TK_ENDROTATE},
+    {"get_axes_dim", TK_GET_AXES_DIM},
+    {"set_axe", TK_SET_AXE},
+    {"axes", TK_AXES},
+    {"cross", TK_CROSS},
+    {"calc_scale", TK_CALC_SCALE},
+    {"get_stacked", TK_GET_STACKED},
+    {"grafclip", TK_GRAFCLIP},
+    {"grafscale", TK_GRAFSCALE},
+    {"marker_size", TK_MARKER_SIZE},
+    {"plot", TK_PLOT},
+    {"", TK_END},
 };
 // The keywords: every row but the empty one that ends the table.
 constexpr int kKeywordCount = int(sizeof TABLE / sizeof TABLE[0]) - 1;
@@ -275,8 +326,7 @@ constexpr bool graphics_codes_all_rows() {
 static_assert(TABLE[kKeywordCount].name[0] == '\0' && TABLE[kKeywordCount - 1].name[0] != '\0',
               "the table ends with exactly one empty row");
 static_assert(keyword_checks::codes_unique(), "two keywords share a code");
-static_assert(keyword_checks::graphics_codes_all_rows(),
-              "a graphics code has no keyword or chart word, or has both");
+static_assert(keyword_checks::graphics_codes_all_rows(), "a graphics code has no keyword or chart word, or has both");
 // The codes the tokenizer sets by character have the rows of those characters.
 static_assert(TABLE[keyword_row(TK_SUB)].name[0] == '@' && TABLE[keyword_row(TK_LABEL)].name[0] == '#' &&
                   TABLE[keyword_row(TK_LINE_COMMENT)].name[0] == '\'' &&
@@ -302,11 +352,10 @@ struct StatementWord {
     char code;
 };
 inline constexpr StatementWord kStatementWords[] = {
-    {"local", TK_LOCAL},         // local a, b, s   at the top of a subroutine
-    {"while", TK_WHILE},         // while expression ... wend
-    {"wend", TK_WEND},
-    {"randomize", TK_RANDOMIZE}, // randomize(seed)
-    {"step", TK_STEP},           // for i = a to b step e
+    {"local", TK_LOCAL},                               // local a, b, s   at the top of a subroutine
+    {"while", TK_WHILE},                               // while expression ... wend
+    {"wend", TK_WEND},   {"randomize", TK_RANDOMIZE},  // randomize(seed)
+    {"step", TK_STEP},                                 // for i = a to b step e
 };
 
 // Functions that are names, not keywords: a name counts as the function
@@ -315,8 +364,21 @@ inline constexpr StatementWord kStatementWords[] = {
 // names anywhere without "(" right after it stays a variable there, so
 // "time = 2 : x = time()" gives 2).
 enum FunctionCode : unsigned char {
-    FN_STR, FN_VAL, FN_LEN, FN_MID, FN_INSTR, FN_UPPER, FN_LOWER, FN_ABS, FN_INT,
-    FN_SQRT, FN_ATAN2, FN_MIN, FN_MAX, FN_RND, FN_TIME,
+    FN_STR,
+    FN_VAL,
+    FN_LEN,
+    FN_MID,
+    FN_INSTR,
+    FN_UPPER,
+    FN_LOWER,
+    FN_ABS,
+    FN_INT,
+    FN_SQRT,
+    FN_ATAN2,
+    FN_MIN,
+    FN_MAX,
+    FN_RND,
+    FN_TIME,
 };
 enum class Kind : unsigned char { kNumber, kText };
 struct FunctionRow {
@@ -328,21 +390,21 @@ struct FunctionRow {
 };
 // ORDER FUNCTIONS: one row per FunctionCode, in code order.
 inline constexpr FunctionRow kFunctions[] = {
-    {"str", FN_STR, 1, 2, Kind::kText, {Kind::kNumber, Kind::kText}},      // str(x), str(x, "%5.1f")
-    {"val", FN_VAL, 1, 1, Kind::kNumber, {Kind::kText}},                   // the number s starts with
+    {"str", FN_STR, 1, 2, Kind::kText, {Kind::kNumber, Kind::kText}},  // str(x), str(x, "%5.1f")
+    {"val", FN_VAL, 1, 1, Kind::kNumber, {Kind::kText}},               // the number s starts with
     {"len", FN_LEN, 1, 1, Kind::kNumber, {Kind::kText}},
     {"mid", FN_MID, 3, 3, Kind::kText, {Kind::kText, Kind::kNumber, Kind::kNumber}},  // mid(s, start, count)
-    {"instr", FN_INSTR, 2, 2, Kind::kNumber, {Kind::kText, Kind::kText}},  // position from 1, 0 when absent
+    {"instr", FN_INSTR, 2, 2, Kind::kNumber, {Kind::kText, Kind::kText}},             // position from 1, 0 when absent
     {"upper", FN_UPPER, 1, 1, Kind::kText, {Kind::kText}},
     {"lower", FN_LOWER, 1, 1, Kind::kText, {Kind::kText}},
     {"abs", FN_ABS, 1, 1, Kind::kNumber, {Kind::kNumber}},
-    {"int", FN_INT, 1, 1, Kind::kNumber, {Kind::kNumber}},                 // toward zero
+    {"int", FN_INT, 1, 1, Kind::kNumber, {Kind::kNumber}},  // toward zero
     {"sqrt", FN_SQRT, 1, 1, Kind::kNumber, {Kind::kNumber}},
     {"atan2", FN_ATAN2, 2, 2, Kind::kNumber, {Kind::kNumber, Kind::kNumber}},  // atan2(y, x) in degrees
     {"min", FN_MIN, 2, 2, Kind::kNumber, {Kind::kNumber, Kind::kNumber}},
     {"max", FN_MAX, 2, 2, Kind::kNumber, {Kind::kNumber, Kind::kNumber}},
-    {"rnd", FN_RND, 0, 0, Kind::kNumber, {}},                              // 0 <= rnd() < 1
-    {"time", FN_TIME, 0, 0, Kind::kNumber, {}},                            // seconds since the script started
+    {"rnd", FN_RND, 0, 0, Kind::kNumber, {}},    // 0 <= rnd() < 1
+    {"time", FN_TIME, 0, 0, Kind::kNumber, {}},  // seconds since the script started
 };
 constexpr std::size_t kFunctionCount = sizeof kFunctions / sizeof kFunctions[0];
 namespace keyword_checks {

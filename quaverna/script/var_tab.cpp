@@ -8,7 +8,7 @@ namespace quaverna {
 namespace {
 constexpr int32_t kGrowth = 18;
 uint64_t g_generations = 0;  // shared, so that no two tables ever share a generation
-}
+}  // namespace
 
 VarTable::VarTable() : generation_(++g_generations) {
     items_.reserve(size_t(capacity_) + 2);
@@ -85,9 +85,7 @@ Variable* VarTable::assign(double value, std::string_view name) {
     return v;
 }
 
-Variable* VarTable::assign(const char* text, std::string_view name) {
-    return assign(std::string_view(text), name);
-}
+Variable* VarTable::assign(const char* text, std::string_view name) { return assign(std::string_view(text), name); }
 
 Variable* VarTable::assign(std::string_view text, std::string_view name) {
     Variable* v = slot_for(name);

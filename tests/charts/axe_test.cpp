@@ -18,15 +18,25 @@ std::vector<std::string> texts(std::initializer_list<const char*> l) { return {l
 }  // namespace
 
 TEST(AxeStep, RoundStepForTheRange) {
-    struct Case { double min, max, step; } cases[] = {
-        {0, 7, 1}, {0, 25, 5}, {0, 150, 20}, {0, 0.5, 0.2}, {0, 10, 2},
-        {-10, 10, 5}, {3, 10.5, 1}, {-100, -20, 10}, {0, 0.05, 0.02},
+    struct Case {
+        double min, max, step;
+    } cases[] = {
+        {0, 7, 1},
+        {0, 25, 5},
+        {0, 150, 20},
+        {0, 0.5, 0.2},
+        {0, 10, 2},
+        {-10, 10, 5},
+        {3, 10.5, 1},
+        {-100, -20, 10},
+        {0, 0.05, 0.02},
         // no step for a range that is empty, reversed or not finite
-        {5, 5, 0}, {10, 0, 0}, {0, std::numeric_limits<double>::infinity(), 0},
+        {5, 5, 0},
+        {10, 0, 0},
+        {0, std::numeric_limits<double>::infinity(), 0},
         {std::nan(""), 1, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(Axe::ajust_axe(c.min, c.max), c.step) << c.min << ".." << c.max;
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Axe::ajust_axe(c.min, c.max), c.step) << c.min << ".." << c.max;
 }
 
 TEST(AxeLabels, ValuesTextsAndPositions) {
@@ -38,11 +48,12 @@ TEST(AxeLabels, ValuesTextsAndPositions) {
         {0, 10, texts({"0", "2", "4", "6", "8", "10"}), {1, 17, 33, 49, 65, 81}},
         {-10, 10, texts({"-10", "-5", "0", "5", "10"}), {1, 21, 41, 61, 81}},
         // all negative: descends from the value nearest zero, each at its value
-        {-100, -20, texts({"-20", "-30", "-40", "-50", "-60", "-70", "-80", "-90", "-100"}),
+        {-100,
+         -20,
+         texts({"-20", "-30", "-40", "-50", "-60", "-70", "-80", "-90", "-100"}),
          {81, 71, 61, 51, 41, 31, 21, 11, 1}},
         // rounding dust at zero reads as 0
-        {-0.6, 0.6, texts({"-0.6", "-0.4", "-0.2", "0", "0.2", "0.4", "0.6"}),
-         {1, 14, 27, 41, 54, 67, 81}},
+        {-0.6, 0.6, texts({"-0.6", "-0.4", "-0.2", "0", "0.2", "0.4", "0.6"}), {1, 14, 27, 41, 54, 67, 81}},
         // ranges of whole decimal steps start and end on a label, although
         // 0.6 / 0.2 comes out a little under 3 and 3 x 0.2 a little over 0.6
         {0, 0.6, texts({"0", "0.2", "0.4", "0.6"}), {1, 27, 54, 81}},
@@ -74,7 +85,9 @@ TEST(AxeLabels, EachLabelStandsAtItsValue) {
         {12, 37, texts({"15", "20", "25", "30", "35"}), {37, 97, 157, 217, 277}},
         {3, 10.5, texts({"3", "4", "5", "6", "7", "8", "9", "10"}), {1, 41, 81, 121, 161, 201, 241, 281}},
         {0, 0.0003, texts({"0", "0.0002"}), {1, 201}},
-        {-100, -20, texts({"-20", "-30", "-40", "-50", "-60", "-70", "-80", "-90", "-100"}),
+        {-100,
+         -20,
+         texts({"-20", "-30", "-40", "-50", "-60", "-70", "-80", "-90", "-100"}),
          {301, 263, 226, 188, 151, 113, 76, 38, 1}},
         // across zero the run passes max by a step: 30 is left out
         {-10, 25, texts({"-10", "0", "10", "20"}), {1, 86, 172, 258}},
@@ -101,8 +114,7 @@ TEST(AxeLabels, MinorTicksAtTheSubStepsBetweenTheLabels) {
     ASSERT_EQ(n.tick_pos.size(), 17u);
     EXPECT_EQ(n.tick_pos.front(), 1);
     EXPECT_EQ(n.tick_pos.back(), 301);
-    for (int i = 0; i < n.n_labels; ++i)
-        EXPECT_EQ(n.label_pos[i], n.tick_pos[2 * (n.n_labels - 1 - i)]) << n.labels[i];
+    for (int i = 0; i < n.n_labels; ++i) EXPECT_EQ(n.label_pos[i], n.tick_pos[2 * (n.n_labels - 1 - i)]) << n.labels[i];
 }
 
 // The picture of an axis over a whole number of steps stays as it was: the
@@ -140,9 +152,10 @@ TEST(AxeLabels, SingleLabelGetsOneTick) {
 
 TEST(AxeLabels, HopelessRangeMakesNoLabels) {
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { double min, max; } cases[] = {
-        {10, 0}, {0, inf}, {-inf, 0}, {std::nan(""), 5}, {0, std::nan("")},
-        {-1e308, 1e308}, {0, 5e-324},
+    struct Case {
+        double min, max;
+    } cases[] = {
+        {10, 0}, {0, inf}, {-inf, 0}, {std::nan(""), 5}, {0, std::nan("")}, {-1e308, 1e308}, {0, 5e-324},
     };
     for (const Case& c : cases) {
         Axe a = automatic(c.min, c.max, 3);
@@ -204,13 +217,20 @@ TEST(AxeLog, LabelsAtTheDecadesTicksAt2To9) {
 }
 
 TEST(AxeFormat, OneNumberConversionChecked) {
-    struct Case { const char* format; bool ok; } cases[] = {
-        {"%g", true}, {"%.1f", true}, {"%+08.2e", true}, {"%.0f%%", true}, {"%5.1f C", true},
-        {"%G", true}, {"%a", true},
-        {"", false}, {"no number", false}, {"%d", false}, {"%s", false}, {"%n", false},
-        {"%g %g", false}, {"%f%", false}, {"%*f", false}, {"%.123f", false}, {"%123f", false},
-        {"%lf", false}, {"%%", false},
-        {"a long text before the number: %g, and after", false},
+    struct Case {
+        const char* format;
+        bool ok;
+    } cases[] = {
+        {"%g", true},         {"%.1f", true},
+        {"%+08.2e", true},    {"%.0f%%", true},
+        {"%5.1f C", true},    {"%G", true},
+        {"%a", true},         {"", false},
+        {"no number", false}, {"%d", false},
+        {"%s", false},        {"%n", false},
+        {"%g %g", false},     {"%f%", false},
+        {"%*f", false},       {"%.123f", false},
+        {"%123f", false},     {"%lf", false},
+        {"%%", false},        {"a long text before the number: %g, and after", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Axe::format_ok(c.format), c.ok) << c.format;
 }

@@ -13,13 +13,20 @@ namespace {
 // Catches what an axis hands to its text hooks, with a font 6 pixels high.
 struct TextSpy : HV_Axes {
     using HV_Axes::HV_Axes;
-    struct Text { int x, y; std::string s; int dir; };
+    struct Text {
+        int x, y;
+        std::string s;
+        int dir;
+    };
     std::vector<Text> texts;
     std::string font;
     int h = -1, v = -1;
     int getheight() override { return 6; }
     void load(const char* name) override { font = name; }
-    void settextjustify(int h_, int v_) override { h = h_; v = v_; }
+    void settextjustify(int h_, int v_) override {
+        h = h_;
+        v = v_;
+    }
     void outtextxy(int x, int y, const char* s, int dir) override { texts.push_back({x, y, s, dir}); }
 };
 
@@ -34,7 +41,9 @@ struct AxisPainter : ::testing::Test {
 }  // namespace
 
 TEST(AxisLabels, JustifiedToStandOutsideThePlot) {
-    struct Case { int text_dir, vertical, side, h, v; } cases[] = {
+    struct Case {
+        int text_dir, vertical, side, h, v;
+    } cases[] = {
         {0, 0, 0, 1, 2}, {0, 0, 1, 1, 0}, {0, 1, 0, 2, 1}, {0, 1, 1, 0, 1},
         {1, 0, 0, 2, 1}, {1, 0, 1, 0, 1}, {1, 1, 0, 1, 0}, {1, 1, 1, 1, 2},
     };
@@ -52,11 +61,14 @@ TEST(AxisLabels, JustifiedToStandOutsideThePlot) {
 TEST(AxisLabels, OneFontHeightOffTheAxisOnTheOuterSide) {
     int pos[] = {1, 40};
     const char* names[] = {"a", "b"};
-    struct Case { int side, vertical; loc first, second; } cases[] = {
-        {0, 0, loc(51, 86), loc(90, 86)},   // below
-        {1, 0, loc(51, 74), loc(90, 74)},   // above
-        {0, 1, loc(44, 179), loc(44, 140)}, // left; position 1 is one above the bottom end
-        {1, 1, loc(56, 179), loc(56, 140)}, // right
+    struct Case {
+        int side, vertical;
+        loc first, second;
+    } cases[] = {
+        {0, 0, loc(51, 86), loc(90, 86)},    // below
+        {1, 0, loc(51, 74), loc(90, 74)},    // above
+        {0, 1, loc(44, 179), loc(44, 140)},  // left; position 1 is one above the bottom end
+        {1, 1, loc(56, 179), loc(56, 140)},  // right
     };
     for (const Case& c : cases) {
         TextSpy a(100, 0, 0, 2, pos, 0, nullptr, names);
@@ -141,7 +153,9 @@ TEST_F(AxisPainter, FrameSlots) {
 
     HV_Axes* left = frame.get_axe(AXIS_LEFT);
     EXPECT_EQ(std::tie(left->side, left->vertical, left->text_dir), std::make_tuple(0, 1, 1));
-    struct Case { int which, side, vertical; } types[] = {{AXIS_TOP, 1, 0}, {AXIS_RIGHT, 1, 1}};
+    struct Case {
+        int which, side, vertical;
+    } types[] = {{AXIS_TOP, 1, 0}, {AXIS_RIGHT, 1, 1}};
     for (const Case& c : types) {
         frame.set_axe(c.which, 10, 0, 0, 0, nullptr, 0, nullptr, nullptr, 0);
         HV_Axes* a = frame.get_axe(c.which);

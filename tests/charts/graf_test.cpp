@@ -49,18 +49,17 @@ TEST_F(Plot, CalcScale) {
     const double flat[] = {5, 5};
     const double nan[] = {std::nan("")};
     struct Case {
-        const double* data; int n, y_axis, reset, mode;
+        const double* data;
+        int n, y_axis, reset, mode;
         double x_min, x_max, y_min, y_max;  // start, then expected
         double want_min, want_max;
     } cases[] = {
-        {v, 3, 1, 0, 1, 0, 10, 0, 0, 0, 50},        // widened from (0, 0), rounded to steps of 10
-        {v, 3, 0, 0, 1, 0, 0, 0, 0, 0, 50},
-        {v, 3, 1, 1, 0, 0, 10, -100, 100, 3, 47},   // reset sets exactly
+        {v, 3, 1, 0, 1, 0, 10, 0, 0, 0, 50},  // widened from (0, 0), rounded to steps of 10
+        {v, 3, 0, 0, 1, 0, 0, 0, 0, 0, 50},           {v, 3, 1, 1, 0, 0, 10, -100, 100, 3, 47},  // reset sets exactly
         {v, 3, 1, 1, 1, 0, 10, -100, 100, -100, 100},  // reset with rounding only widens
-        {v, 3, 1, 0, 0, 0, 10, 5, 20, 3, 47},
-        {flat, 2, 1, 1, 0, 0, 10, 0, 0, 5, 5},
-        {flat, 2, 1, 0, 1, 0, 10, 5, 5, 5, 5},      // zero width: left unrounded
-        {nan, 1, 1, 0, 1, 0, 10, 0, 1, 0, 1},       // NaN widens nothing
+        {v, 3, 1, 0, 0, 0, 10, 5, 20, 3, 47},         {flat, 2, 1, 1, 0, 0, 10, 0, 0, 5, 5},
+        {flat, 2, 1, 0, 1, 0, 10, 5, 5, 5, 5},  // zero width: left unrounded
+        {nan, 1, 1, 0, 1, 0, 10, 0, 1, 0, 1},   // NaN widens nothing
     };
     for (const Case& c : cases) {
         g.set_graf_scale(c.x_min, c.y_min, c.x_max, c.y_max);
@@ -88,11 +87,14 @@ TEST_F(Plot, CalcScaleMakesBarRoomOnTheXRange) {
 }
 
 TEST_F(Plot, CrossFollowsZeroOrTheEdges) {
-    struct Case { double x_min, y_min, x_max, y_max; int x0, y0; } cases[] = {
-        {1, 2, 5, 8, 0, 99},          // all positive: the left and bottom edges
+    struct Case {
+        double x_min, y_min, x_max, y_max;
+        int x0, y0;
+    } cases[] = {
+        {1, 2, 5, 8, 0, 99},  // all positive: the left and bottom edges
         {-5, -10, 5, 10, 50, 50},
-        {-5, -8, -1, -2, 99, 0},      // all negative: the right and top edges
-        {0, 0, 0, 0, 0, 99},          // no range
+        {-5, -8, -1, -2, 99, 0},  // all negative: the right and top edges
+        {0, 0, 0, 0, 0, 99},      // no range
     };
     for (const Case& c : cases) {
         rec.clear();
@@ -184,13 +186,22 @@ TEST_F(Plot, LinesThenMarkers) {
 }
 
 TEST_F(Plot, Markers) {
-    struct Case { int type; RecordedCall::Op op; int points; } cases[] = {
-        {0, RecordedCall::Op::putpixel, 1}, {1, RecordedCall::Op::fillpoly, 4},
-        {2, RecordedCall::Op::fillpoly, 7}, {3, RecordedCall::Op::fillpoly, 4},
-        {4, RecordedCall::Op::fillpoly, 11}, {5, RecordedCall::Op::fillpoly, 13},
-        {7, RecordedCall::Op::fillpoly, 13}, {8, RecordedCall::Op::fillpoly, 5},
+    struct Case {
+        int type;
+        RecordedCall::Op op;
+        int points;
+    } cases[] = {
+        {0, RecordedCall::Op::putpixel, 1},
+        {1, RecordedCall::Op::fillpoly, 4},
+        {2, RecordedCall::Op::fillpoly, 7},
+        {3, RecordedCall::Op::fillpoly, 4},
+        {4, RecordedCall::Op::fillpoly, 11},
+        {5, RecordedCall::Op::fillpoly, 13},
+        {7, RecordedCall::Op::fillpoly, 13},
+        {8, RecordedCall::Op::fillpoly, 5},
         // with the current fill (off here)
-        {9, RecordedCall::Op::drawpoly, 4}, {10, RecordedCall::Op::drawpoly, 5},
+        {9, RecordedCall::Op::drawpoly, 4},
+        {10, RecordedCall::Op::drawpoly, 5},
         {11, RecordedCall::Op::drawpoly, 7},
     };
     for (const Case& c : cases) {
@@ -208,8 +219,8 @@ TEST_F(Plot, Markers) {
     EXPECT_EQ(rec.calls()[1].points, (std::vector<int>{16, 28, 24, 28, 24, 32, 16, 32, 16, 28}));
     rec.clear();
     g.show_marker(4, loc(20, 30));  // star: 2s/3 etc. truncated
-    EXPECT_EQ(rec.calls()[0].points,
-              (std::vector<int>{18, 34, 20, 31, 22, 34, 22, 31, 24, 29, 21, 29, 20, 26, 19, 29, 16, 29, 18, 31, 18, 34}));
+    EXPECT_EQ(rec.calls()[0].points, (std::vector<int>{18, 34, 20, 31, 22, 34, 22, 31, 24, 29, 21,
+                                                       29, 20, 26, 19, 29, 16, 29, 18, 31, 18, 34}));
     rec.clear();
     for (int type : {12, 40, -1}) g.show_marker(type, loc(20, 30));
     EXPECT_TRUE(rec.calls().empty());
@@ -232,9 +243,9 @@ TEST_F(Plot, GridOnMinorTicksThenTheAxesAtTheirOrigins) {
         EXPECT_EQ(s[i].pen.line_style, 1);
         EXPECT_EQ(s[i].pen.line_width, 2);
     }
-    EXPECT_TRUE(has_segment(s, {0, 100, 100, 100, {}}));   // bottom, below the plot
-    EXPECT_TRUE(has_segment(s, {0, 0, 0, 100, {}}));       // left
-    EXPECT_TRUE(has_segment(s, {100, 0, 100, 100, {}}));   // right, beside the plot
+    EXPECT_TRUE(has_segment(s, {0, 100, 100, 100, {}}));  // bottom, below the plot
+    EXPECT_TRUE(has_segment(s, {0, 0, 0, 100, {}}));      // left
+    EXPECT_TRUE(has_segment(s, {100, 0, 100, 100, {}}));  // right, beside the plot
     EXPECT_EQ(rec.pen().line_style, 0);
     rec.clear();
     g.show_axes(14, 12, -1, 7, 3, 2, AXIS_LEFT);  // no grid, one axis

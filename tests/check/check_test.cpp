@@ -127,11 +127,14 @@ const Planted kPlanted[] = {
     {"label name too long", "#verylonglabel\ngoto verylonglabel\n", "1:2", "longer than 9 characters"},
     {"subroutine name too long", "end\n@verylongname()\nreturn\n", "2:2", "longer than 9 characters"},
     {"loop variable too long", "for abcdefghij = 1 to 2\nnext\n", "1:5", "longer than 9 characters"},
-    {"token too long", "x = 1\ny = " "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
+    {"token too long",
+     "x = 1\ny = "
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
      "2:5", "longer than 159 characters"},
     {"duplicated label", "#a\n#a\n", "2:2", "Duplicated subroutines"},
-    {"statement word after an expression", "c = 0\nfor i = 1 to 3\n  c = c + 1 next\n", "3:13", "'next' right after the expression"},
+    {"statement word after an expression", "c = 0\nfor i = 1 to 3\n  c = c + 1 next\n", "3:13",
+     "'next' right after the expression"},
     {"else after an expression", "if x then y = 1 else y = 2 endif\n", "1:17", "'else' right after the expression"},
     {"an operand missing", "y = 2 +\n", "1:8", "where a value belongs"},
     {"a sign before sin's argument", "y = sin(-30)\n", "1:9", "starts with a number or a name"},
@@ -151,8 +154,8 @@ const Planted kPlanted[] = {
     {"a blank after a continuation", "poly(2, 0, 0, \\\n 10, 10)\n", "2:1", "must go on in its first column"},
     {"a character that starts no token", "x = 1\n?\n", "2:1", "starts no token"},
     {"cross without parentheses", "cross\n", "1:6", "takes its arguments in parentheses"},
-    {"a call after an early return", "@a()\nend\n@a()\nif x then\nreturn\nendif\n@b()\nreturn\n@b()\nreturn\n",
-     "9:2", "ends a subroutine at its first return"},
+    {"a call after an early return", "@a()\nend\n@a()\nif x then\nreturn\nendif\n@b()\nreturn\n@b()\nreturn\n", "9:2",
+     "ends a subroutine at its first return"},
 };
 
 }  // namespace
@@ -271,8 +274,7 @@ TEST(Check, PlayedScriptsAreCheckedAsTheyRun) {
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_NE(missing[0].find("1:6: It is no file: the script 'nothere.vec'"), std::string::npos) << missing[0];
     // scripts that play each other are read once each
-    EXPECT_EQ(joined(check("play(\"a.vec\")\n", {{"a.vec", "play(\"b.vec\")\n"}, {"b.vec", "play(\"a.vec\")\n"}})),
-              "");
+    EXPECT_EQ(joined(check("play(\"a.vec\")\n", {{"a.vec", "play(\"b.vec\")\n"}, {"b.vec", "play(\"a.vec\")\n"}})), "");
 }
 
 TEST(Check, ShippedScriptsHaveNoMistakes) {
@@ -281,8 +283,7 @@ TEST(Check, ShippedScriptsHaveNoMistakes) {
         for (const std::string& f : files_in(std::string(SOURCE_DIR) + "/" + dir, ".vec")) files.push_back(f);
     // The fuzzer's seeds that run without an error (the others try limits).
     for (const std::string& f : files_in(std::string(SOURCE_DIR) + "/fuzz/corpus/script", ".vec"))
-        if (f.find("limit_files") == std::string::npos && f.find("limit_play") == std::string::npos)
-            files.push_back(f);
+        if (f.find("limit_files") == std::string::npos && f.find("limit_play") == std::string::npos) files.push_back(f);
     ASSERT_GE(files.size(), 10u);
     std::string all;
     for (const CheckMessage& m : check_files(files)) all += m.format() + "\n";
@@ -318,13 +319,13 @@ TEST(Check, TheScriptsOfTheDocsHaveNoMistakes) {
         if (!script) continue;
         ++scripts;
         std::vector<std::string> got = check(b.body);
-        const bool error_shown = i + 1 < blocks.size() && blocks[i + 1].lang == "output" &&
-                                 blocks[i + 1].body.rfind("line: ", 0) == 0;
+        const bool error_shown =
+            i + 1 < blocks.size() && blocks[i + 1].lang == "output" && blocks[i + 1].body.rfind("line: ", 0) == 0;
         if (error_shown) {
             ++mistakes;
             const std::string line = blocks[i + 1].body.substr(6, blocks[i + 1].body.find('\n') - 6);
-            const bool named = std::any_of(got.begin(), got.end(),
-                                           [&](const std::string& m) { return m.rfind(line + ":", 0) == 0; });
+            const bool named =
+                std::any_of(got.begin(), got.end(), [&](const std::string& m) { return m.rfind(line + ":", 0) == 0; });
             EXPECT_TRUE(named) << "the mistake of line " << line << " is not named in:\n"
                                << b.body << "the checker says:\n"
                                << joined(got);
@@ -371,7 +372,8 @@ TEST(Check, TheManualsCheckAndTraceExamplesAreAsShown) {
         } else if (kind == "trace") {
             ScriptEngine engine;
             std::string got;
-            engine.on_statement([&](const ScriptEngine::Line& l) { got += l.file + ":" + std::to_string(l.line) + "\n"; });
+            engine.on_statement(
+                [&](const ScriptEngine::Line& l) { got += l.file + ":" + std::to_string(l.line) + "\n"; });
             engine.run_text(script, "example.vec");
             EXPECT_EQ(got, body) << script;
             ++shown;
@@ -430,9 +432,13 @@ TEST(Check, RunCheckWritesOneLineEachAndTellsWhetherItFoundAny) {
         text = path == "good.vec" ? "x = 1\n" : "prnt\n";
         return true;
     };
-    EXPECT_EQ(run_check({"good.vec"}, [&](const std::string& l) { out += l; }, o), 0);
+    EXPECT_EQ(run_check(
+                  {"good.vec"}, [&](const std::string& l) { out += l; }, o),
+              0);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(run_check({"good.vec", "bad.vec"}, [&](const std::string& l) { out += l; }, o), 1);
+    EXPECT_EQ(run_check(
+                  {"good.vec", "bad.vec"}, [&](const std::string& l) { out += l; }, o),
+              1);
     EXPECT_EQ(out, "bad.vec:1:1: unknown statement 'prnt'\n");
     out.clear();
     EXPECT_EQ(run_check({"/nonexistent/x.vec"}, [&](const std::string& l) { out += l; }), 1);

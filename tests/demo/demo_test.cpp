@@ -26,7 +26,9 @@ struct DemoOnRecorder : ::testing::Test {
 
 TEST(Calendar, WeekdayOfNewYear) {
     // 1 Monday ... 7 Sunday
-    struct Case { int year, weekday; } cases[] = {
+    struct Case {
+        int year, weekday;
+    } cases[] = {
         {1995, 7}, {1996, 1}, {1997, 3}, {2000, 6}, {1900, 1}, {2024, 1}, {1, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(weekday_of_new_year(c.year), c.weekday) << c.year;
@@ -125,7 +127,7 @@ TEST_F(DemoOnRecorder, ChartOneLogAxisAndBarsOnBothSides) {
         if (i < 3) {  // -9, -6, -1
             EXPECT_LE(a.x(1), b.x(0)) << i;
             EXPECT_GT(a.y(0), zero) << i;
-        } else {      // 6, 15
+        } else {  // 6, 15
             EXPECT_EQ(a.x(0), b.x(1)) << i;
             EXPECT_LT(a.y(0), zero) << i;
         }

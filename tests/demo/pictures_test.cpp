@@ -60,8 +60,8 @@ void compare_with_reference(void (Demo::*scene)(), const std::string& name) {
     }
     if (differ) {
         save_png(screen, name);  // beside the test, to look at
-        ADD_FAILURE() << differ << " pixels differ from " << reference << ", the first at ("
-                      << first % w << ", " << first / w << "); this drawing is in ./" << name;
+        ADD_FAILURE() << differ << " pixels differ from " << reference << ", the first at (" << first % w << ", "
+                      << first / w << "); this drawing is in ./" << name;
     }
 }
 

@@ -24,16 +24,13 @@ volatile unsigned char* byte_at(void* p, std::ptrdiff_t offset) {
 // the rest of the run and for the exit report.
 struct Flip {
     volatile unsigned char* at;
-    explicit Flip(void* p, std::ptrdiff_t offset) : at(byte_at(p, offset)) {
-        *at = *at ^ 0xFF;
-    }
+    explicit Flip(void* p, std::ptrdiff_t offset) : at(byte_at(p, offset)) { *at = *at ^ 0xFF; }
     ~Flip() { *at = *at ^ 0xFF; }
 };
 
 // A block whose address is stored here is one the compiler must really
 // take: clang leaves out a new-expression whose block is never looked at.
 void* volatile g_seen;
-
 
 }  // namespace
 
@@ -72,8 +69,7 @@ TEST(Heap, AnOverwrittenGuardMakesTheCheckNegative) {
     char* p = new char[n];
     std::memset(p, 'x', n);  // the whole block is the caller's: no damage
     EXPECT_EQ(heap_check(), kHeapOk);
-    for (std::ptrdiff_t offset : {std::ptrdiff_t(n), std::ptrdiff_t(n + kHeapTailGuard - 1),
-                                  std::ptrdiff_t(-1)}) {
+    for (std::ptrdiff_t offset : {std::ptrdiff_t(n), std::ptrdiff_t(n + kHeapTailGuard - 1), std::ptrdiff_t(-1)}) {
         Flip damage(p, offset);
         EXPECT_EQ(heap_check(), kHeapGuardDamaged) << "byte " << offset;
     }

@@ -33,13 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMenu[] =
-    " QUAVERNA.GRAPHICS demo ......................... 1\r\n"
-    " QUAVERNA.GRAF demo ............................. 2\r\n"
-    " Play User-defined file ......................... 3\r\n"
-    " Exit ........................................... 4\r\n"
-    "\r\n"
-    " Input your choice: ";
+constexpr char kMenu[] = " QUAVERNA.GRAPHICS demo ......................... 1\r\n"
+                         " QUAVERNA.GRAF demo ............................. 2\r\n"
+                         " Play User-defined file ......................... 3\r\n"
+                         " Exit ........................................... 4\r\n"
+                         "\r\n"
+                         " Input your choice: ";
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when it did not exit by itself
@@ -76,8 +75,7 @@ Outcome dosplay(std::vector<std::string> args, const std::string& input, const f
     close(out[1]);
     close(err[1]);
     signal(SIGPIPE, SIG_IGN);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-    }
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {}
     close(in[1]);
     Outcome r;
     if (!drain({{out[0], &r.out}, {err[0], &r.err}}, 60)) kill(pid, SIGKILL);
@@ -115,9 +113,7 @@ void expect_clean_heap_report(const std::string& err) {
     unsigned long before = 0, after = 0;
     int status = 0;
     char end = 0;
-    ASSERT_EQ(std::sscanf(err.c_str(), "before:%lu,after:%lu\r\nheapcheck:%d%c", &before, &after,
-                          &status, &end),
-              4)
+    ASSERT_EQ(std::sscanf(err.c_str(), "before:%lu,after:%lu\r\nheapcheck:%d%c", &before, &after, &status, &end), 4)
         << err;
     EXPECT_EQ(err, "before:" + std::to_string(before) + ",after:" + std::to_string(after) +
                        "\r\nheapcheck:" + std::to_string(status) + "\r\n");
@@ -132,8 +128,8 @@ TEST_F(Player, PipedMenuPlaysEveryChoiceInTurn) {
     Outcome r = dosplay({"--headless", "--save", "last.png"}, "1\n2\n3\nuser.vec\n4\n", dir);
     EXPECT_EQ(r.status, 0);
     const std::string menu = kMenu;
-    EXPECT_EQ(r.out, menu + "1\r\n" + menu + "2\r\n" + menu + "3\r\n" + "\r\n Input file name: " +
-                         "user.vec\r\n" + "from the user\n" + menu + "4\r\n");
+    EXPECT_EQ(r.out, menu + "1\r\n" + menu + "2\r\n" + menu + "3\r\n" + "\r\n Input file name: " + "user.vec\r\n" +
+                         "from the user\n" + menu + "4\r\n");
     expect_clean_heap_report(r.err);
     // The picture is the last run's: one yellow diagonal on black.
     EXPECT_FALSE(slurp(dir / "last.png").empty());
@@ -141,7 +137,11 @@ TEST_F(Player, PipedMenuPlaysEveryChoiceInTurn) {
 }
 
 TEST_F(Player, DemoScriptsFromTheMenuAndByName) {
-    struct Case { std::vector<std::string> args; const char* input; const char* reference; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        const char* input;
+        const char* reference;
+    } cases[] = {
         {{}, "1\n4\n", "calendar.png"},
         {{}, "2\n4\n", "graf.png"},
         {{"calendar.vec"}, "", "calendar.png"},
@@ -170,18 +170,21 @@ TEST_F(Player, MissingFileIsReportedAndTheMenuComesBack) {
     r = dosplay({"--headless"}, "3\nnosuch.vec\n4\n", dir);
     EXPECT_EQ(r.status, 0);
     const std::string menu = kMenu;
-    EXPECT_EQ(r.out, menu + "3\r\n\r\n Input file name: nosuch.vec\r\n" +
-                         "line: 0\nfile: nosuch.vec\nIt is no file\n" + menu + "4\r\n");
+    EXPECT_EQ(r.out, menu + "3\r\n\r\n Input file name: nosuch.vec\r\n" + "line: 0\nfile: nosuch.vec\nIt is no file\n" +
+                         menu + "4\r\n");
     expect_clean_heap_report(r.err);
 }
 
 TEST_F(Player, MenuAnswers) {
     const std::string menu = kMenu;
-    struct Case { const char* input; std::string out; } cases[] = {
-        {"x\n4\n", menu + "x\r\n" + menu + "4\r\n"},    // not a number: the menu again
-        {"\n0\n", menu + "\r\n" + menu + "0\r\n"},      // any other number ends it
+    struct Case {
+        const char* input;
+        std::string out;
+    } cases[] = {
+        {"x\n4\n", menu + "x\r\n" + menu + "4\r\n"},  // not a number: the menu again
+        {"\n0\n", menu + "\r\n" + menu + "0\r\n"},    // any other number ends it
         {"99999\n", menu + "99999\r\n"},
-        {"", menu + "\r\n"},                            // end of the input ends it too
+        {"", menu + "\r\n"},  // end of the input ends it too
         {"3\n", menu + "3\r\n\r\n Input file name: "},
     };
     for (const Case& c : cases) {
@@ -205,8 +208,13 @@ TEST_F(Player, ScriptErrorsGiveStatusOneAndTheirMessage) {
 
 TEST_F(Player, SaveKinds) {
     file("dot.vec", "color(4)\nline(0, 0, 10, 0)\n");
-    struct Case { const char* name; std::string start; } cases[] = {
-        {"a.png", "\x89PNG"}, {"a.PCX", "\x0a\x05"}, {"a.txt", "moveto 0 0\nlineto 10 0 colour=4"},
+    struct Case {
+        const char* name;
+        std::string start;
+    } cases[] = {
+        {"a.png", "\x89PNG"},
+        {"a.PCX", "\x0a\x05"},
+        {"a.txt", "moveto 0 0\nlineto 10 0 colour=4"},
     };
     for (const Case& c : cases) {
         Outcome r = dosplay({"--headless", "--save", c.name, "dot.vec"}, "", dir);
@@ -353,15 +361,24 @@ TEST_F(Player, TheBreakKeyIsTakenWholeAndTheWaitFollows) {
 // program never started); --help and --version answer on standard output.
 TEST_F(Player, UsageCases) {
     file("dot.vec", "line(0, 0, 10, 0)\n");
-    struct Case { std::vector<std::string> args; int status; std::string err; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
         {{"--frobnicate"}, 2, "dosplay: unknown argument '--frobnicate' (see dosplay --help)\n"},
         {{"-x"}, 2, "dosplay: unknown argument '-x' (see dosplay --help)\n"},
         {{"--save"}, 2, "dosplay: --save needs a value (see dosplay --help)\n"},
-        {{"--save=a.gif", "dot.vec"}, 2,
+        {{"--save=a.gif", "dot.vec"},
+         2,
          "dosplay: cannot tell how to write 'a.gif': name it .png, .pcx, .svg, .pdf or .txt (or .hpgl, .plt, "
          ".gcode, .nc, -plot.svg, -plot.png for a pen plotter) (see dosplay --help)\n"},
-        {{"--scale", "0", "dot.vec"}, 2, "dosplay: --scale takes a whole number from 1 to 16, not '0' (see dosplay --help)\n"},
-        {{"--scale=2x", "dot.vec"}, 2, "dosplay: --scale takes a whole number from 1 to 16, not '2x' (see dosplay --help)\n"},
+        {{"--scale", "0", "dot.vec"},
+         2,
+         "dosplay: --scale takes a whole number from 1 to 16, not '0' (see dosplay --help)\n"},
+        {{"--scale=2x", "dot.vec"},
+         2,
+         "dosplay: --scale takes a whole number from 1 to 16, not '2x' (see dosplay --help)\n"},
         {{"dot.vec", "dot.vec"}, 2, "dosplay: one script at a time: 'dot.vec' (see dosplay --help)\n"},
         {{"--watch"}, 2, "dosplay: --watch needs a script file (see dosplay --help)\n"},
         {{"--help"}, 0, ""},
@@ -407,7 +424,8 @@ TEST_F(Player, SaveFormsAndScriptSources) {
 TEST_F(Player, SaveFailuresNameTheirCause) {
     file("dot.vec", "line(0, 0, 10, 0)\n");
     fs::create_directory(dir / "folder.png");
-    Outcome r = dosplay({"--headless", "--save", "nodir/a.svg", "--save", "folder.png", "--save", "ok.txt", "dot.vec"}, "", dir);
+    Outcome r = dosplay({"--headless", "--save", "nodir/a.svg", "--save", "folder.png", "--save", "ok.txt", "dot.vec"},
+                        "", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("dosplay: cannot write nodir/a.svg: No such file or directory\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("dosplay: cannot write folder.png: Is a directory\n"), std::string::npos) << r.err;
@@ -444,12 +462,12 @@ TEST_F(Player, AnErrorInsideSplayGivesStatusOne) {
 // calls paint is there. (tests/apps/same_picture.sh renders the SVG and the
 // PDF and compares them with the screen pixel by pixel.)
 TEST_F(Player, VectorsHoldTheScreensCalls) {
-    file("shapes.vec",
-         "color(4)\nline(0, 0, 100, 50)\nlineto(120, 80)\nstyle(1, 9)\nfill(1)\ncolor(14)\n"
-         "rectangle(10, 10, 90, 60)\nsetline(3, 0)\ncolor(2)\npoly(3, 200, 100, 250, 100, 225, 140)\n"
-         "fill(0)\nsetline(1, 0)\ncolor(15)\npoly(3, 300, 300, 400, 300, 350, 400)\n");
-    Outcome r = dosplay({"--headless", "--save", "s.txt", "--save", "s.svg", "--save", "s.pdf", "--save", "s.png",
-                         "shapes.vec"}, "", dir);
+    file("shapes.vec", "color(4)\nline(0, 0, 100, 50)\nlineto(120, 80)\nstyle(1, 9)\nfill(1)\ncolor(14)\n"
+                       "rectangle(10, 10, 90, 60)\nsetline(3, 0)\ncolor(2)\npoly(3, 200, 100, 250, 100, 225, 140)\n"
+                       "fill(0)\nsetline(1, 0)\ncolor(15)\npoly(3, 300, 300, 400, 300, 350, 400)\n");
+    Outcome r = dosplay(
+        {"--headless", "--save", "s.txt", "--save", "s.svg", "--save", "s.pdf", "--save", "s.png", "shapes.vec"}, "",
+        dir);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string svg = slurp(dir / "s.svg");
     EXPECT_NE(svg.find("width=\"640\" height=\"480\" viewBox=\"0 0 640 480\""), std::string::npos) << svg;
@@ -506,7 +524,12 @@ TEST_F(Player, StrayBytesAreDroppedBeforeTheNextPrompt) {
 // key after each picture (dosdemo too, as it does in a window).
 TEST_F(Player, WithoutADisplayThePictureIsAnnouncedAndTheKeyAwaited) {
     const std::string said = "no display: picture drawn, not shown; press a key, or use --save";
-    struct Case { const char* exe; const char* first_key; const char* choice; const char* exit; } cases[] = {
+    struct Case {
+        const char* exe;
+        const char* first_key;
+        const char* choice;
+        const char* exit;
+    } cases[] = {
         {DOSPLAY, nullptr, "2\n", "4\n"},
         {DOSDEMO, " ", "1\n", "3\n"},
     };
@@ -612,7 +635,8 @@ TEST_F(Player, WatchReplaysOnEverySave) { watch_replays_on_every_save(*this, {})
 TEST_F(Player, WatchWithoutInotifyLooksAtTheFiles) {
     if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is missing or may not trace here";
-    watch_replays_on_every_save(*this, {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=inotify_init1:error=ENOSYS"});
+    watch_replays_on_every_save(*this,
+                                {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=inotify_init1:error=ENOSYS"});
 }
 
 // A script read from standard input takes its input lines from the terminal.

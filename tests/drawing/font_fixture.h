@@ -16,7 +16,10 @@ using namespace quaverna;
 
 namespace fixture {
 
-struct Stroke { int op; int x, y; };  // op: 'M' move, 'D' draw
+struct Stroke {
+    int op;
+    int x, y;
+};  // op: 'M' move, 'D' draw
 constexpr int M = 'M', D = 'D';
 
 struct Glyph {

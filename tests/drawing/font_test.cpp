@@ -110,8 +110,7 @@ TEST(BGI_Font, FilledFontCollectsOutlines) {
     SlotFont f(write_file("filled.chr", build(s)).c_str());
     EXPECT_EQ(f.draw_char(10, 20, 'A', 0), 9);
     // The move that closes an outline fills it and issues no moveto.
-    const std::vector<Slot> want = {
-        m(10, 20), m(10, 20), {'f', {14, 20, 14, 16, 10, 16}}, {'f', {22, 20, 22, 18}}};
+    const std::vector<Slot> want = {m(10, 20), m(10, 20), {'f', {14, 20, 14, 16, 10, 16}}, {'f', {22, 20, 22, 18}}};
     EXPECT_EQ(f.slots, want);
 }
 
@@ -140,7 +139,10 @@ TEST(BGI_Font, HostileFilesAreRejected) {
     const size_t plus = 21, offsets = plus + 16;
     std::vector<uint8_t> no_end = good;
     no_end.resize(no_end.size() - 2);  // the last glyph loses its end stroke
-    struct Case { const char* what; std::vector<uint8_t> bytes; } kCases[] = {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } kCases[] = {
         {"empty file", {}},
         {"no 0x1A", std::vector<uint8_t>(100, 'x')},
         {"0x1A as the last byte", {'a', 'b', 0x1A}},
@@ -152,7 +154,8 @@ TEST(BGI_Font, HostileFilesAreRejected) {
         {"offset past the data", patched(offsets + 2, 0xF0)},
         {"offset on the last byte", patched(offsets + 4, uint8_t(good.size() - (offsets + 9) - 1))},
         {"strokes run off the end", no_end},
-        {"marker beyond the first 16000 bytes", [] {
+        {"marker beyond the first 16000 bytes",
+         [] {
              std::vector<uint8_t> b(16000, ' ');
              const std::vector<uint8_t> font = build(small_font());
              b.insert(b.end(), font.begin(), font.end());

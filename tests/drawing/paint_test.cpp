@@ -28,7 +28,9 @@ const TransformCase kTransformCases[] = {
          p.set_scroll(10, 0);
          p.set_add_scroll(4, 0);
      },
-     1, 8, {14, 4}},
+     1,
+     8,
+     {14, 4}},
     {"zoom truncates toward zero", [](Paint& p) { p.zoom = loc(150, 150); }, -3, -3, {-4, -4}},
     // cos 30 = 866, sin 30 = 499: y = -(10 x 499) / 1000 is -4, not -5.
     {"rotation truncates toward zero", [](Paint& p) { p.rotate(loc(0, 0), 30); }, 10, 0, {8, -4}},
@@ -37,7 +39,9 @@ const TransformCase kTransformCases[] = {
          p.set_mirror(50);
          p.rotate(loc(40, 0), 90);
      },
-     70, 0, {60, -30}},
+     70,
+     0,
+     {60, -30}},
     {"zoom saturates", [](Paint& p) { p.zoom = loc(1000, 1000); }, 30000, -30000, {32767, -32768}},
     {"mirror saturates", [](Paint& p) { p.set_mirror(30000); }, -30000, 0, {32767, 0}},
     {"inputs beyond 16 bits saturate", [](Paint&) {}, 100000, -100000, {32767, -32768}},
@@ -48,7 +52,9 @@ const TransformCase kTransformCases[] = {
          p.rotate(loc(0, 0), 90);
          p.rotate(loc(10, 0), 90);
      },
-     20, 0, {-10, 10}},
+     20,
+     0,
+     {-10, 10}},
     {"nested mode with an empty stack does not rotate",
      [](Paint& p) {
          p.set_rot_mode(1);
@@ -56,7 +62,9 @@ const TransformCase kTransformCases[] = {
          p.rot_centre = loc(5, 5);
          p.rot_angle = 90;
      },
-     20, 0, {20, 0}},
+     20,
+     0,
+     {20, 0}},
     {"popping the inner rotation keeps the outer",
      [](Paint& p) {
          p.set_rot_mode(1);
@@ -64,20 +72,26 @@ const TransformCase kTransformCases[] = {
          p.rotate(loc(10, 0), 90);
          p.rot_stack->pop();
      },
-     20, 0, {0, -20}},
+     20,
+     0,
+     {0, -20}},
     {"rot_off returns to the identity",
      [](Paint& p) {
          p.set_rot_mode(1);
          p.rotate(loc(0, 0), 90);
          p.set_rot_mode(0);
      },
-     20, 0, {20, 0}},
+     20,
+     0,
+     {20, 0}},
     {"single mode replaces, never nests",
      [](Paint& p) {
          p.rotate(loc(0, 0), 90);
          p.rotate(loc(0, 0), 180);
      },
-     20, 0, {-20, 0}},
+     20,
+     0,
+     {-20, 0}},
 };
 
 }  // namespace
@@ -143,10 +157,11 @@ TEST(Paint, ConstructorClearsErrorCode) {
 TEST(Stack, GrowsAndShrinksInStepsOfTwenty) {
     // Shrinking happens before the pop and only while more than 40 entries
     // are free, so a stack once grown to 40 stays there until flash.
-    struct Case { int pushes, pops, size, count; } kCases[] = {
-        {0, 0, 20, 0},    {20, 0, 20, 20},  {21, 0, 40, 21},  {41, 0, 60, 41},
-        {41, 22, 60, 19}, {41, 23, 40, 18}, {41, 41, 40, 0},  {41, 50, 40, 0},
-        {61, 61, 40, 0},  {0, 3, 20, 0},
+    struct Case {
+        int pushes, pops, size, count;
+    } kCases[] = {
+        {0, 0, 20, 0},    {20, 0, 20, 20}, {21, 0, 40, 21}, {41, 0, 60, 41}, {41, 22, 60, 19},
+        {41, 23, 40, 18}, {41, 41, 40, 0}, {41, 50, 40, 0}, {61, 61, 40, 0}, {0, 3, 20, 0},
     };
     for (const Case& c : kCases) {
         Stack s;

@@ -19,8 +19,8 @@ TEST(QV_Paint, EllipseVertexCounts) {
     struct Case {
         const char* what;
         int start, end, rx, ry, fill;
-        size_t calls;      // device calls, the first being the moveto
-        int polygon;       // points of the fillpoly, 0 for none
+        size_t calls;  // device calls, the first being the moveto
+        int polygon;   // points of the fillpoly, 0 for none
     } kCases[] = {
         {"outline", 0, 360, 50, 20, 0, 1 + 361, 0},
         {"arc", 0, 90, 50, 20, 0, 1 + 91, 0},
@@ -76,14 +76,29 @@ TEST(QV_Paint, Bar3dDrawsFrontLidAndSide) {
         int left, top, right, bottom, depth, topflag;
         std::vector<std::vector<int>> polygons;  // front (filled), lid, side
     } kCases[] = {
-        {10, 50, 30, 100, 5, 1,
+        {10,
+         50,
+         30,
+         100,
+         5,
+         1,
          {{10, 50, 30, 50, 30, 100, 10, 100, 10, 50},
           {30, 50, 35, 45, 15, 45, 10, 50, 30, 50},
           {30, 50, 30, 100, 35, 95, 35, 45, 30, 50}}},
-        {10, 50, 30, 100, 5, 0,
+        {10,
+         50,
+         30,
+         100,
+         5,
+         0,
          {{10, 50, 30, 50, 30, 100, 10, 100, 10, 50}, {30, 50, 30, 100, 35, 95, 35, 45, 30, 50}}},
         // Bottom above top: the lid sits on the bottom edge, the upper one.
-        {10, 100, 30, 50, 5, 1,
+        {10,
+         100,
+         30,
+         50,
+         5,
+         1,
          {{10, 100, 30, 100, 30, 50, 10, 50, 10, 100},
           {30, 50, 35, 45, 15, 45, 10, 50, 30, 50},
           {30, 100, 30, 50, 35, 45, 35, 95, 30, 100}}},
@@ -157,7 +172,9 @@ TEST(To_Paint, ForwardsToTheDeviceAndClampsColours) {
     EXPECT_EQ(rec.pen().fill_style, 1);
     EXPECT_EQ(rec.pen().fill_colour, 0);
 
-    struct Case { int index, want; } kCases[] = {{12, 12}, {0, 0}, {15, 15}, {16, 15}, {99, 15}, {-1, 0}};
+    struct Case {
+        int index, want;
+    } kCases[] = {{12, 12}, {0, 0}, {15, 15}, {16, 15}, {99, 15}, {-1, 0}};
     for (const Case& c : kCases) {
         t.setcolor(c.index);
         EXPECT_EQ(rec.pen().colour, c.want) << c.index;
@@ -177,7 +194,8 @@ TEST(To_Paint, ForwardsToTheDeviceAndClampsColours) {
     t.setfillstyle_RGB(3, 300, -1, 7);
     const int tri[] = {0, 0, 4, 0, 0, 4};
     t.fillpoly(3, tri);
-    EXPECT_EQ(Recorder::line(rec.calls().back()), "fillpoly 3 0,0 4,0 0,4 colour=rgb:255,0,200 line=3,1 fill=3,rgb:44,255,7");
+    EXPECT_EQ(Recorder::line(rec.calls().back()),
+              "fillpoly 3 0,0 4,0 0,4 colour=rgb:255,0,200 line=3,1 fill=3,rgb:44,255,7");
     EXPECT_TRUE(t.settings().fill_rgb);
 
     EXPECT_EQ(t.getcolor(0x123456), 10);

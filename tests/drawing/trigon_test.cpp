@@ -10,11 +10,17 @@ using namespace quaverna;
 
 TEST(Trigonometry, TellingRowsAndFolding) {
     // 30 and 210 truncate to +-499, 330 to -500: a rounded table fails here.
-    struct Case { int angle; int sine; } kCases[] = {
-        {0, 0},      {1, 17},     {30, 499},   {45, 707},  {60, 866},   {89, 999},
-        {90, 1000},  {150, 499},  {180, 0},    {210, -499}, {270, -1000}, {330, -500},
-        {359, -17},  {360, 0},    {450, 1000}, {720, 0},   {-90, -1000}, {-1, -17},
-        {-360, 0},   {-30, -500}, {1000000, Trigonometry().sin(1000000 % 360)},
+    struct Case {
+        int angle;
+        int sine;
+    } kCases[] = {
+        {0, 0},      {1, 17},      {30, 499},
+        {45, 707},   {60, 866},    {89, 999},
+        {90, 1000},  {150, 499},   {180, 0},
+        {210, -499}, {270, -1000}, {330, -500},
+        {359, -17},  {360, 0},     {450, 1000},
+        {720, 0},    {-90, -1000}, {-1, -17},
+        {-360, 0},   {-30, -500},  {1000000, Trigonometry().sin(1000000 % 360)},
     };
     const Trigonometry t;
     ASSERT_EQ(t.table.size(), 362u);
@@ -28,8 +34,7 @@ TEST(Trigonometry, TellingRowsAndFolding) {
 // The table is written out; where long double is the x87 80-bit type, the
 // formula it came from must still give every entry.
 TEST(Trigonometry, TableIsTheExtendedPrecisionFormula) {
-    if (std::numeric_limits<long double>::digits != 64)
-        GTEST_SKIP() << "long double is not the x87 extended type here";
+    if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "long double is not the x87 extended type here";
     const Trigonometry t;
     for (double b = 0.0; b < 360.0; b += 1.0) {
         const double r = double(b * static_cast<long double>(6.283185307179586) / 360.0L);

@@ -79,25 +79,25 @@ TEST(ScriptEngineTrace, WhoDrewAPixel) {
     engine.keep_drawing_lines(true);
     ASSERT_TRUE(engine.run_text("fill(1)\n"
                                 "style(1, 12)\n"
-                                "rectangle(0, 0, 100, 100)\n"           // 3
+                                "rectangle(0, 0, 100, 100)\n"  // 3
                                 "style(1, 0)\n"
-                                "rectangle(40, 40, 60, 60)\n"           // 5: in the background colour
+                                "rectangle(40, 40, 60, 60)\n"  // 5: in the background colour
                                 "color(14)\n"
-                                "line(@f(1), 200, 300, 200)\n"          // 7: the call's line, not f's
+                                "line(@f(1), 200, 300, 200)\n"  // 7: the call's line, not f's
                                 "@dot(400, 300)\n"
                                 "end\n"
                                 "@f(v)\n"
                                 "return v*0\n"
                                 "@dot(x, y)\n"
-                                "ellipse(x, y, 0, 360, 5, 5)\n"         // 13
+                                "ellipse(x, y, 0, 360, 5, 5)\n"  // 13
                                 "return\n",
                                 "p.vec"));
     EXPECT_EQ(who(engine, 10, 10), "p.vec:3");
     EXPECT_EQ(who(engine, 50, 50), "p.vec:5");
     EXPECT_EQ(who(engine, 150, 200), "p.vec:7");
     EXPECT_EQ(who(engine, 400, 300), "p.vec:13");
-    EXPECT_EQ(who(engine, 500, 100), "none");   // nothing drawn there
-    EXPECT_EQ(who(engine, -1, 10), "none");     // off the screen
+    EXPECT_EQ(who(engine, 500, 100), "none");  // nothing drawn there
+    EXPECT_EQ(who(engine, -1, 10), "none");    // off the screen
     EXPECT_EQ(who(engine, 640, 10), "none");
     EXPECT_EQ(who(engine, 10, 480), "none");
     // The map agrees with the screen: every pixel drawn has its line.
@@ -122,7 +122,7 @@ TEST(ScriptEngineTrace, WhoDrewAPixelWithoutADevice) {
     ScriptEngine engine;  // draws nothing, but the lines are kept
     engine.keep_drawing_lines(true);
     ASSERT_TRUE(engine.run_text("setline(3, 0)\nline(0, 10, 100, 10)\n", "n.vec"));
-    EXPECT_EQ(who(engine, 50, 9), "n.vec:2");   // a thick line is three pixels wide
+    EXPECT_EQ(who(engine, 50, 9), "n.vec:2");  // a thick line is three pixels wide
     EXPECT_EQ(who(engine, 50, 11), "n.vec:2");
     EXPECT_EQ(who(engine, 50, 13), "none");
 }
@@ -137,9 +137,8 @@ TEST(ScriptTrace, TheCallListCarriesTheLines) {
     trace.attach(pic);
     ASSERT_TRUE(pic.run_text("color(4)\nline(0, 0, 10, 0)\nmoveto(5, 5)\n", "c.vec"));
     trace.detach();
-    EXPECT_EQ(calls.text(),
-              "moveto 0 0 at=c.vec:2\nlineto 10 0 colour=4 line=1,0 at=c.vec:2\nmoveto 10 0 at=c.vec:2\n"
-              "moveto 5 5 at=c.vec:3\n");
+    EXPECT_EQ(calls.text(), "moveto 0 0 at=c.vec:2\nlineto 10 0 colour=4 line=1,0 at=c.vec:2\nmoveto 10 0 at=c.vec:2\n"
+                            "moveto 5 5 at=c.vec:3\n");
     // A recorder never marked writes no at= field.
     Recorder plain;
     OOPic p2(&plain);

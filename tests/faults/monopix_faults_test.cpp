@@ -67,7 +67,7 @@ std::string make_pcx(int width, int height, uint32_t seed) {
 }
 
 struct Finished {
-    int status = -1;    // exit status, or -1 when killed
+    int status = -1;     // exit status, or -1 when killed
     std::string output;  // standard output and error together
 };
 
@@ -89,8 +89,8 @@ Finished run_monopix(const fs::path& dir, const std::string& args) {
 // the system call that `point` names (strace's -e inject syntax, such as
 // "write:when=5"); or, with no point, only traces the calls of `trace` into
 // log. Returns the wait status of strace, which ends as its tracee did.
-int run_traced(const fs::path& dir, const std::string& name, const std::string& point,
-               const std::string& trace = "", const fs::path& log = "/dev/null") {
+int run_traced(const fs::path& dir, const std::string& name, const std::string& point, const std::string& trace = "",
+               const fs::path& log = "/dev/null") {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
@@ -102,8 +102,8 @@ int run_traced(const fs::path& dir, const std::string& name, const std::string& 
         const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
         ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         const std::string expr = point.empty() ? "trace=" + trace : "inject=" + point + ":signal=KILL";
-        ::execlp("strace", "strace", "-f", "-qq", "-o", log.c_str(), "-e", expr.c_str(), MONOPIX_EXE,
-                 name.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        ::execlp("strace", "strace", "-f", "-qq", "-o", log.c_str(), "-e", expr.c_str(), MONOPIX_EXE, name.c_str(),
+                 name.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int st = 0;
@@ -162,8 +162,8 @@ TEST_F(MonopixFaults, KilledAnywhereInPlaceLeavesTheSourceWhole) {
     ASSERT_GE(writes, 4u);
     ASSERT_EQ(read_all(dir / "pic.pcx"), converted);
 
-    std::vector<std::string> points = {"read:when=1", "read:when=3", "fsync:when=1", "/^link:when=1",
-                                       "/^rename:when=1", "fsync:when=2"};
+    std::vector<std::string> points = {"read:when=1",   "read:when=3",     "fsync:when=1",
+                                       "/^link:when=1", "/^rename:when=1", "fsync:when=2"};
     for (size_t n = 1; n <= writes; ++n) points.push_back("write:when=" + std::to_string(n));
     auto temporaries = [&] {
         std::vector<std::string> t;

@@ -48,15 +48,15 @@ std::string g_stdin_path;
 
 // Runs args in dir in a session of its own (no terminal), with input on
 // standard input and standard output as asked (out_file for Out::file).
-Finished run(std::vector<std::string> args, const fs::path& dir, Out out = Out::pipe,
-             const std::string& out_file = "", const std::string& input = "") {
+Finished run(std::vector<std::string> args, const fs::path& dir, Out out = Out::pipe, const std::string& out_file = "",
+             const std::string& input = "") {
     int in[2], o[2], e[2];
     if (pipe(in) || pipe(o) || pipe(e)) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();
         if (g_address_limit) {
-            const struct rlimit l{g_address_limit, g_address_limit};
+            const struct rlimit l { g_address_limit, g_address_limit };
             setrlimit(RLIMIT_AS, &l);
         }
         dup2(in[0], 0);
@@ -86,8 +86,7 @@ Finished run(std::vector<std::string> args, const fs::path& dir, Out out = Out::
     close(o[1]);
     close(e[1]);
     signal(SIGPIPE, SIG_IGN);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-    }
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {}
     close(in[1]);
     Finished r;
     if (!drain({{o[0], &r.out}, {e[0], &r.err}}, 60)) kill(pid, SIGKILL);
@@ -348,10 +347,14 @@ TEST_F(ProgramFaults, AScriptTakesNoMoreMemoryThanItsBudget) {
         std::vector<std::string> options;
         const char* message;  // the start of what it says
     } const kCases[] = {
-        {"kept calls of an endless drawing", "#top\r\nline(0, 0, 639, 479)\r\ngoto top\r\n",
-         {"--memory", "16", "--save", "calls.txt"}, "line: 2\nfile: t.vec\nMemory allocation error\n"},
+        {"kept calls of an endless drawing",
+         "#top\r\nline(0, 0, 639, 479)\r\ngoto top\r\n",
+         {"--memory", "16", "--save", "calls.txt"},
+         "line: 2\nfile: t.vec\nMemory allocation error\n"},
         {"300 arrays of 2^24", arrays, {"--memory", "16"}, "line: 1\nfile: t.vec\nMemory allocation error\n"},
-        {"doubling a string", "s = \"x\"\r\nfor i = 1 to 40\r\nputtoken(s, s)\r\nnext\r\n", {"--memory", "16"},
+        {"doubling a string",
+         "s = \"x\"\r\nfor i = 1 to 40\r\nputtoken(s, s)\r\nnext\r\n",
+         {"--memory", "16"},
          "line: 3\nfile: t.vec\nMemory allocation error\n"},
         // Its token memo is 64 bytes a character: 800 MB for 12.6 MB.
         {"splay of a 12.6 MB string", twelve_mb + "splay(s)\r\n", {"--memory", "64"}, "Memory allocation error\n"},
@@ -369,8 +372,8 @@ TEST_F(ProgramFaults, AScriptTakesNoMoreMemoryThanItsBudget) {
     // In the menu the player goes on, with the same budget for each run.
     write_file(dir / "small.vec", "a[1000];\r\nprint \"small\";\r\n");
     write_file(dir / "t.vec", arrays);
-    const Finished r = run({DOSPLAY, "--headless", "--memory", "16"}, dir, Out::pipe, "",
-                           "3\nt.vec\n3\nsmall.vec\n3\nt.vec\n4\n");
+    const Finished r =
+        run({DOSPLAY, "--headless", "--memory", "16"}, dir, Out::pipe, "", "3\nt.vec\n3\nsmall.vec\n3\nt.vec\n4\n");
     EXPECT_EQ(r.status, 0) << r.err;
     size_t errors = 0;
     for (size_t at = r.out.find("Memory allocation error"); at != std::string::npos;

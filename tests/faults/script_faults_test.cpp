@@ -90,9 +90,8 @@ TEST_F(ScriptFaults, ARunReachesOnlyTheHandlesItOpenedAndClosesThemAtItsEnd) {
 
 TEST_F(ScriptFaults, AFolderOpensAsNoFileSoTheReadLoopEnds) {
     fs::create_directory("sub");
-    write("t.vec",
-          "open(f, \"sub\", 32769)\r\nprint f;\r\nn = 0\r\n#again\r\nif eof(f) = 0 then\r\nn = n + 1\r\n"
-          "if n < 5 then\r\ngoto again\r\nendif\r\nendif\r\nprint n;\r\nend\r\n");
+    write("t.vec", "open(f, \"sub\", 32769)\r\nprint f;\r\nn = 0\r\n#again\r\nif eof(f) = 0 then\r\nn = n + 1\r\n"
+                   "if n < 5 then\r\ngoto again\r\nendif\r\nendif\r\nprint n;\r\nend\r\n");
     CapturingSlang s;
     EXPECT_TRUE(s.run_file("t.vec")) << s.messages;
     EXPECT_EQ(output, "-1.000000\n0.000000\n");
@@ -105,9 +104,8 @@ TEST_F(ScriptFaults, LengthAndEndOfAFileOver2GiB) {
     const bool sized = ftruncate(fd, size) == 0;
     close(fd);
     if (!sized) GTEST_SKIP() << "this file system takes no file of 3 GiB";
-    write("t.vec",
-          "open(f, \"big.bin\", 32769)\r\nprint {\"%.0f\"} filelen(f);\r\nprint eof(f);\r\n"
-          "seek(f, 0, 2)\r\nprint eof(f);\r\nprint {\"%.0f\"} getpos(f);\r\nend\r\n");
+    write("t.vec", "open(f, \"big.bin\", 32769)\r\nprint {\"%.0f\"} filelen(f);\r\nprint eof(f);\r\n"
+                   "seek(f, 0, 2)\r\nprint eof(f);\r\nprint {\"%.0f\"} getpos(f);\r\nend\r\n");
     CapturingSlang s;
     EXPECT_TRUE(s.run_file("t.vec")) << s.messages;
     EXPECT_EQ(output, "3221225472\n0.000000\n1.000000\n3221225472\n");

@@ -70,10 +70,8 @@ TEST_F(ScriptLimits, NestingAtAndPastEachLimit) {
     for (const Case& c : kCases) {
         write("top.vec", c.text);
         const std::string got = run("top.vec");
-        if (c.error == nullptr)
-            EXPECT_EQ(got, "") << c.what;
-        else
-            EXPECT_NE(got.find(c.error), std::string::npos) << c.what << ": " << got;
+        if (c.error == nullptr) EXPECT_EQ(got, "") << c.what;
+        else EXPECT_NE(got.find(c.error), std::string::npos) << c.what << ": " << got;
     }
 }
 
@@ -83,10 +81,8 @@ TEST_F(ScriptLimits, TwentyFourScriptsInAllPlayAndTheTwentyFifthIsRefused) {
     for (int limit : {24, 25}) {
         write("top.vec", "d = 1\r\nlimit = " + std::to_string(limit) + "\r\nplay(\"s.vec\")\r\nend\r\n");
         const std::string got = run("top.vec");
-        if (limit == 24)
-            EXPECT_EQ(got, "");
-        else
-            EXPECT_NE(got.find(kGosubNesting), std::string::npos) << got;
+        if (limit == 24) EXPECT_EQ(got, "");
+        else EXPECT_NE(got.find(kGosubNesting), std::string::npos) << got;
     }
 }
 
@@ -151,7 +147,8 @@ TEST_F(ScriptLimits, ANulByteIsASyntaxErrorAtItsLine) {
     for (const auto& c : kCases) {
         write("nul.vec", c.text);
         output.clear();
-        EXPECT_EQ(run("nul.vec"), "line: " + std::to_string(c.line) + "\nfile: nul.vec\nSyntax error\nnear: a NUL byte\n")
+        EXPECT_EQ(run("nul.vec"),
+                  "line: " + std::to_string(c.line) + "\nfile: nul.vec\nSyntax error\nnear: a NUL byte\n")
             << c.what;
         EXPECT_EQ(output, "") << c.what;
     }
@@ -270,8 +267,7 @@ TEST_F(ScriptLimits, AnEndlessLoopEndsByAKeyInATerminal) {
     if (pid == 0) {
         if (BREAK_PLAYER_HEADLESS)
             ::execl(BREAK_PLAYER_EXE, BREAK_PLAYER_EXE, "--headless", "endless.vec", static_cast<char*>(nullptr));
-        else
-            ::execl(BREAK_PLAYER_EXE, BREAK_PLAYER_EXE, "endless.vec", static_cast<char*>(nullptr));
+        else ::execl(BREAK_PLAYER_EXE, BREAK_PLAYER_EXE, "endless.vec", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string seen;

@@ -26,11 +26,11 @@ TEST(OpenRegularFile, RefusesAllButRegularFilesNamingThem) {
     fs::create_symlink("/dev/zero", dir / "zero-link");
     struct Case {
         std::string path;
-        const char* reason;   // null: opens
+        const char* reason;  // null: opens
     } const kCases[] = {
         {(dir / "plain").string(), nullptr},
         {dir.string(), "it is a folder, not a file"},
-        {(dir / "pipe").string(), "it is a named pipe, not a file"},   // with no writer: not waited for
+        {(dir / "pipe").string(), "it is a named pipe, not a file"},  // with no writer: not waited for
         {"/dev/zero", "it is a device, not a file"},
         {(dir / "zero-link").string(), "it is a device, not a file"},
         {(dir / "none").string(), "No such file or directory"},
@@ -41,7 +41,7 @@ TEST(OpenRegularFile, RefusesAllButRegularFilesNamingThem) {
         if (c.reason == nullptr) {
             EXPECT_GE(fd, 0) << c.path << ": " << why.message();
             char b[8];
-            EXPECT_EQ(::read(fd, b, sizeof b), 4);   // reads as usual, not without blocking
+            EXPECT_EQ(::read(fd, b, sizeof b), 4);  // reads as usual, not without blocking
             ::close(fd);
         } else {
             EXPECT_EQ(fd, -1) << c.path;

@@ -31,9 +31,7 @@ namespace {
 
 using qvtest::slurp;
 
-void put(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
+void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary | std::ios::trunc) << text; }
 
 Result replace(const fs::path& p, const std::string& text) {
     return replace_file(p.string(), text.data(), text.size());
@@ -79,8 +77,7 @@ struct Replace : ::testing::Test {
             if (::chown(dir.c_str(), kPlainUser, kPlainGroup) != 0 || ::setgroups(0, nullptr) != 0 ||
                 ::setgid(kPlainGroup) != 0 || ::setuid(kPlainUser) != 0)
                 failure = "cannot become a plain user";
-            else
-                failure = check();
+            else failure = check();
             (void)!::write(pipe_fds[1], failure.data(), failure.size());
             ::_exit(0);
         }
@@ -186,7 +183,7 @@ TEST_F(Replace, FailuresNameTheFileAndTheSystemsReason) {
         {(dir / "folder").string(), EISDIR},
         {(dir / "folder").string() + "/", EISDIR},
         {(dir / "new" / "").string(), EISDIR},
-        {(dir / "pipe").string(), ENXIO},   // no reader: refused, not waited for
+        {(dir / "pipe").string(), ENXIO},  // no reader: refused, not waited for
         {"/dev/full", ENOSPC},
     };
     for (const Case& c : kCases) {
@@ -218,7 +215,7 @@ TEST_F(Replace, NamedTemporariesOfEndedWritersAreRemoved) {
     const std::string left = ".tagged-" + std::to_string(pid) + "-";
     ASSERT_EQ(names().size(), 2u);
     EXPECT_EQ(names()[0].rfind(left, 0), 0u) << names()[0];
-    const std::string running = ".tagged-1-keep";   // process 1 always runs
+    const std::string running = ".tagged-1-keep";  // process 1 always runs
     put(dir / running, "x");
 
     FileReplacement next("tagged");
@@ -254,9 +251,7 @@ TEST_F(Replace, RewrittenInPlaceWithoutRoomLeavesTheOldFileWhole) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system image needs root";
     const fs::path image = dir / "ext2.img", mnt = dir / "ext";
     fs::create_directory(mnt);
-    {
-        std::ofstream(image, std::ios::binary).seekp((2 << 20) - 1).put('\0');
-    }
+    { std::ofstream(image, std::ios::binary).seekp((2 << 20) - 1).put('\0'); }
     const std::string make = "mkfs.ext2 -q -F -m 0 -b 1024 '" + image.string() + "' >/dev/null 2>&1";
     const std::string mount = "mount -o loop '" + image.string() + "' '" + mnt.string() + "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0 || std::system(mount.c_str()) != 0)

@@ -31,9 +31,7 @@ Bytes read_bytes(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 struct TempDir {
     qvtest::ScratchDir scratch{"fonts_test."};
@@ -43,8 +41,8 @@ struct TempDir {
 // Runs fontc; its error message lands in `message`.
 int run_fontc(const fs::path& out_dir, const fs::path& hershey_dir, std::string* message = nullptr) {
     const fs::path err = out_dir / "stderr.txt";
-    const std::string cmd = std::string("'") + QV_FONTC + "' '" + out_dir.string() + "' '" +
-                            hershey_dir.string() + "' >/dev/null 2>'" + err.string() + "'";
+    const std::string cmd = std::string("'") + QV_FONTC + "' '" + out_dir.string() + "' '" + hershey_dir.string() +
+                            "' >/dev/null 2>'" + err.string() + "'";
     const int status = std::system(cmd.c_str());
     if (message) {
         const Bytes b = read_bytes(err);
@@ -206,15 +204,13 @@ TEST(Fonts, ReaderRefusesBrokenFiles) {
     Bytes bad_offset = good;
     const size_t j = size_t(std::find(good.begin() + long(mark + 13), good.end(), 0x2B) - good.begin());
     bad_offset[j + 16] = 0xFF, bad_offset[j + 17] = 0x7F;
-    for (const Bytes& b : {no_mark, bad_offset, Bytes(good.begin(), good.end() - 1)})
-        EXPECT_FALSE(read_font(b, why));
+    for (const Bytes& b : {no_mark, bad_offset, Bytes(good.begin(), good.end() - 1)}) EXPECT_FALSE(read_font(b, why));
 }
 
 // Synthetic Hershey files: every glyph a vertical bar, unless a case breaks one.
 std::string hershey_text(int glyphs, int broken = -1, const std::string& broken_line = "") {
     std::string text;
-    for (int k = 0; k < glyphs; ++k)
-        text += (k == broken ? broken_line : std::string("12345  3MWRFR[")) + "\n";
+    for (int k = 0; k < glyphs; ++k) text += (k == broken ? broken_line : std::string("12345  3MWRFR[")) + "\n";
     return text;
 }
 
@@ -270,8 +266,8 @@ TEST(Fonts, FontcAnswersHelpAndRefusesUnknownOptions) {
     struct Case {
         const char* arg;
         int status;
-        const char* out;   // in standard output, or null
-        const char* err;   // in standard error, or null
+        const char* out;  // in standard output, or null
+        const char* err;  // in standard error, or null
     } const kCases[] = {
         {"--help", 0, "usage: fontc OUT_DIR", nullptr},
         {"-h", 0, "usage: fontc OUT_DIR", nullptr},
@@ -282,8 +278,8 @@ TEST(Fonts, FontcAnswersHelpAndRefusesUnknownOptions) {
         SCOPED_TRACE(c.arg);
         TempDir work;
         const fs::path out = work.path / "out.txt", err = work.path / "err.txt";
-        const std::string cmd = "cd '" + work.path.string() + "' && '" + QV_FONTC + "' '" + c.arg +
-                                "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const std::string cmd = "cd '" + work.path.string() + "' && '" + QV_FONTC + "' '" + c.arg + "' >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
         const int st = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(st));
         EXPECT_EQ(WEXITSTATUS(st), c.status);

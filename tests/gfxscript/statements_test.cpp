@@ -70,7 +70,10 @@ TEST_F(Script, PolyOpenOrFilledByTheFillFlag) {
 
 // Each script fails with the message given and draws nothing after it.
 TEST_F(Script, ArgumentErrors) {
-    struct Case { const char* src; const char* error; } cases[] = {
+    struct Case {
+        const char* src;
+        const char* error;
+    } cases[] = {
         {"poly(-1, 0, 0)\n", "Wrong arguments number"},
         {"poly(1.5, 0, 0, 1, 1)\n", "Wrong arguments number"},
         {"poly(1e9, 0, 0)\n", "Wrong arguments number"},
@@ -101,7 +104,11 @@ TEST_F(Script, ArgumentsOfTheWrongKind) {
     const char* setup = "n = 1\ns = \"s\"\nx[2];\nc[8];\n";  // the case is on line 5
     const char* wat = "Wrong argument type";
     const char* nae = "Not an expression";
-    struct Case { const char* src; const char* error; const char* near; } cases[] = {
+    struct Case {
+        const char* src;
+        const char* error;
+        const char* near;
+    } cases[] = {
         // expressions and functions
         {"y = 1 + \"a\"", wat, "\"a\""},
         {"y = s + 1", wat, "s"},
@@ -212,8 +219,7 @@ TEST_F(Script, ArgumentsOfTheWrongKind) {
         rec.clear();
         pic.messages.clear();
         EXPECT_FALSE(run(std::string(setup) + c.src + "\nline(0, 0, 1, 1)\n")) << c.src;
-        EXPECT_EQ(pic.messages, std::string("line: 5\nfile: t.vec\n") + c.error + "\nnear: " + c.near + "\n")
-            << c.src;
+        EXPECT_EQ(pic.messages, std::string("line: 5\nfile: t.vec\n") + c.error + "\nnear: " + c.near + "\n") << c.src;
         EXPECT_TRUE(rec.calls().empty()) << c.src;
     }
     set_console_sink(nullptr);
@@ -291,7 +297,10 @@ TEST_F(Script, ZoomAndAddzoom) {
 
 // Where a point given to moveto lands after the view statements before it.
 TEST_F(Script, ViewStatementsPlaceLaterDrawing) {
-    struct Case { const char* src; int x, y; } cases[] = {
+    struct Case {
+        const char* src;
+        int x, y;
+    } cases[] = {
         {"scroll(10, 0)\naddscroll(4, 0)\nmoveto(1, 8)\n", 7, 8},
         {"zoom(2, 0.5)\nscroll(10, 0)\naddscroll(4, 0)\nmoveto(1, 8)\n", 14, 4},
         {"mirror(50)\nmoveto(20, 0)\n", 80, 0},
@@ -362,7 +371,10 @@ TEST_F(Script, AxisTextsStopAfterTheFortieth) {
 
 TEST_F(Script, ChartStatementErrors) {
     const char* setup = "p[2];\nt[2];\nx[2];\ny[1];\nc[4];\nn = 1\ns = \"s\"\n";
-    struct Case { const char* src; const char* error; } cases[] = {
+    struct Case {
+        const char* src;
+        const char* error;
+    } cases[] = {
         {"set_axe(1, 0, 0, 0, p, t, \"a\", \"b\", \"c\")\n", "Wrong argument type"},
         {"set_axe(1, 0, 0, 0, \"a\")\n", "Wrong argument type"},
         {"set_axe(1, 0, 0, 0, p, \"a\")\n", "Wrong argument type"},
@@ -392,10 +404,9 @@ TEST_F(Script, ChartStatementErrors) {
 }
 
 TEST_F(Script, PlotWritesTheBarCountersBack) {
-    const char* src =
-        "grafclip(0, 0, 99, 99)\ngrafscale(0, -10, 10, 10)\nmarker_size(4)\n"
-        "x[2];\ny[2];\nx[1] = 2 : x[2] = 6 : y[1] = 5 : y[2] = -3\nc[4];\n"
-        "plot(x, y, 4, 0, c)\nplot(x, y, 4, 0, c)\nplot(x, y, 4, 0)\n";
+    const char* src = "grafclip(0, 0, 99, 99)\ngrafscale(0, -10, 10, 10)\nmarker_size(4)\n"
+                      "x[2];\ny[2];\nx[1] = 2 : x[2] = 6 : y[1] = 5 : y[2] = -3\nc[4];\n"
+                      "plot(x, y, 4, 0, c)\nplot(x, y, 4, 0, c)\nplot(x, y, 4, 0)\n";
     ASSERT_TRUE(run(src)) << pic.messages;
     // Two per category: negative bars count at 2i, the others at 2i + 1.
     EXPECT_EQ(array("c"), (std::vector<double>{0, 2, 2, 0}));
@@ -476,7 +487,11 @@ TEST_F(Script, ChartWordsStayVariablesWhereTheyWereOnes) {
 }
 
 TEST_F(Script, ChartFurnitureErrors) {
-    struct Case { const char* src; const char* error; const char* near; } cases[] = {
+    struct Case {
+        const char* src;
+        const char* error;
+        const char* near;
+    } cases[] = {
         {"legend(3, 1, 7)\n", "Wrong argument type", "near: 7"},
         {"legend(3, 1)\n", "Wrong arguments number", ""},
         {"legend(3)\n", "Wrong arguments number", ""},

@@ -82,12 +82,12 @@ std::string black_columns(const mpt::Rows& rows) {
 TEST_F(Cli, PatternArgument) {
     struct Case {
         std::vector<std::string> extra;
-        std::string black;   // per colour; '~' a grey pattern
+        std::string black;  // per colour; '~' a grey pattern
     } cases[] = {
         {{"1000111101010101"}, "0111000010101010"},
-        {{"00000000000000001111"}, "1111111111111111"},     // 20 characters: the first 16 count
+        {{"00000000000000001111"}, "1111111111111111"},  // 20 characters: the first 16 count
         {{"0000000000000000z"}, "1111111111111111"},
-        {{"abcdefghijklmnop"}, "0000000000000000"},         // a letter means white
+        {{"abcdefghijklmnop"}, "0000000000000000"},           // a letter means white
         {{"0000000000000000", "extra"}, "1~~~~~~~~~~~~~~0"},  // four arguments: the grey defaults
         {{}, "1~~~~~~~~~~~~~~0"},
     };
@@ -105,7 +105,7 @@ TEST_F(Cli, PatternArgument) {
     picture("pic.pcx");
     const mpt::Run r = mpt::run_monopix({"pic.pcx", "bw.pcx", "100011110101010"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Use 16 colors in mask\n");   // the program's own text, on standard output
+    EXPECT_EQ(r.out, "Use 16 colors in mask\n");  // the program's own text, on standard output
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(mpt::exists(dir / "bw.pcx"));
 }
@@ -150,9 +150,8 @@ TEST_F(Cli, WriteFailureOnARegularFileKeepsTheOldResult) {
     mpt::write_file(dir / "pic.pcx", mpt::pcx16(px));
     const Bytes old{9, 9, 9};
     mpt::write_file(dir / "bw.pcx", old);
-    const mpt::Run r = mpt::run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" pic.pcx bw.pcx",
-                                 MONOPIX_EXE},
-                                dir.path);
+    const mpt::Run r =
+        mpt::run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" pic.pcx bw.pcx", MONOPIX_EXE}, dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "monopix: bw.pcx: cannot write the result; nothing was written: File too large\n");
     EXPECT_EQ(mpt::read_file(dir / "bw.pcx"), old);
@@ -173,8 +172,7 @@ TEST_F(Cli, InPlaceKeepsOtherFilesAndTakesNamesOfAnyLength) {
     EXPECT_EQ(black_columns(rows(name)), "1~~~~~~~~~~~~~~0");
     EXPECT_EQ(mpt::read_file(dir / "tmp____u.pcy"), stranger);
     EXPECT_EQ(mpt::read_file(dir / folder + "/tmp____u.pcy"), stranger);
-    EXPECT_EQ(mpt::run({"ls", "-A", folder}, dir.path).out,
-              std::string(200, 'n') + ".pcx\ntmp____u.pcy\n");
+    EXPECT_EQ(mpt::run({"ls", "-A", folder}, dir.path).out, std::string(200, 'n') + ".pcx\ntmp____u.pcy\n");
 
     // A hard link named as the result receives the result, though it shares
     // the source's file; the source keeps its picture.
@@ -212,11 +210,9 @@ TEST_F(Cli, SpecialFilesAreRefusedAtOnce) {
         {".", "pipe", "monopix: pipe: cannot open the picture: it is a named pipe, not a file\n"},
         {".", "/dev/zero", "monopix: /dev/zero: cannot open the picture: it is a device, not a file\n"},
         {".", "folder", "monopix: folder: cannot open the picture: it is a folder, not a file\n"},
-        {"t-pipe", "pic.pcx",
-         "monopix: color.sys: cannot read the header template: it is a named pipe, not a file\n"},
+        {"t-pipe", "pic.pcx", "monopix: color.sys: cannot read the header template: it is a named pipe, not a file\n"},
         {"t-zero", "pic.pcx", "monopix: color.sys: cannot read the header template: it is a device, not a file\n"},
-        {"t-folder", "pic.pcx",
-         "monopix: color.sys: cannot read the header template: it is a folder, not a file\n"},
+        {"t-folder", "pic.pcx", "monopix: color.sys: cannot read the header template: it is a folder, not a file\n"},
     };
     for (const Case& c : cases) {
         const mpt::Run r = mpt::run({"timeout", "20", MONOPIX_EXE, c.source, "bw.pcx"}, dir / c.folder);
@@ -246,8 +242,8 @@ TEST_F(Cli, ResultsKeepWhatProtectedThem) {
     picture("locked.pcx");
     ASSERT_EQ(::chmod((dir / "locked.pcx").c_str(), 0444), 0);
     const Bytes colour = mpt::read_file(dir / "locked.pcx");
-    for (const auto& args : {std::vector<std::string>{"pic.pcx", "locked.pcx"},
-                             std::vector<std::string>{"locked.pcx", "locked.pcx"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"pic.pcx", "locked.pcx"}, std::vector<std::string>{"locked.pcx", "locked.pcx"}}) {
         const mpt::Run r = run_as_plain_user(args, dir.path);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_EQ(r.err, "monopix: locked.pcx: cannot create the result: Permission denied\n");

@@ -18,8 +18,7 @@ void put16(Bytes& b, size_t at, int v) {
 int get16(const Bytes& b, size_t at) { return int16_t(b[at] | (b[at + 1] << 8)); }
 }  // namespace
 
-Bytes header16(int x_min, int y_min, int x_max, int y_max, int bytes_per_line, int planes,
-               int bits) {
+Bytes header16(int x_min, int y_min, int x_max, int y_max, int bytes_per_line, int planes, int bits) {
     Bytes h(128, 0);
     h[0] = 10;
     h[1] = 5;
@@ -31,7 +30,7 @@ Bytes header16(int x_min, int y_min, int x_max, int y_max, int bytes_per_line, i
     put16(h, 10, y_max);
     put16(h, 12, 640);
     put16(h, 14, 480);
-    for (int i = 0; i < 48; ++i) h[16 + i] = uint8_t(i * 5);   // a palette that shows if kept
+    for (int i = 0; i < 48; ++i) h[16 + i] = uint8_t(i * 5);  // a palette that shows if kept
     h[65] = uint8_t(planes);
     put16(h, 66, bytes_per_line);
     put16(h, 68, 1);
@@ -117,8 +116,7 @@ void write_file(const std::string& path, const Bytes& data) {
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-Run run(const std::vector<std::string>& argv, const std::string& folder,
-        const std::vector<std::string>& env) {
+Run run(const std::vector<std::string>& argv, const std::string& folder, const std::vector<std::string>& env) {
     TempDir capture;
     const std::string out_name = capture / "out", err_name = capture / "err";
     pid_t pid = ::fork();
@@ -145,8 +143,7 @@ Run run(const std::vector<std::string>& argv, const std::string& folder,
     return r;
 }
 
-Run run_monopix(const std::vector<std::string>& args, const std::string& folder,
-                const std::vector<std::string>& env) {
+Run run_monopix(const std::vector<std::string>& args, const std::string& folder, const std::vector<std::string>& env) {
     std::vector<std::string> argv{MONOPIX_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, folder, env);

@@ -19,7 +19,8 @@ std::vector<uint8_t> samples(const std::string& data, int& width, int& height) {
     size_t at = 0;
     auto word = [&]() {
         while (at < data.size() && (isspace(uint8_t(data[at])) || data[at] == '#')) {
-            if (data[at] == '#') while (at < data.size() && data[at] != '\n') ++at;
+            if (data[at] == '#')
+                while (at < data.size() && data[at] != '\n') ++at;
             else ++at;
         }
         size_t start = at;
@@ -29,7 +30,7 @@ std::vector<uint8_t> samples(const std::string& data, int& width, int& height) {
     const std::string magic = word();
     width = std::stoi(word());
     height = std::stoi(word());
-    word();   // maxval
+    word();  // maxval
     ++at;
     const size_t step = magic == "P6" ? 3 : 1;
     for (size_t i = at; i + step <= data.size(); i += step) out.push_back(uint8_t(data[i]));

@@ -69,8 +69,9 @@ TEST(PcxStream, ReadSpanningSeveralBlocks) {
 TEST(PcxHeader, FieldsSitAtTheirOffsetsLittleEndian) {
     HeaderBytes b{};
     for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i);
-    b[4] = 0x34; b[5] = 0xF2;     // x_min = -3532
-    b[65] = 0xFF;                 // planes, signed
+    b[4] = 0x34;
+    b[5] = 0xF2;   // x_min = -3532
+    b[65] = 0xFF;  // planes, signed
     const PcxHeader h = parse_header(b);
     EXPECT_EQ(h.bits_per_pixel, 3);
     EXPECT_EQ(h.x_min, int16_t(0xF234));
@@ -115,7 +116,7 @@ std::vector<Bytes> decode(const Bytes& data, uint16_t row_bytes, int lines) {
     std::vector<Bytes> out;
     for (int i = 0; i < lines && d.next_line(line); ++i) {
         Bytes file_order;
-        for (int k = 0; k < 4; ++k)   // file plane k is row 3 - k
+        for (int k = 0; k < 4; ++k)  // file plane k is row 3 - k
             file_order.insert(file_order.end(), line.row(3 - k), line.row(3 - k) + row_bytes);
         out.push_back(file_order);
     }
@@ -133,7 +134,7 @@ TEST(LineDecoder, RunsAndLiterals) {
     struct Case {
         const char* what;
         Bytes data;
-        std::vector<Bytes> lines;   // 4 planes of 2 bytes each, file order
+        std::vector<Bytes> lines;  // 4 planes of 2 bytes each, file order
     } cases[] = {
         {"literals", {1, 2, 3, 4, 5, 6, 7, 8}, {{1, 2, 3, 4, 5, 6, 7, 8}}},
         {"a count of 0 delivers nothing", {0xC0, 0x99, 1, 2, 3, 4, 5, 6, 7, 8}, {{1, 2, 3, 4, 5, 6, 7, 8}}},
@@ -152,9 +153,9 @@ TEST(LineDecoder, RunsWhoseValueIsInTheNextBlock) {
     Bytes data, want1, want2;
     for (int i = 0; i < 1023; ++i) data.push_back(uint8_t(i % 64));
     data.push_back(0xC5);
-    data.push_back(0xC7);   // five copies of 0xC7: one ends line 1, four begin line 2
+    data.push_back(0xC7);  // five copies of 0xC7: one ends line 1, four begin line 2
     for (int i = 0; i < 1022 - 4; ++i) data.push_back(uint8_t(i % 50));
-    data.push_back(0xC0);   // nothing
+    data.push_back(0xC0);  // nothing
     data.push_back(0x11);
     data.push_back(0x22);
     data.push_back(0x33);
@@ -188,18 +189,21 @@ TEST(LineDecoder, AgreesWithBytewiseDecodingOnRandomData) {
     for (const bool singles : {false, true}) {
         SCOPED_TRACE(singles ? "literals and counts of one" : "codes of every kind");
         uint32_t seed = 777;
-        auto rnd = [&seed]() { seed = seed * 1103515245u + 12345u; return uint32_t(seed >> 8); };
+        auto rnd = [&seed]() {
+            seed = seed * 1103515245u + 12345u;
+            return uint32_t(seed >> 8);
+        };
         Bytes data;
         while (data.size() < 9000) {
             switch (singles ? rnd() % 2 * 2 : rnd() % 4) {
-                case 0: data.push_back(uint8_t(rnd() % 0xC0)); break;              // a literal
-                case 1: data.push_back(uint8_t(0xC0 | rnd() % 64)); break;         // a run of any count
-                case 2: data.push_back(uint8_t(0xC0 | (singles ? 1 : rnd() % 3))); break;   // 0, 1 or 2
-                default: data.push_back(uint8_t(0xC0 | (60 + rnd() % 4))); break;  // long
+            case 0: data.push_back(uint8_t(rnd() % 0xC0)); break;                      // a literal
+            case 1: data.push_back(uint8_t(0xC0 | rnd() % 64)); break;                 // a run of any count
+            case 2: data.push_back(uint8_t(0xC0 | (singles ? 1 : rnd() % 3))); break;  // 0, 1 or 2
+            default: data.push_back(uint8_t(0xC0 | (60 + rnd() % 4))); break;          // long
             }
-            if (data.back() >= 0xC0) data.push_back(uint8_t(rnd()));               // its value
+            if (data.back() >= 0xC0) data.push_back(uint8_t(rnd()));  // its value
         }
-        Bytes plain;   // every byte the data delivers, one after the other
+        Bytes plain;  // every byte the data delivers, one after the other
         for (size_t i = 0; i + 1 < data.size(); ++i) {
             if (data[i] < 0xC0) {
                 plain.push_back(data[i]);
@@ -241,7 +245,10 @@ Bytes encode(const Bytes& row) {
 }
 
 Bytes repeat(size_t n, uint8_t v) { return Bytes(n, v); }
-Bytes cat(Bytes a, const Bytes& b) { a.insert(a.end(), b.begin(), b.end()); return a; }
+Bytes cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 TEST(EncodeLine, RunLimitsAndEscapes) {
     struct Case {
@@ -316,7 +323,7 @@ TEST(EncodeLine, AgreesWithTheByteByByteCodeWhereverRunsFall) {
     for (size_t at = 0; at < 40; ++at)
         for (size_t n : {2, 8, 9, 63, 64}) {
             Bytes row(120);
-            for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 3 + 0xB8);   // below and above 0xC0
+            for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 3 + 0xB8);  // below and above 0xC0
             std::fill_n(row.begin() + long(at), n, 0x41);
             EXPECT_EQ(encode(row), encode_byte_by_byte(row)) << "run of " << n << " at " << at;
         }
@@ -351,7 +358,7 @@ TEST_F(HeaderWriter, WithoutTemplateKeepsTheInputsOtherBytes) {
     EXPECT_EQ(h.y_max, 29);
     EXPECT_EQ(h.h_res, 1);
     EXPECT_EQ(h.v_res, 1);
-    EXPECT_EQ(h.bytes_per_line, 13);   // no rounding to an even count
+    EXPECT_EQ(h.bytes_per_line, 13);  // no rounding to an even count
     EXPECT_EQ(h.palette_info, 1);
     EXPECT_EQ(h.manufacturer, in.manufacturer);
     EXPECT_EQ(h.version, in.version);

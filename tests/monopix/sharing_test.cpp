@@ -67,9 +67,9 @@ Bytes plain_lines(int bpl, int height, std::mt19937& rng) {
     while (plain.size() < size_t(4 * bpl * height)) {
         const uint8_t v = uint8_t(rng());
         switch (rng() % 3) {
-            case 0: plain.insert(plain.end(), 1 + rng() % 150, v); break;
-            case 1: plain.push_back(uint8_t(0xC0 | v)); break;
-            default: plain.push_back(v); break;
+        case 0: plain.insert(plain.end(), 1 + rng() % 150, v); break;
+        case 1: plain.push_back(uint8_t(0xC0 | v)); break;
+        default: plain.push_back(v); break;
         }
     }
     plain.resize(size_t(4 * bpl * height));
@@ -82,7 +82,7 @@ Bytes picture(int width, int height, int bpl, const Bytes& coded) {
     return f;
 }
 
-const Sharing kTwoThreads{Sharing{}.chunk, 1, 0};   // the small pictures' way
+const Sharing kTwoThreads{Sharing{}.chunk, 1, 0};  // the small pictures' way
 
 void expect_same(const mpt::TempDir& dir, const Bytes& source, const std::string& what,
                  const std::vector<size_t>& chunks = {1, 2, 3, 7, 64, 1000, 1 << 20},
@@ -103,7 +103,10 @@ void expect_same(const mpt::TempDir& dir, const Bytes& source, const std::string
 TEST(SharedConversion, SameResultWhereverTheBoundariesFall) {
     mpt::TempDir dir;
     std::mt19937 rng(2024);
-    struct Case { int width, height, bpl; const char* what; };
+    struct Case {
+        int width, height, bpl;
+        const char* what;
+    };
     const Case cases[] = {
         {64, 12, 8, "a width of whole bytes"},
         {13, 9, 2, "an odd width, padding bits converted"},
@@ -131,15 +134,15 @@ TEST(SharedConversion, CountsAndValuesAtEveryBoundary) {
     expect_same(dir, source, "counts and values");
     // Cut at every place: in a run, after a count, between lines.
     for (size_t cut = 128; cut < source.size(); cut += 5)
-        expect_same(dir, Bytes(source.begin(), source.begin() + long(cut)), "cut at " + std::to_string(cut),
-                    {1, 3, 64}, {3});
+        expect_same(dir, Bytes(source.begin(), source.begin() + long(cut)), "cut at " + std::to_string(cut), {1, 3, 64},
+                    {3});
 }
 
 TEST(SharedConversion, DataPastTheLastLineIsIgnored) {
     mpt::TempDir dir;
     std::mt19937 rng(7);
     Bytes coded = code_stream(plain_lines(4, 6, rng), rng);
-    coded.insert(coded.end(), 500, 0xC5);   // a count at the very end, its value missing
+    coded.insert(coded.end(), 500, 0xC5);  // a count at the very end, its value missing
     expect_same(dir, picture(32, 6, 4, coded), "trailing data");
 }
 
@@ -169,17 +172,17 @@ TEST(DecodeCodes, BlocksAgreeWithOneCodeAtATime) {
             Bytes coded;
             while (coded.size() < size) {
                 const uint32_t r = rng();
-                if (mix == 5) {   // literals, and counts of one with values of every kind
+                if (mix == 5) {  // literals, and counts of one with values of every kind
                     if (r % 2) coded.insert(coded.end(), {0xC1, uint8_t(r >> 8)});
                     else coded.push_back(uint8_t(r >> 8) & 0xBF);
                     continue;
                 }
                 switch (mix == 4 ? r % 5 : (r % 3 == 0 ? 0 : size_t(mix))) {
-                    case 0: coded.push_back(uint8_t(r >> 8) & 0xBF); break;          // a literal
-                    case 1: coded.push_back(uint8_t(0xC0 | (r >> 8))); break;       // a high byte
-                    case 2: coded.insert(coded.end(), 1 + (r >> 8) % 40, uint8_t(r >> 16) & 0x7F); break;
-                    case 3: coded.insert(coded.end(), {0xFF, uint8_t(r >> 8)}); break;
-                    default: coded.insert(coded.end(), {0xC0, uint8_t(r >> 8)}); break;
+                case 0: coded.push_back(uint8_t(r >> 8) & 0xBF); break;    // a literal
+                case 1: coded.push_back(uint8_t(0xC0 | (r >> 8))); break;  // a high byte
+                case 2: coded.insert(coded.end(), 1 + (r >> 8) % 40, uint8_t(r >> 16) & 0x7F); break;
+                case 3: coded.insert(coded.end(), {0xFF, uint8_t(r >> 8)}); break;
+                default: coded.insert(coded.end(), {0xC0, uint8_t(r >> 8)}); break;
                 }
             }
             coded.resize(size);
@@ -193,10 +196,11 @@ TEST(DecodeCodes, BlocksAgreeWithOneCodeAtATime) {
                 const size_t start = code_start_from(coded.data(), at, coded.size());
                 DecodedBytes got;
                 const int status = decode_codes(coded.data() + start, coded.data() + coded.size(), got);
-                const std::string what = "mix " + std::to_string(mix) + ", size " + std::to_string(size) +
-                                         ", from " + std::to_string(start);
+                const std::string what =
+                    "mix " + std::to_string(mix) + ", size " + std::to_string(size) + ", from " + std::to_string(start);
                 EXPECT_EQ(status, ends_in_count ? 2 : 1) << what;
-                EXPECT_TRUE(Bytes(got.data.get(), got.data.get() + got.size) == decode_one_by_one(coded, start)) << what;
+                EXPECT_TRUE(Bytes(got.data.get(), got.data.get() + got.size) == decode_one_by_one(coded, start))
+                    << what;
             }
         }
 }
@@ -206,7 +210,7 @@ TEST(DecodeCodes, BlocksAgreeWithOneCodeAtATime) {
 TEST(DecodeCodes, PiecesFromFoundStartsMakeTheWhole) {
     std::mt19937 rng(99);
     Bytes coded = code_stream(plain_lines(16, 6, rng), rng);
-    coded.push_back(0xC9);   // a count with no value
+    coded.push_back(0xC9);  // a count with no value
     DecodedBytes whole;
     ASSERT_EQ(decode_codes(coded.data(), coded.data() + coded.size(), whole), 2);
     for (size_t at = 0; at <= coded.size(); ++at) {

@@ -47,8 +47,8 @@ TEST(Pixels, PlanesGiveBitsAndPutPixelTouchesOneBit) {
     EXPECT_EQ(line.rows[1], 0x01);
     EXPECT_EQ(line.rows[0], 0x40);
     pattern_table = kDefaultPatterns;
-    EXPECT_EQ(pattern_bit(14, 3, 0), 1);    // 0x88: columns 3 and 7
-    EXPECT_EQ(pattern_bit(14, 11, 8), 1);   // repeats every 8 across and down
+    EXPECT_EQ(pattern_bit(14, 3, 0), 1);   // 0x88: columns 3 and 7
+    EXPECT_EQ(pattern_bit(14, 11, 8), 1);  // repeats every 8 across and down
     EXPECT_EQ(pattern_bit(14, 4, 0), 0);
     EXPECT_EQ(pattern_bit(14, 3, 1), 0);
 }
@@ -57,10 +57,15 @@ TEST(Pixels, PlanesGiveBitsAndPutPixelTouchesOneBit) {
 // one pixel after the other, left to right, on every width and line.
 TEST(LineToMono, AgreesWithPixelByPixel) {
     uint32_t seed = 12345;
-    auto rnd = [&seed]() { seed = seed * 1103515245u + 12345u; return uint8_t(seed >> 16); };
+    auto rnd = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
     for (int round = 0; round < 3; ++round) {
         if (round == 0) pattern_table = kDefaultPatterns;
-        else for (auto& entry : pattern_table) for (auto& r : entry) r = rnd();
+        else
+            for (auto& entry : pattern_table)
+                for (auto& r : entry) r = rnd();
         for (int bytes : {1, 2, 7, 8, 9, 16, 23, 31, 32, 33, 40, 64, 95, 130}) {
             for (int y = 0; y < 16; ++y) {
                 LineImage line;
@@ -70,8 +75,7 @@ TEST(LineToMono, AgreesWithPixelByPixel) {
                 line.rows.resize(size_t(4 * line.row_bytes));
                 for (uint8_t& b : line.rows) b = rnd();
                 LineImage slow = line;
-                for (int x = 0; x < bytes * 8; ++x)
-                    put_pixel(slow, x, pattern_bit(get_pixel(slow, x), x, y) ? 0 : 1);
+                for (int x = 0; x < bytes * 8; ++x) put_pixel(slow, x, pattern_bit(get_pixel(slow, x), x, y) ? 0 : 1);
                 line_to_mono(line, y);
                 ASSERT_EQ(line.rows, slow.rows) << "round " << round << " bytes " << bytes << " y " << y;
             }
@@ -89,7 +93,7 @@ struct Convert : ::testing::Test {
         std::vector<std::string> out;
         DIR* d = ::opendir(dir.path.c_str());
         while (dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;   // temporaries may start with a dot: keep them
+            const std::string n = e->d_name;  // temporaries may start with a dot: keep them
             if (n != "." && n != "..") out.push_back(n);
         }
         ::closedir(d);
@@ -187,7 +191,7 @@ TEST_F(Convert, UnconvertibleHeadersAreRefusedAndWriteNothing) {
 
 TEST_F(Convert, TruncatedPictureLeavesTheOldResultAndNoTemporary) {
     Bytes f = mpt::pcx16(bands(32, 10));
-    f.resize(128 + 4 * (4 * 4 * 2) + 5);   // 4 lines of 4 coded planes, and a bit
+    f.resize(128 + 4 * (4 * 4 * 2) + 5);  // 4 lines of 4 coded planes, and a bit
     mpt::write_file(src(), f);
     const Bytes old{1, 2, 3};
     mpt::write_file(res(), old);
@@ -259,8 +263,7 @@ TEST_F(Convert, AnotherNameForTheSourceConvertsInPlace) {
         mpt::write_file(src(), colour);
         Outcome why;
         ASSERT_EQ(pcx_to_mono(src(), other, why), 1) << other;
-        EXPECT_EQ(mpt::decode_mono(mpt::read_file(src())).rows, mpt::expected_rows(px, kDefaultPatterns))
-            << other;
+        EXPECT_EQ(mpt::decode_mono(mpt::read_file(src())).rows, mpt::expected_rows(px, kDefaultPatterns)) << other;
         struct stat st;
         ASSERT_EQ(::lstat((dir / "link.pcx").c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";

@@ -5,10 +5,19 @@
 using namespace quaverna;
 
 TEST(Palette, NearestIndexIsLargestEntryNotAbove) {
-    struct Case { uint32_t rgb; int index; } cases[] = {
-        {0x000000, 0}, {0xFFFFFF, 15}, {0x00FF00, 10}, {0x123456, 10},
-        {0x0000FF, 12}, {0x000100, 12}, {rgb_value(0, 0, 200), 7},
-        {rgb_value(255, 0, 0), 12}, {0xFFFFFFFF, 15},
+    struct Case {
+        uint32_t rgb;
+        int index;
+    } cases[] = {
+        {0x000000, 0},
+        {0xFFFFFF, 15},
+        {0x00FF00, 10},
+        {0x123456, 10},
+        {0x0000FF, 12},
+        {0x000100, 12},
+        {rgb_value(0, 0, 200), 7},
+        {rgb_value(255, 0, 0), 12},
+        {0xFFFFFFFF, 15},
     };
     for (const Case& c : cases) EXPECT_EQ(nearest_palette_index(c.rgb), c.index) << std::hex << c.rgb;
 }

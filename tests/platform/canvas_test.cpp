@@ -94,11 +94,13 @@ TEST_F(CanvasTest, FilledPolygonIsOutlinedWithThePen) {
 TEST_F(CanvasTest, HatchBrushesDrawTheirLinesOverWhite) {
     // Hatch lines lie on rows y % 8 == 0, columns x % 8 == 0 and the
     // diagonals through (0, 0); the gaps are white, even over old paint.
-    struct Case { int style; const char* row_at_17; const char* column_at_17; } cases[] = {
-        {0, "................", ".......#.......#"},
-        {4, ".......#.......#", ".......#.......#"},
-        {2, "#.......#.......", "#.......#......."},
-        {3, "......#.......#.", "......#.......#."},
+    struct Case {
+        int style;
+        const char* row_at_17;
+        const char* column_at_17;
+    } cases[] = {
+        {0, "................", ".......#.......#"}, {4, ".......#.......#", ".......#.......#"},
+        {2, "#.......#.......", "#.......#......."}, {3, "......#.......#.", "......#.......#."},
         {5, "#.....#.#.....#.", "#.....#.#.....#."},
     };
     for (const Case& k : cases) {
@@ -126,13 +128,13 @@ TEST_F(CanvasTest, UnknownFillStyleFillsSolidAndIsCounted) {
 }
 
 TEST_F(CanvasTest, PenStyles) {
-    struct Case { int style; const char* pixels; } cases[] = {
-        {0, "########################################"},
-        {1, "##################......################"},
-        {2, "###...###...###...###...###...###...###."},
-        {3, "#########......###......#########......#"},
-        {4, "#########...###...###...#########...###."},
-        {5, "........................................"},
+    struct Case {
+        int style;
+        const char* pixels;
+    } cases[] = {
+        {0, "########################################"}, {1, "##################......################"},
+        {2, "###...###...###...###...###...###...###."}, {3, "#########......###......#########......#"},
+        {4, "#########...###...###...#########...###."}, {5, "........................................"},
     };
     for (const Case& k : cases) {
         c.clear();

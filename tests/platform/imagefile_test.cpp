@@ -80,7 +80,10 @@ Screen16 all_colours() {
 }
 
 TEST(PcxRows, RunLengthCodeAtItsLimits) {
-    struct Case { std::vector<uint8_t> row; std::vector<uint8_t> code; } cases[] = {
+    struct Case {
+        std::vector<uint8_t> row;
+        std::vector<uint8_t> code;
+    } cases[] = {
         {{0x12}, {0x12}},
         {{0xC0}, {0xC1, 0xC0}},
         {{0xFF, 0xFF}, {0xC2, 0xFF}},
@@ -121,7 +124,11 @@ TEST(PcxHeader, SixteenColourFourPlaneVersionFive) {
 TEST_F(Files, PcxAndPngOfTheScreenDecodeToItsColours) {
     if (!have("pcxtoppm") || !have("pngtopnm")) GTEST_SKIP() << "netpbm is not installed";
     const Screen16 s = all_colours();
-    struct Case { Result (*save)(const Screen16&, const std::string&); const char* name; const char* decoder; } cases[] = {
+    struct Case {
+        Result (*save)(const Screen16&, const std::string&);
+        const char* name;
+        const char* decoder;
+    } cases[] = {
         {save_pcx, "screen.pcx", "pcxtoppm"},
         {save_png, "screen.png", "pngtopnm"},
     };
@@ -154,12 +161,13 @@ TEST_F(Files, CanvasFilesHoldTheDrawing) {
     // The polygon's own points filled with the hatch, a pattern of its
     // lines through the pixel centres 8 apart over the ground, then the
     // outline on the pixel centres.
-    EXPECT_NE(svg.find("<path d=\"M10 12l140 8-60 75z\" fill=\"url(#p0)\" fill-rule=\"evenodd\"/>"),
-              std::string::npos) << svg;
+    EXPECT_NE(svg.find("<path d=\"M10 12l140 8-60 75z\" fill=\"url(#p0)\" fill-rule=\"evenodd\"/>"), std::string::npos)
+        << svg;
     EXPECT_NE(svg.find("<pattern id=\"p0\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
                        "<rect width=\"8\" height=\"8\" fill=\"#ffffff\"/><path d=\"M0 .5h8M.5 0v8\" "
                        "stroke=\"#000080\"/></pattern>"),
-              std::string::npos) << svg;
+              std::string::npos)
+        << svg;
     EXPECT_NE(svg.find("<path d=\"M10.5 12.5l140 8-60 75z\" fill=\"none\" stroke=\"#ff0000\""), std::string::npos);
 
     const std::string pdf = slurp(dir / "c.pdf");
@@ -183,7 +191,10 @@ TEST_F(Files, FailedWritesLeaveTheOldFileAndNoTemporary) {
     const std::string before = slurp(good);
     fs::create_directory(dir / "busy.png");
     Canvas c(10, 10);
-    struct Case { const char* what; Result outcome; } cases[] = {
+    struct Case {
+        const char* what;
+        Result outcome;
+    } cases[] = {
         {"into a missing folder", save_png(s, (dir / "no" / "such.png").string())},
         {"over a folder", save_png(s, (dir / "busy.png").string())},
         {"svg over a folder", save_svg(c, (dir / "busy.png").string())},
@@ -215,7 +226,7 @@ TEST_F(Files, SavedPicturesKeepTheModeAndTheLinkAndSayWhyTheyFail) {
     fs::create_symlink("real.png", dir / "link.png");
     ASSERT_TRUE(save_pcx(s, (dir / "link.png").string()));
     EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-    EXPECT_EQ(slurp(real).substr(0, 2), "\x0A\x05");   // now the PCX file
+    EXPECT_EQ(slurp(real).substr(0, 2), "\x0A\x05");  // now the PCX file
     struct stat st;
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -234,7 +245,7 @@ TEST_F(Files, SavedPicturesKeepTheModeAndTheLinkAndSayWhyTheyFail) {
         EXPECT_EQ(r.message(), c.path + ": " + c.reason);
     }
     EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character) << "a device stays a device";
-    EXPECT_EQ(entries(), 3u);   // real.png, link.png, folder.pcx
+    EXPECT_EQ(entries(), 3u);  // real.png, link.png, folder.pcx
 }
 
 }  // namespace

@@ -242,11 +242,11 @@ TEST(SvgWriter, JoinsConnectedStrokesOfOneStyle) {
         figures_of(Shape::Polyline, pen, brush, p, 2, 100, 100, f);
     };
     line(0, 0, 10, 0);
-    line(10, 0, 20, 0);   // goes on in the same direction: one line
-    line(20, 0, 20, 5);   // goes on: the same subpath
-    line(30, 30, 40, 40); // elsewhere: a subpath of its own, same path
+    line(10, 0, 20, 0);    // goes on in the same direction: one line
+    line(20, 0, 20, 5);    // goes on: the same subpath
+    line(30, 30, 40, 40);  // elsewhere: a subpath of its own, same path
     pen.colour = 0x0000FF;
-    line(40, 40, 50, 40); // another colour: another path
+    line(40, 40, 50, 40);  // another colour: another path
     pen.colour = 0;
     pen.style = 1;
     line(0, 50, 10, 50);  // dashed: its own subpath even where it joins
@@ -278,6 +278,7 @@ TEST(SvgWriter, APatternIsDefinedOnceAndTheScreensTilesAreItsPixels) {
     // Light slashes: one pixel a row, from the right of the top row down to
     // the left, in the fill colour over colour 0.
     EXPECT_NE(svg.find("<rect width=\"8\" height=\"8\" fill=\"#000000\"/><path d=\"M7 0h1v1h-1zM6 1h1v1h-1z"),
-              std::string::npos) << svg;
+              std::string::npos)
+        << svg;
     EXPECT_EQ(svg.find("fill=\"url(#p1)\""), std::string::npos);
 }

@@ -77,7 +77,9 @@ TEST_F(Screen, UnknownStylesAndColoursNeverLeaveTheirRange) {
 }
 
 TEST_F(Screen, SetcolorRgbTakesTheNearestPaletteIndex) {
-    struct Case { int r, g, b, index; } cases[] = {
+    struct Case {
+        int r, g, b, index;
+    } cases[] = {
         {255, 0, 0, 12}, {0, 0, 200, 7}, {255, 255, 255, 15}, {0, 0, 0, 0}, {0, 255, 0, 10}, {0x56, 0x34, 0x12, 10},
     };
     for (const Case& c : cases) {
@@ -125,20 +127,23 @@ TEST(Screen16Fill, PolygonsSharingEdgesNeitherOverlapNorLeaveGaps) {
         std::vector<std::vector<int>> pieces;
     };
     const int cx = 301, cy = 207;
-    const std::vector<int> ring = {cx + 150, cy + 3, cx + 71, cy + 130, cx - 87, cy + 111, cx - 149, cy - 20,
-                                   cx - 60, cy - 137, cx + 97, cy - 113};
+    const std::vector<int> ring = {cx + 150, cy + 3,  cx + 71, cy + 130, cx - 87, cy + 111,
+                                   cx - 149, cy - 20, cx - 60, cy - 137, cx + 97, cy - 113};
     Case fan{"fan", ring, {}};
     for (size_t i = 0; i < ring.size(); i += 2) {
         const size_t j = (i + 2) % ring.size();
         fan.pieces.push_back({cx, cy, ring[i], ring[i + 1], ring[j], ring[j + 1]});
     }
     const Case cases[] = {
-        {"square by its diagonal", {10, 10, 90, 10, 90, 70, 10, 70},
+        {"square by its diagonal",
+         {10, 10, 90, 10, 90, 70, 10, 70},
          {{10, 10, 90, 10, 90, 70}, {10, 10, 90, 70, 10, 70}}},
-        {"slanted strips", {5, 5, 200, 40, 180, 300, 20, 260},
+        {"slanted strips",
+         {5, 5, 200, 40, 180, 300, 20, 260},
          {{5, 5, 200, 40, 103, 123}, {5, 5, 103, 123, 20, 260}, {103, 123, 200, 40, 180, 300, 20, 260}}},
         fan,
-        {"across the screen edge", {-50, -30, 700, 100, 300, 520},
+        {"across the screen edge",
+         {-50, -30, 700, 100, 300, 520},
          {{-50, -30, 700, 100, 333, 111}, {700, 100, 300, 520, 333, 111}, {300, 520, -50, -30, 333, 111}}},
     };
     for (const Case& c : cases) {
@@ -167,7 +172,11 @@ TEST_F(Screen, EvenOddRuleLeavesTheCentreOfAStarEmpty) {
 }
 
 TEST_F(Screen, LineStylesRepeatTheirMaskFromTheFirstPixel) {
-    struct Case { int style; unsigned user; const char* pixels; } cases[] = {
+    struct Case {
+        int style;
+        unsigned user;
+        const char* pixels;
+    } cases[] = {
         {kSolidLine, 0, "################################"},
         {kDottedLine, 0, "##..##..##..##..##..##..##..##.."},
         {kCenterLine, 0, "######...####...######...####..."},
@@ -236,9 +245,13 @@ TEST_F(Screen, DrawpolyIsOpenAndMovesNothing) {
 
 TEST_F(Screen, FillPatternsTakeTheBackgroundInTheirClearBits) {
     const uint8_t kF[8] = {0x7C, 0x40, 0x40, 0x78, 0x40, 0x40, 0x40, 0x00};  // an 'F'
-    struct Case { int pattern; const char* rows[8]; } cases[] = {
+    struct Case {
+        int pattern;
+        const char* rows[8];
+    } cases[] = {
         {kLineFill, {"########", "########", "........", "........", "########", "########", "........", "........"}},
-        {kLtSlashFill, {".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......", "#......."}},
+        {kLtSlashFill,
+         {".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......", "#......."}},
         {kUserFill, {".#####..", ".#......", ".#......", ".####...", ".#......", ".#......", ".#......", "........"}},
         {kEmptyFill, {"........", "........", "........", "........", "........", "........", "........", "........"}},
     };
@@ -248,8 +261,7 @@ TEST_F(Screen, FillPatternsTakeTheBackgroundInTheirClearBits) {
         s.setfillstyle(c.pattern, 13);
         if (c.pattern == kUserFill) s.setfillpattern(kF, 13);
         s.fillpoly(4, std::vector<int>{0, 0, 64, 0, 64, 64, 0, 64}.data());
-        for (int y = 0; y < 16; ++y)
-            EXPECT_EQ(row(8, y, 8), c.rows[y % 8]) << "pattern " << c.pattern << " row " << y;
+        for (int y = 0; y < 16; ++y) EXPECT_EQ(row(8, y, 8), c.rows[y % 8]) << "pattern " << c.pattern << " row " << y;
         EXPECT_EQ(count(13) + count(0), W * H);
     }
 }
@@ -257,11 +269,12 @@ TEST_F(Screen, FillPatternsTakeTheBackgroundInTheirClearBits) {
 TEST(Screen16Clip, FarLinesDrawTheSamePixelsAsTheirVisiblePart) {
     // Each far line runs through the same on-screen point with the same
     // slope as its near twin, so the rounding puts the same pixels down.
-    struct Case { int x0, y0, x1, y1; int nx0, ny0, nx1, ny1; } cases[] = {
-        {-32000, -24000, 32000, 24000, 0, 0, 640, 480},
-        {-32768, 5, 32767, 5, -1, 5, 640, 5},
-        {320, -32768, 320, 32767, 320, -1, 320, 480},
-        {32700, -32000, -32000, 32700, 701, -1, 220, 480},
+    struct Case {
+        int x0, y0, x1, y1;
+        int nx0, ny0, nx1, ny1;
+    } cases[] = {
+        {-32000, -24000, 32000, 24000, 0, 0, 640, 480},      {-32768, 5, 32767, 5, -1, 5, 640, 5},
+        {320, -32768, 320, 32767, 320, -1, 320, 480},        {32700, -32000, -32000, 32700, 701, -1, 220, 480},
         {-31680, 13040, 32320, -12560, -320, 496, 960, -16},
     };
     for (const Case& c : cases) {
@@ -283,8 +296,9 @@ TEST(Screen16Clip, FarLinesDrawTheSamePixelsAsTheirVisiblePart) {
 TEST_F(Screen, ExtremeCoordinatesStayInsideTheBuffer) {
     const int big = 32767, neg = -32768;
     s.setlinestyle(kSolidLine, 0u, 3);
-    const int lines[][4] = {{neg, neg, big, big}, {big, neg, neg, big}, {neg, 0, neg, 479}, {big, big, big, big},
-                            {-1, -1, 640, 480}, {639, -5, 639, 500}, {2000000000, 1, -2000000000, 2}};
+    const int lines[][4] = {{neg, neg, big, big},           {big, neg, neg, big}, {neg, 0, neg, 479},
+                            {big, big, big, big},           {-1, -1, 640, 480},   {639, -5, 639, 500},
+                            {2000000000, 1, -2000000000, 2}};
     for (const auto& l : lines) {
         s.moveto(l[0], l[1]);
         s.lineto(l[2], l[3]);

@@ -188,7 +188,8 @@ Shown shown(const std::vector<RecordedCall>& calls, const std::vector<CallPixels
             for (int p : px[i].fill) in_fill[size_t(p)] = 1;
             for (int p : px[i].stroke) in_fill[size_t(p)] = 1;
             bool outside = false;
-            for (size_t p = 0; p < out.status.size() && !outside; ++p) outside = out.status[p] != kBackground && !in_fill[p];
+            for (size_t p = 0; p < out.status.size() && !outside; ++p)
+                outside = out.status[p] != kBackground && !in_fill[p];
             if (!outside) out.candidates.push_back(int(i));
             for (int p : px[i].fill) in_fill[size_t(p)] = 0;
             for (int p : px[i].stroke) in_fill[size_t(p)] = 0;
@@ -229,8 +230,8 @@ Shown shown(const std::vector<RecordedCall>& calls, const std::vector<CallPixels
 }
 
 struct Expected {
-    Mask ink;        // must have ink near
-    Mask not_bg;     // ink may lie near these only
+    Mask ink;     // must have ink near
+    Mask not_bg;  // ink may lie near these only
     int page = -1;
 };
 
@@ -405,10 +406,11 @@ void compare(const std::string& what, const Mask& ink, const Expected& e, int r)
             }
         }
     EXPECT_EQ(missing, 0u) << what << ": " << missing << " of the " << e.ink.count()
-                           << " pixels of strokes the screen shows have no ink near, the first at (" << mx << ", "
-                           << my << ")";
-    EXPECT_EQ(stray, 0u) << what << ": " << stray << " pixels of ink where the screen shows only background, the first at ("
-                         << sx << ", " << sy << ")";
+                           << " pixels of strokes the screen shows have no ink near, the first at (" << mx << ", " << my
+                           << ")";
+    EXPECT_EQ(stray, 0u) << what << ": " << stray
+                         << " pixels of ink where the screen shows only background, the first at (" << sx << ", " << sy
+                         << ")";
     if (e.ink.count() > 0) {
         EXPECT_GT(ink.count(), e.ink.count() / 4) << what << ": hardly any ink";
     }
@@ -498,8 +500,16 @@ struct Scene {
 
 std::vector<Scene> scenes() {
     std::vector<Scene> s = {
-        {"drawing_demo", [](Device& d) { Demo(&d).draw_demo(); drawTool = nullptr; }},
-        {"chart_demo", [](Device& d) { Demo(&d).graf_demo(); drawTool = nullptr; }},
+        {"drawing_demo",
+         [](Device& d) {
+             Demo(&d).draw_demo();
+             drawTool = nullptr;
+         }},
+        {"chart_demo",
+         [](Device& d) {
+             Demo(&d).graf_demo();
+             drawTool = nullptr;
+         }},
     };
     std::vector<std::string> scripts = {QV_SCRIPTS_DIR "/calendar.vec", QV_SCRIPTS_DIR "/graf.vec"};
     std::vector<std::string> examples;

@@ -203,7 +203,7 @@ TEST(Plotter, HatchStylesDrawAtTheirAngles) {
         std::vector<int> angles;  // y grows downward: 135 is "/"
     };
     const Case cases[] = {
-        {kLineFill, {0}}, {kLtSlashFill, {135}}, {kSlashFill, {135}}, {kBkSlashFill, {45}},
+        {kLineFill, {0}},       {kLtSlashFill, {135}}, {kSlashFill, {135}},      {kBkSlashFill, {45}},
         {kLtBkSlashFill, {45}}, {kHatchFill, {0, 90}}, {kXHatchFill, {45, 135}},
     };
     for (const Case& c : cases) {
@@ -464,7 +464,7 @@ TEST(PlotFiles, GcodeWithCommandsOfOnesOwn) {
     const std::string g = gcode_text(plot);
     for (const char* line : {"G21", "G90", "F2000\n", "G0 Z5\n", "G1 Z0\n", "M0 (pen 2: red)\n", "G0 X0 Y0\nM2\n"})
         EXPECT_NE(g.find(line), std::string::npos) << line;
-    EXPECT_EQ(count(g, "M0 "), 1u);  // between the two pens only
+    EXPECT_EQ(count(g, "M0 "), 1u);                       // between the two pens only
     EXPECT_NE(g.find("Y200\n"), std::string::npos) << g;  // y grows upward
 
     GcodeSetup servo;
@@ -536,7 +536,8 @@ TEST(PlotFiles, PreviewDrawsThePensAndTheTravelWhenAsked) {
     size_t grey_plain = 0, grey_travel = 0;
     for (size_t i = 0; i < plain.rgb.size(); i += 3) {
         grey_plain += plain.rgb[i] != 255 && plain.rgb[i] == plain.rgb[i + 1] && plain.rgb[i + 1] == plain.rgb[i + 2];
-        grey_travel += travel.rgb[i] != 255 && travel.rgb[i] == travel.rgb[i + 1] && travel.rgb[i + 1] == travel.rgb[i + 2];
+        grey_travel +=
+            travel.rgb[i] != 255 && travel.rgb[i] == travel.rgb[i + 1] && travel.rgb[i + 1] == travel.rgb[i + 2];
     }
     EXPECT_EQ(grey_plain, 0u);
     EXPECT_GT(grey_travel, 100u);

@@ -63,23 +63,21 @@ protected:
 TEST_F(Files, ReadLinesAndLongLinesInPieces) {
     put("data.txt", "first line\r\nsecond\n" + std::string(250, 'z') + "\r\nlast");
     ScriptRun r;
-    r = run_script(
-        "open(f, \"data.txt\", 32769)\n"
-        "read(f, s)\nprint s;\nread(f, s)\nprint s;\n"
-        "read(f, a)\nread(f, b)\nread(f, c, 3)\nread(f, d)\n"
-        "print a, \"|\", b, \"|\", c, \"|\", d, \"|\";\n"
-        "print {\"%g\"} eof(f);\nclose(f)\n");
+    r = run_script("open(f, \"data.txt\", 32769)\n"
+                   "read(f, s)\nprint s;\nread(f, s)\nprint s;\n"
+                   "read(f, a)\nread(f, b)\nread(f, c, 3)\nread(f, d)\n"
+                   "print a, \"|\", b, \"|\", c, \"|\", d, \"|\";\n"
+                   "print {\"%g\"} eof(f);\nclose(f)\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.out, "first line\nsecond\n" + std::string(200, 'z') + "|" + std::string(50, 'z') + "|las|t|\n1\n");
 }
 
 TEST_F(Files, WriteWithAndWithoutLineEnd) {
-    auto r = run_script(
-        "open(f, \"out.bin\", 33538)\n"  // write-only, create, truncate, binary
-        "write(f, \"abc\");\nwrite(f, \"abc\", 2)\ns = \"xyz\"\nwrite(f, s, 99);\nclose(f)\n"
-        "open(t, \"out.txt\", 770)\n"  // the same in text mode
-        "write(t, \"abc\");\nclose(t)\n"
-        "print retval;\n");
+    auto r = run_script("open(f, \"out.bin\", 33538)\n"  // write-only, create, truncate, binary
+                        "write(f, \"abc\");\nwrite(f, \"abc\", 2)\ns = \"xyz\"\nwrite(f, s, 99);\nclose(f)\n"
+                        "open(t, \"out.txt\", 770)\n"  // the same in text mode
+                        "write(t, \"abc\");\nclose(t)\n"
+                        "print retval;\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(get("out.bin"), "abc\r\nabxyz\r\n");
     EXPECT_EQ(get("out.txt"), "abc\r\n");
@@ -87,29 +85,27 @@ TEST_F(Files, WriteWithAndWithoutLineEnd) {
 }
 
 TEST_F(Files, TokensAndReals) {
-    auto r = run_script(
-        "s = \"12, 7.5;x\"\n"
-        "gettoken(s, w)\nprint w, \"/\", s, \"/\";\nprint {\"%g\"} retval;\n"
-        "v = getreal(s)\nprint {\"%g\"} v, \"/\";\nprint s, \"/\";\nprint {\"%g\"} retval;\n"
-        "gettoken(s, w)\nprint w, \"/\", s, \"/\";\nprint {\"%g\"} retval;\n"
-        "puttoken(u, \"ab\")\nputtoken(u, w)\nprint u;\n"
-        "e = \" lead\"\ngettoken(e, w)\nprint \"[\", w, \"][\", e, \"]\";\n"
-        "b = \"1e999 2\"\nprint {\"%g\"} getreal(b);\n");
+    auto r = run_script("s = \"12, 7.5;x\"\n"
+                        "gettoken(s, w)\nprint w, \"/\", s, \"/\";\nprint {\"%g\"} retval;\n"
+                        "v = getreal(s)\nprint {\"%g\"} v, \"/\";\nprint s, \"/\";\nprint {\"%g\"} retval;\n"
+                        "gettoken(s, w)\nprint w, \"/\", s, \"/\";\nprint {\"%g\"} retval;\n"
+                        "puttoken(u, \"ab\")\nputtoken(u, w)\nprint u;\n"
+                        "e = \" lead\"\ngettoken(e, w)\nprint \"[\", w, \"][\", e, \"]\";\n"
+                        "b = \"1e999 2\"\nprint {\"%g\"} getreal(b);\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.out, "12/7.5;x/\n1\n7.5/\nx/\n1\nx//\n0\nabx\n[][lead]\n0\n");
 }
 
 TEST_F(Files, SeekPositionLengthRenameRemove) {
     put("a.txt", "0123456789");
-    auto r = run_script(
-        "open(f, \"a.txt\", 32772)\n"
-        "print {\"%g\"} filelen(f), getpos(f), \" \",\n"
-        "seek(f, 4, 0)\nread(f, s, 2)\nprint {\"%g\"} getpos(f), \" \", s, \" \",\n"
-        "seek(f, 0-3, 2)\nread(f, s)\nprint s, \" \",\nprint {\"%g\"} eof(f);\n"
-        "close(f)\n"
-        "old = \"a.txt\"\nnew = \"b.txt\"\nrename(old, new)\n"
-        "open(g, \"a.txt\", 32769)\nprint {\"%g\"} g;\n"
-        "remove(new)\n");
+    auto r = run_script("open(f, \"a.txt\", 32772)\n"
+                        "print {\"%g\"} filelen(f), getpos(f), \" \",\n"
+                        "seek(f, 4, 0)\nread(f, s, 2)\nprint {\"%g\"} getpos(f), \" \", s, \" \",\n"
+                        "seek(f, 0-3, 2)\nread(f, s)\nprint s, \" \",\nprint {\"%g\"} eof(f);\n"
+                        "close(f)\n"
+                        "old = \"a.txt\"\nnew = \"b.txt\"\nrename(old, new)\n"
+                        "open(g, \"a.txt\", 32769)\nprint {\"%g\"} g;\n"
+                        "remove(new)\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.out, "100 6 45 789 1\n-1\n");
     EXPECT_FALSE(fs::exists("a.txt"));
@@ -118,11 +114,11 @@ TEST_F(Files, SeekPositionLengthRenameRemove) {
 
 TEST_F(Files, SetmodeAndNextLine) {
     put("m.txt", "skip me\r\nab\r\ncd\r\n");
-    auto r = run_script(
-        "open(f, \"m.txt\", 32769)\n"
-        "next_line(f)\nsetmode(f, 16384)\nread(f, s, 3)\nprint s, \"|\";\n"  // text mode: CR LF is one LF
-        "setmode(f, 32768)\nread(f, s, 3)\nprint s, \"|\";\n"
-        "close(f)\n");
+    auto r =
+        run_script("open(f, \"m.txt\", 32769)\n"
+                   "next_line(f)\nsetmode(f, 16384)\nread(f, s, 3)\nprint s, \"|\";\n"  // text mode: CR LF is one LF
+                   "setmode(f, 32768)\nread(f, s, 3)\nprint s, \"|\";\n"
+                   "close(f)\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.out, "ab|\ncd\r|\n");
 }
@@ -203,11 +199,10 @@ TEST_F(Files, NestedScriptsResumeTheirCaller) {
 }
 
 TEST_F(Files, StringProgramsReturnAfterTheirError) {
-    auto r = run_script(
-        "s = \"print 1;\"\nsplay(s)\nprint \"after\";\n"
-        "t = \"x = nothing\"\nsplay(t)\nprint \"still\";\n"
-        "splay(\"print @sq(4);\")\n"
-        "end\n@sq(v)\nreturn v*v\n");
+    auto r = run_script("s = \"print 1;\"\nsplay(s)\nprint \"after\";\n"
+                        "t = \"x = nothing\"\nsplay(t)\nprint \"still\";\n"
+                        "splay(\"print @sq(4);\")\n"
+                        "end\n@sq(v)\nreturn v*v\n");
     EXPECT_EQ(r.out, "1.000000\nafter\nstill\n16.000000\n");
     EXPECT_EQ(r.errors, "Not a variable\nnear: nothing\n");  // the short form: no line, no file
     EXPECT_TRUE(r.ok);
@@ -271,8 +266,8 @@ TEST_F(Files, SplayCallsTheCallersSubroutines) {
 TEST_F(Files, NestingDepthOfScripts) {
     auto depth = [&](int limit) {
         for (int i = 1; i < limit; ++i)
-            put("n" + std::to_string(i) + ".vec", std::string(i == 1 ? "d = 1" : "d = d + 1") + "\nplay(\"n" +
-                                                      std::to_string(i + 1) + ".vec\")\n");
+            put("n" + std::to_string(i) + ".vec",
+                std::string(i == 1 ? "d = 1" : "d = d + 1") + "\nplay(\"n" + std::to_string(i + 1) + ".vec\")\n");
         put("n" + std::to_string(limit) + ".vec", "d = d + 1\nprint {\"%g\"} d;\n");
         return run_file("n1.vec");
     };
@@ -303,8 +298,8 @@ TEST_F(Files, TextModeTranslatesLineEnds) {
     long n = dos::read(h, buf, sizeof buf);
     EXPECT_EQ(std::string(buf, size_t(n)), "x\ny\rz\r\n");
     EXPECT_EQ(dos::close(h), 0);
-    EXPECT_EQ(dos::close(h), -1);                  // closed
-    EXPECT_EQ(dos::read(1, buf, 1), -1);           // not one of ours
+    EXPECT_EQ(dos::close(h), -1);         // closed
+    EXPECT_EQ(dos::read(1, buf, 1), -1);  // not one of ours
     EXPECT_EQ(dos::open("nothing/here", dos::kReadOnly), -1);
     EXPECT_EQ(dos::open("t.txt", dos::kWriteOnly | dos::kCreate | dos::kExclusive), -1);
 }

@@ -48,8 +48,7 @@ struct TokenCase {
 };
 
 TEST(Tokenizer, Cases) {
-    const int D = T_DELIMITER, V = T_VARIABLE, N = T_NUMBER, K = T_KEYWORD, S = T_STRING, M = T_MARK,
-              C = T_COMMENT;
+    const int D = T_DELIMITER, V = T_VARIABLE, N = T_NUMBER, K = T_KEYWORD, S = T_STRING, M = T_MARK, C = T_COMMENT;
     const TokenCase cases[] = {
         {"IF If if", {{K, "if"}, {K, "if"}, {K, "if"}}},
         {"Total", {{V, "total"}}},
@@ -114,15 +113,46 @@ TEST(Expressions, Values) {
         const char* expr;
         double want;
     } cases[] = {
-        {"2+3*4", 14},   {"(2+3)*4", 20},   {"2^3^2", 512},   {"-2^2", 4},        {"2^-1", 0.5},
-        {"1<2<3", 1},    {"3>2>1", 0},      {"7%3", 1},       {"-7%3", -1},       {"7.5%2", 1.5},
-        {"!0", 1},       {"!5", 0},         {"0|2", 1},       {"3&0", 0},         {"2&3", 1},
-        {"1<=1", 1},     {"2=<1", 0},       {"1>=2", 0},      {"2=>2", 1},        {"1<>2", 1},
-        {"1><1", 0},     {"5==3", 5},       {"5<<3", 5},      {"5>>9", 5},        {"1=1", 1},
-        {"sin(90)", 1},  {"cos(0)", 1},     {"lg(100)", 2},   {"sin(0-30)", -0.5}, {"10/4", 2.5},
-        {"+3", 3},       {"1e3", 1000},        {"0x10", 0},      {"2*(3+(4-1))", 12},
+        {"2+3*4", 14},
+        {"(2+3)*4", 20},
+        {"2^3^2", 512},
+        {"-2^2", 4},
+        {"2^-1", 0.5},
+        {"1<2<3", 1},
+        {"3>2>1", 0},
+        {"7%3", 1},
+        {"-7%3", -1},
+        {"7.5%2", 1.5},
+        {"!0", 1},
+        {"!5", 0},
+        {"0|2", 1},
+        {"3&0", 0},
+        {"2&3", 1},
+        {"1<=1", 1},
+        {"2=<1", 0},
+        {"1>=2", 0},
+        {"2=>2", 1},
+        {"1<>2", 1},
+        {"1><1", 0},
+        {"5==3", 5},
+        {"5<<3", 5},
+        {"5>>9", 5},
+        {"1=1", 1},
+        {"sin(90)", 1},
+        {"cos(0)", 1},
+        {"lg(100)", 2},
+        {"sin(0-30)", -0.5},
+        {"10/4", 2.5},
+        {"+3", 3},
+        {"1e3", 1000},
+        {"0x10", 0},
+        {"2*(3+(4-1))", 12},
         // every level waiting on the one above it, and back down
-        {"8-2-1", 5},    {"1+2*3<4|0", 0},  {"1|2<3+4*5", 1}, {"1+2=3&4>3", 1},   {"2-3*4^2/8+1", -3},
+        {"8-2-1", 5},
+        {"1+2*3<4|0", 0},
+        {"1|2<3+4*5", 1},
+        {"1+2=3&4>3", 1},
+        {"2-3*4^2/8+1", -3},
     };
     for (const auto& c : cases) {
         Probe p;
@@ -168,7 +198,7 @@ TEST(Variables, Cases) {
         {"x = \"abc\"\nx = 2*3\nprint {\"%g\"} x;", "6\n"},
         {"a[3];\na[2] = 7\nx = a[2]\nprint {\"%g\"} x, a[0], a[1];", "730\n"},
         {"a[3];\na[4] = 1\na[0] = 1\nprint {\"%g\"} a[0];", "3\n"},  // out of range writes are ignored
-        {"a[2];\na = \"s\"\nprint a;", "s\n"},                         // an array becomes a string
+        {"a[2];\na = \"s\"\nprint a;", "s\n"},                       // an array becomes a string
         {"Total = 1\ntotal = total + 1\nprint {\"%g\"} TOTAL;", "2\n"},
         {"x = 1\ny = 2\ndelete x, y\nx = 5\nprint {\"%g\"} x;", "5\n"},
         {"delete unknown\nprint \"ok\";", "ok\n"},
@@ -229,8 +259,7 @@ TEST(Flow, Cases) {
         {"for i = 1 to 3\nprint {\"%g\"} i;\nnext\nprint {\"%g\"} i;", "1\n2\n3\n4\n"},
         {"for i = 5 to 1\nprint \"no\";\nnext\nprint \"after\";", "after\n"},
         {"for i = 1 to 2 : for j = 1 to 2\nprint {\"%g\"} i, j, \" \",\nnext : next", "11 12 21 22 "},
-        {"for i = 1 to 5\nif i = 3 then\nbreak i\nendif\nprint {\"%g\"} i;\nnext\nprint \"out\";",
-         "1\n2\nout\n"},
+        {"for i = 1 to 5\nif i = 3 then\nbreak i\nendif\nprint {\"%g\"} i;\nnext\nprint \"out\";", "1\n2\nout\n"},
         {"for i = 1 to 2\nfor j = 1 to 9\nbreak i\nnext\nnext\nprint {\"%g\"} i, j;", "11\n"},
         {"for i = 1 to 4\nif i % 2 = 0 then\ncontinue\nendif\nprint {\"%g\"} i;\nnext", "1\n3\n"},
         {"x = 2\nif x > 1 then\nprint \"big\";\nelse\nprint \"small\";\nendif", "big\n"},
@@ -304,10 +333,10 @@ TEST(Print, FormatsAndTabs) {
         {"print \"abcdef\", {tab 3} \"x\"", "abcdefx"},
         {"print {\"[%g%%]\"} 0.5", "[0.5%]"},
         {"print {\"%e\"} 1500", "1.500000e+03"},
-        {"print {\"%g\"} 1, {\"%.2f\"} 2", "12.00"},  // the format holds for the rest of the statement
+        {"print {\"%g\"} 1, {\"%.2f\"} 2", "12.00"},    // the format holds for the rest of the statement
         {"print {\"%g\"} 1;\nprint 1", "1\n1.000000"},  // and no longer
         {"s = \"str\"\nprint s, 1", "str1.000000"},
-        
+
     };
     expect_outputs(std::begin(cases), std::end(cases));
     EXPECT_EQ(run_script("print \"x\", {tab 9}").out, "x" + std::string(8, ' '));
@@ -336,10 +365,9 @@ struct Typed {
 
 TEST(Input, NumbersStringsArrays) {
     Typed typed({"4+1", "hello", "2*k", std::string(100, 'x')});
-    auto r = run_script(
-        "n = 0\ns = \"\"\nk = 3\na[3];\nt = \"\"\n"
-        "input \"Size\", n\ninput s\ninput a[2]\ninput t\n"
-        "print {\"%g\"} n, \" \", s, \" \", a[2], \" \";\nprint t;\n");
+    auto r = run_script("n = 0\ns = \"\"\nk = 3\na[3];\nt = \"\"\n"
+                        "input \"Size\", n\ninput s\ninput a[2]\ninput t\n"
+                        "print {\"%g\"} n, \" \", s, \" \", a[2], \" \";\nprint t;\n");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.out, "Size? ? ? 5 hello 6 \n" + std::string(79, 'x') + "\n");
 }
@@ -366,8 +394,8 @@ TEST(StringFunctions, CompareAndSearch) {
     EXPECT_EQ(run_script("x = strcmp(1, \"a\")\n").errors, message(1, "t.vec", "Wrong argument type", "1"));
     // Arguments longer than 159 characters are compared on their first 159.
     std::string a(200, 'a'), b = std::string(159, 'a') + "b";
-    auto r = run_script("s = \"" + std::string(150, 'a') + "\"\nputtoken(s, \"" + std::string(50, 'a') +
-                        "\")\nt = \"" + std::string(150, 'a') + "\"\nputtoken(t, \"" + std::string(9, 'a') +
+    auto r = run_script("s = \"" + std::string(150, 'a') + "\"\nputtoken(s, \"" + std::string(50, 'a') + "\")\nt = \"" +
+                        std::string(150, 'a') + "\"\nputtoken(t, \"" + std::string(9, 'a') +
                         "b\")\nprint {\"%g\"} strcmp(s, t);");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.out, "0\n");
@@ -491,8 +519,8 @@ TEST(Errors, UserBreakFromTerminate) {
 // An unclosed block comment ends the text for every later read, the label
 // scan's passes included: the run ends instead of scanning forever.
 TEST(Errors, UnclosedCommentEndsTheText) {
-    for (const char* src : {"print \"a\";\n/* open\n", "end\n/* open\n", "end\n@f()\n/* open\nreturn\n",
-                            "x = 1 /* open"}) {
+    for (const char* src :
+         {"print \"a\";\n/* open\n", "end\n/* open\n", "end\n@f()\n/* open\nreturn\n", "x = 1 /* open"}) {
         auto r = run_script(src);
         EXPECT_EQ(r.errors, "") << src;
     }

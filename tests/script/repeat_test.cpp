@@ -23,9 +23,7 @@ struct Case {
 };
 
 // A message without its line number, which differs between the two layouts.
-std::string without_line(const std::string& m) {
-    return m.rfind("line: ", 0) == 0 ? m.substr(m.find('\n') + 1) : m;
-}
+std::string without_line(const std::string& m) { return m.rfind("line: ", 0) == 0 ? m.substr(m.find('\n') + 1) : m; }
 
 const Case kCases[] = {
     {"flat expressions, the variables changing between passes", "a = 3 : b = 2.5 : c = 0\n",
@@ -34,7 +32,8 @@ const Case kCases[] = {
      "a = a * 3 - 1 : b = b / 2 : c = c + k\n",
      "", false},
     {"a variable that becomes a string", "y = 1\n", "x = y + 1\nprint x, \" \";\ny = \"text\"\n", "", true},
-    {"a variable deleted and made again", "y = 5\n", "x = y * 2 + k\nprint x, \" \";\ndelete y\ny = k * 10\n", "", false},
+    {"a variable deleted and made again", "y = 5\n", "x = y * 2 + k\nprint x, \" \";\ndelete y\ny = k * 10\n", "",
+     false},
     {"expressions ended by then, to and brackets", "a = 2\nv[9];\n",
      "if a <= k then\nprint \"le \"\nendif\nfor j = a - 1 to k + 1\nnext\nv[k + 1] = j * 2\nprint j, v[a + k - 1], \" \";\n",
      "", false},
@@ -79,16 +78,16 @@ const Case kCases[] = {
     {"a while's condition becoming a string", "w = 0\n",
      "while w < 2\nw = w + 1\nwend\nprint w, \" \";\nw = 0\nif k = 2 then w = \"s\" : endif\n", "", true},
     {"appends of a literal to a string that turns into a number and is deleted", "s = \"\"\n",
-     "puttoken(s, \"ab\")\nprint s, \" \";\nif k = 1 then s = 5 : endif\nif k = 2 then\ndelete s\ns = \"x\"\nendif\n", "",
-     false},
+     "puttoken(s, \"ab\")\nprint s, \" \";\nif k = 1 then s = 5 : endif\nif k = 2 then\ndelete s\ns = \"x\"\nendif\n",
+     "", false},
     {"a putback inside a statement read again", "x = 0\n",
      "x = k * 2\ny = sin( x) + lg( x) + cos(x)\nprint y, \" \";\n", "", false},
     {"a subroutine's locals renewing the variables between records", "t = 5\n", "s = @f(k) + t\nprint s, \" \";\n",
      "@f(n)\nlocal t\nt = n * 2\nfor i = 1 to 2\nt = t + i\nnext\nreturn t\n", false},
     // A call decoded once: its arguments' variables, the parameters and
     // the text it was decoded in may all change between passes.
-    {"an argument that becomes a string", "y = 4\n", "print @f(y), \" \", x, \" \";\ny = \"s\"\n",
-     "@f(x)\nreturn x\n", false},
+    {"an argument that becomes a string", "y = 4\n", "print @f(y), \" \", x, \" \";\ny = \"s\"\n", "@f(x)\nreturn x\n",
+     false},
     {"arguments deleted and made again", "v[3];\ny = 1\n",
      "print @f(v[1] + k, y * k), \" \";\ndelete v\ndelete y\nz = 98\nw[k];\nw[1] = 99\nv[k];\nv[1] = k\ny = k * 10\n"
      "delete w\ndelete z\n",
@@ -102,7 +101,8 @@ const Case kCases[] = {
     {"recursion with local names", "moves = 0 : n = 7 : t = 9\n",
      "@h(k, 1, 3, 2)\nprint moves, \" \", n, \" \", t, \" \";\n",
      "@h(n, a, b, c)\nlocal t\nt = n\nif t > 0 then\n@h(t - 1, a, c, b)\nmoves = moves + 1\n"
-     "@h(t - 1, c, b, a)\nendif\nreturn\n", false},
+     "@h(t - 1, c, b, a)\nendif\nreturn\n",
+     false},
     {"a call in a string program, which replaces the text", "s = \"print @f(k + 10), @g(k);\"\n",
      "print @f(k), \" \";\nsplay(s)\nprint @g(k), \" \";\n", "@g(m)\nreturn m + 0.5\n@f(n)\nreturn n * 3\n", false},
 };
@@ -221,8 +221,9 @@ TEST(Repeat, ABreakAtTheStartOfABodyNamesTheDefinition) {
         Breaker b;
         b.at = at;
         Capture c;
-        EXPECT_FALSE(b.run_text("v[2];\nfor k = 1 to 5\n@f(v[1], k)\nnext\nend\n' the subroutine\n@f(a, ' the first\n b)\nreturn a + b\n",
-                                "t.vec"));
+        EXPECT_FALSE(b.run_text(
+            "v[2];\nfor k = 1 to 5\n@f(v[1], k)\nnext\nend\n' the subroutine\n@f(a, ' the first\n b)\nreturn a + b\n",
+            "t.vec"));
         EXPECT_EQ(b.errors, message(8, "t.vec", "User break", "")) << at;
     }
 }
@@ -233,9 +234,29 @@ TEST(Repeat, ABreakAtTheStartOfABodyNamesTheDefinition) {
 // fractional and zero.
 TEST(Repeat, FlatFormsComputeWhatTheEvaluatorDoes) {
     const char* const kExpressions[] = {
-        "a % b", "b % a", "a % c", "c % a", "a % b % 0.75", "a = b", "a = a", "a < b", "b < a", "a > b",
-        "b > a", "a < a", "a > c", "b > a = c", "a % b < c", "a = b < c", "a + b * c - a / b", "a <= b",
-        "a => c", "a <> b", "a == b", "a << b", "a & b | c",
+        "a % b",
+        "b % a",
+        "a % c",
+        "c % a",
+        "a % b % 0.75",
+        "a = b",
+        "a = a",
+        "a < b",
+        "b < a",
+        "a > b",
+        "b > a",
+        "a < a",
+        "a > c",
+        "b > a = c",
+        "a % b < c",
+        "a = b < c",
+        "a + b * c - a / b",
+        "a <= b",
+        "a => c",
+        "a <> b",
+        "a == b",
+        "a << b",
+        "a & b | c",
     };
     const char* const kValues[] = {"a = -7.5 : b = 2 : c = 0", "a = 7.5 : b = -2 : c = 0.5", "a = 3 : b = 3 : c = -1"};
     for (const char* values : kValues) {

@@ -59,22 +59,24 @@ TEST(Words, TablesAgreeWithTheTokenizer) {
     // A name counts as a variable wherever it stands without '(' after it,
     // strings and comments aside.
     const char* t = "x = len(s)\nabs = 1\n' time\nprint \"rnd\", Max\ny = str (1)\n";
-    EXPECT_EQ(function_names_used_as_variables(t, std::strlen(t)),
-              (1u << FN_ABS) | (1u << FN_MAX) | (1u << FN_STR));
+    EXPECT_EQ(function_names_used_as_variables(t, std::strlen(t)), (1u << FN_ABS) | (1u << FN_MAX) | (1u << FN_STR));
 }
 
 // ------------------------------------------------------------- functions
 
 TEST(Functions, Values) {
     expect_outputs({
-        {"print str(3.5), \"|\", str(1234567), \"|\", str(0-0.25), \"|\", str(1/3);", "3.5|1.23457e+06|-0.25|0.333333\n"},
+        {"print str(3.5), \"|\", str(1234567), \"|\", str(0-0.25), \"|\", str(1/3);",
+         "3.5|1.23457e+06|-0.25|0.333333\n"},
         {"print str(3.14159, \"%5.1f\"), \"|\", str(7, \"[%03.0f%%]\");", "  3.1|[007%]\n"},
-        {"print {\"%g\"} val(\"12.5abc\"), \" \", val(\"  -3e2\"), \" \", val(\"abc\"), \" \", val(\"\");", "12.5 -300 0 0\n"},
+        {"print {\"%g\"} val(\"12.5abc\"), \" \", val(\"  -3e2\"), \" \", val(\"abc\"), \" \", val(\"\");",
+         "12.5 -300 0 0\n"},
         {"print {\"%g\"} len(\"hello\"), \" \", len(\"\");", "5 0\n"},
         {"s = \"hello\"\nprint mid(s, 2, 3), \"|\", mid(s, 0, 2), \"|\", mid(s, 4, 99), \"|\", mid(s, 9, 2), \"|\", "
          "mid(s, 2, 0-1), \"|\";",
          "ell|h|lo|||\n"},
-        {"print {\"%g\"} instr(\"hello\", \"l\"), \" \", instr(\"hello\", \"z\"), \" \", instr(\"hello\", \"\");", "3 0 1\n"},
+        {"print {\"%g\"} instr(\"hello\", \"l\"), \" \", instr(\"hello\", \"z\"), \" \", instr(\"hello\", \"\");",
+         "3 0 1\n"},
         {"print upper(\"aBc1\"), lower(\"XyZ!\");", "ABC1xyz!\n"},
         {"print {\"%g\"} abs(-2), \" \", abs(3), \" \", int(-2.7), \" \", int(2.7);", "2 3 -2 2\n"},
         {"print {\"%g\"} sqrt(16), \" \", atan2(1, 1), \" \", atan2(1, 0), \" \", atan2(0, -1);", "4 45 90 180\n"},
@@ -198,7 +200,8 @@ TEST(Locals, ACallsOwnNamesAndParameters) {
 TEST(Locals, RestoredWhenAnErrorUnwindsTheCall) {
     // An error inside an splay program returns to the caller: the calls it
     // made unwind, and their locals go back.
-    auto r = run_script("x = 1\nsplay(\"@f()\")\nprint {\"%g\"} x, \" \", y;\nend\n@f()\nlocal x\nx = 5\ny = 2\nz = nosuch\nreturn\n");
+    auto r = run_script(
+        "x = 1\nsplay(\"@f()\")\nprint {\"%g\"} x, \" \", y;\nend\n@f()\nlocal x\nx = 5\ny = 2\nz = nosuch\nreturn\n");
     EXPECT_EQ(r.out, "1 2\n");
     EXPECT_NE(r.errors.find("Not a variable"), std::string::npos);
 }
@@ -322,8 +325,9 @@ TEST(Errors, NamedCauses) {
         {"@f(1,2,3,4,5,6,7,8,9,10,11)\nend\n@f(a,b,c,d,e,f,g,h,i,j)\nreturn\n", 1, "Wrong arguments number", "11"},
     });
     // An endif after an expression stays, as one-line blocks end so.
-    expect_outputs({{"n = 8\nif n = 8 then n = 1 : x = 50 endif\nprint {\"%g\"} n, x;", "150\n"},
-                    {"@f(1,2,3,4,5,6,7,8,9,10)\nprint {\"%g\"} retval;\nend\n@f(a,b,c,d,e,f,g,h,i,j)\nreturn j", "10\n"}});
+    expect_outputs(
+        {{"n = 8\nif n = 8 then n = 1 : x = 50 endif\nprint {\"%g\"} n, x;", "150\n"},
+         {"@f(1,2,3,4,5,6,7,8,9,10)\nprint {\"%g\"} retval;\nend\n@f(a,b,c,d,e,f,g,h,i,j)\nreturn j", "10\n"}});
 }
 
 struct Typed {

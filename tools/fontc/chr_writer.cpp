@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint8_t kPrologueEnd = 0x1A;
 constexpr uint8_t kFontHeaderMark = 0x2B;  // '+'
-constexpr int kFixedHeader = 13;            // 0x1A, sizes, name and version before the padding
+constexpr int kFixedHeader = 13;           // 0x1A, sizes, name and version before the padding
 constexpr int kHeaderAlign = 16;
 constexpr int kFontHeaderSize = 16;
 constexpr uint8_t kFormatMajor = 1;
@@ -81,8 +81,7 @@ bool fits(const Glyph& g, std::string& why) {
     for (const auto& run : g.runs)
         for (const auto& p : run)
             if (p.x < 0 || p.x > kMaxX || p.y < kMinY || p.y > kMaxY) {
-                why = "point (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
-                      ") outside x 0..127, y -64..63";
+                why = "point (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") outside x 0..127, y -64..63";
                 return false;
             }
     return true;
@@ -95,8 +94,8 @@ void put_stroke(std::vector<uint8_t>& out, Point p, bool draw) {
 
 }  // namespace
 
-bool build_font(const FontRecipe& recipe, const std::vector<HersheyGlyph>& glyphs,
-                const std::string& acknowledgement, std::vector<uint8_t>& out, std::string& error) {
+bool build_font(const FontRecipe& recipe, const std::vector<HersheyGlyph>& glyphs, const std::string& acknowledgement,
+                std::vector<uint8_t>& out, std::string& error) {
     const int nchars = kLastChar - kFirstChar + 1;
     if (glyphs.size() < size_t(nchars)) {
         error = std::string(recipe.source) + ": " + std::to_string(glyphs.size()) +
@@ -109,8 +108,7 @@ bool build_font(const FontRecipe& recipe, const std::vector<HersheyGlyph>& glyph
         font.push_back(convert(glyphs[k], recipe));
         std::string why;
         if (!fits(font.back(), why)) {
-            error = std::string(recipe.source) + ": character " + std::to_string(kFirstChar + k) +
-                    ": " + why;
+            error = std::string(recipe.source) + ": character " + std::to_string(kFirstChar + k) + ": " + why;
             return false;
         }
     }
@@ -134,8 +132,8 @@ bool build_font(const FontRecipe& recipe, const std::vector<HersheyGlyph>& glyph
     }
 
     out.clear();
-    const std::string prologue = std::string("QUAVERNA stroke font ") + recipe.file + ": " +
-                                 recipe.description + "\r\n" + acknowledgement;
+    const std::string prologue =
+        std::string("QUAVERNA stroke font ") + recipe.file + ": " + recipe.description + "\r\n" + acknowledgement;
     if (prologue.find(char(kPrologueEnd)) != std::string::npos) {
         error = "the acknowledgement text holds a 0x1A byte";
         return false;
@@ -170,8 +168,8 @@ bool build_font(const FontRecipe& recipe, const std::vector<HersheyGlyph>& glyph
     out.insert(out.end(), strokes.begin(), strokes.end());
 
     if (out.size() >= kMaxFontFile) {
-        error = std::string(recipe.file) + ": " + std::to_string(out.size()) +
-                " bytes, the loader reads fewer than " + std::to_string(kMaxFontFile);
+        error = std::string(recipe.file) + ": " + std::to_string(out.size()) + " bytes, the loader reads fewer than " +
+                std::to_string(kMaxFontFile);
         return false;
     }
     set_le16(out, header_size_at, int(font_header));

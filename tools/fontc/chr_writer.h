@@ -34,5 +34,5 @@ constexpr size_t kMaxFontFile = 16000;
 
 // Builds the complete font file. Returns false with a message when a glyph
 // does not fit the 7-bit coordinates or the file would not fit the loader.
-bool build_font(const FontRecipe& recipe, const std::vector<HersheyGlyph>& glyphs,
-                const std::string& acknowledgement, std::vector<uint8_t>& out, std::string& error);
+bool build_font(const FontRecipe& recipe, const std::vector<HersheyGlyph>& glyphs, const std::string& acknowledgement,
+                std::vector<uint8_t>& out, std::string& error);

@@ -33,21 +33,19 @@ namespace {
 // stand apart in its 50-unit week columns.
 const FontRecipe kFonts[] = {
     {"litt.chr", "LITT", "rowmans.jhf", "small simplex roman, Hershey roman simplex x 1/3", 1, 3},
-    {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 6/5 high, x 1 wide", 6, 5,
-     nullptr, "", 1, 1},
+    {"trip.chr", "TRIP", "rowmant.jhf", "triplex roman, Hershey roman triplex x 6/5 high, x 1 wide", 6, 5, nullptr, "",
+     1, 1},
     // This complex roman file puts . , : ; three units above the baseline;
     // the complex Greek file carries the complex set's own, on the baseline.
-    {"lcom.chr", "LCOM", "timesr.jhf", "complex roman, Hershey complex roman x 7/5", 7, 5,
-     "greekc.jhf", ".,:;"},
+    {"lcom.chr", "LCOM", "timesr.jhf", "complex roman, Hershey complex roman x 7/5", 7, 5, "greekc.jhf", ".,:;"},
 };
 
 // Carried in every file's prologue: the data's licence asks that it travel
 // with the font data.
-const char kAcknowledgement[] =
-    "The Hershey Fonts were originally created by Dr. A. V. Hershey while\r\n"
-    "working at the U. S. National Bureau of Standards.\r\n"
-    "The format of the Font data in this distribution was originally created by\r\n"
-    "James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821.\r\n";
+const char kAcknowledgement[] = "The Hershey Fonts were originally created by Dr. A. V. Hershey while\r\n"
+                                "working at the U. S. National Bureau of Standards.\r\n"
+                                "The format of the Font data in this distribution was originally created by\r\n"
+                                "James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821.\r\n";
 
 const char kDefaultHersheyDir[] = "/usr/share/hershey-fonts";
 
@@ -71,14 +69,13 @@ bool load_glyphs(const fs::path& path, std::vector<HersheyGlyph>& glyphs, std::s
     return true;
 }
 
-constexpr char kUsage[] =
-    "usage: fontc OUT_DIR [HERSHEY_DIR]\n"
-    "\n"
-    "Makes litt.chr, trip.chr and lcom.chr in OUT_DIR from the Hershey font files\n"
-    "(.jhf) in HERSHEY_DIR (default /usr/share/hershey-fonts). Nothing is written\n"
-    "unless all three fonts are made; each file is replaced only once complete.\n"
-    "\n"
-    "  -h, --help  show this help\n";
+constexpr char kUsage[] = "usage: fontc OUT_DIR [HERSHEY_DIR]\n"
+                          "\n"
+                          "Makes litt.chr, trip.chr and lcom.chr in OUT_DIR from the Hershey font files\n"
+                          "(.jhf) in HERSHEY_DIR (default /usr/share/hershey-fonts). Nothing is written\n"
+                          "unless all three fonts are made; each file is replaced only once complete.\n"
+                          "\n"
+                          "  -h, --help  show this help\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "fontc: %s\n", message.c_str());

@@ -11,7 +11,7 @@ struct HersheyPoint {
 };
 
 struct HersheyGlyph {
-    int left = 0;   // left and right edges: the advance is right - left
+    int left = 0;  // left and right edges: the advance is right - left
     int right = 0;
     std::vector<std::vector<HersheyPoint>> runs;  // each run is one pen-down polyline
 };
