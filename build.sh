@@ -3,7 +3,8 @@
 #   ./build.sh demo   install what the demo needs, build only the programs,
 #                     play the demo; one line per stage, the tools' output
 #                     in build/demo.log (shown when a stage fails)
-#   ./build.sh test   install what is missing, check the shell scripts, build
+#   ./build.sh test   install what is missing, check the shell scripts and the
+#                     layout of the C++ code (tools/check-format.sh), build
 #                     everything twice with GCC (plain and with sanitizers)
 #                     and run every test in both builds, then build with
 #                     clang and run the unit tests there; warnings are errors
@@ -26,7 +27,7 @@ PACKAGES=(
   librsvg2-bin poppler-utils hp2xx
   strace
   xvfb xdotool x11-apps
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   shellcheck
   emscripten chromium-headless-shell
 )
@@ -97,6 +98,7 @@ case "${1:-}" in
   test)
     install_packages "${PACKAGES[@]}"
     check_shell_scripts
+    tools/check-format.sh
     # The presets' folders: release in build/, sanitizers in build-asan/,
     # clang in build-clang/.
     build release -DQV_WERROR=ON -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
