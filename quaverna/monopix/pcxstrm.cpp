@@ -398,6 +398,27 @@ inline void copy_literals(uint8_t* dst, const uint8_t* from, size_t n) {
 // 0xC0 and above) is its bytes without the counts.
 constexpr size_t kBlock = 64;
 
+// The codes of one block whose counts stand at the set bits of `counts`:
+// the literals before each count and then its run, at last the literals
+// after the last count; `lit` is the first code start not yet taken.
+__attribute__((always_inline)) inline void emit_block(uint8_t*& dst, const uint8_t* p, const uint8_t*& lit,
+                                                      uint64_t counts) {
+    for (; counts; counts &= counts - 1) {
+        const unsigned i = unsigned(__builtin_ctzll(counts));
+        const size_t literals = size_t(p + i - lit);
+        copy_literals(dst, lit, literals);
+        dst += literals;
+        dst += store_run(dst, p[i + 1], kDelivers[p[i]]);
+        lit = p + i + 2;
+    }
+    if (lit < p + kBlock) {
+        const size_t literals = size_t(p + kBlock - lit);
+        copy_literals(dst, lit, literals);
+        dst += literals;
+        lit = p + kBlock;
+    }
+}
+
 void decode_whole_blocks(const uint8_t*& p, const uint8_t* end, uint8_t*& dst, const uint8_t* want) {
     while (end - p >= ptrdiff_t(kBlock + 17)) {
         uint64_t high, single;
@@ -425,20 +446,7 @@ void decode_whole_blocks(const uint8_t*& p, const uint8_t* end, uint8_t*& dst, c
         }
 #endif
         const uint8_t* lit = p;
-        for (uint64_t c = counts; c; c &= c - 1) {
-            const unsigned i = unsigned(__builtin_ctzll(c));
-            const size_t literals = size_t(p + i - lit);
-            copy_literals(dst, lit, literals);
-            dst += literals;
-            dst += store_run(dst, p[i + 1], kDelivers[p[i]]);
-            lit = p + i + 2;
-        }
-        if (lit < p + kBlock) {
-            const size_t literals = size_t(p + kBlock - lit);
-            copy_literals(dst, lit, literals);
-            dst += literals;
-            lit = p + kBlock;
-        }
+        emit_block(dst, p, lit, counts);
         p = lit;
     }
 }
@@ -475,21 +483,7 @@ int decode_codes(const uint8_t* p, const uint8_t* end, DecodedBytes& out) {
                 continue;
             }
 #endif
-            while (counts) {
-                const unsigned i = unsigned(__builtin_ctzll(counts));
-                counts &= counts - 1;
-                const size_t literals = size_t(p + i - lit);
-                copy_literals(dst, lit, literals);
-                dst += literals;
-                dst += store_run(dst, p[i + 1], kDelivers[p[i]]);
-                lit = p + i + 2;
-            }
-            if (lit < p + kBlock) {
-                const size_t literals = size_t(p + kBlock - lit);
-                copy_literals(dst, lit, literals);
-                dst += literals;
-                lit = p + kBlock;
-            }
+            emit_block(dst, p, lit, counts);
         }
         p = lit;  // past the value when a count ended the stretch
         out.size = size_t(dst - out.data.get());
